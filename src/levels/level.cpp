@@ -1,0 +1,75 @@
+#include "levels/level.h"
+
+#include <cstring>
+
+#include "levels/line_io.h"
+
+namespace {
+
+uint8_t CellFor(char c, bool& isMan) {
+  isMan = false;
+  switch (c) {
+    case '#': case 'W': case 'w': return kDrawnWall;
+    case '$': case 'b': return kBox;
+    case '*': case 'B': return kBox | kTarget;
+    case '.': case 'o': return kTarget;
+    case '+': case 'M': case 'P': isMan = true; return kTarget;
+    case '@': case 'm': case 'p': isMan = true; return 0;
+    default: return 0;
+  }
+}
+
+void RemoveEmptyEnds(std::vector<std::string>& rows) {
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  size_t front = 0;
+  while (front < rows.size() && rows[front].empty()) ++front;
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(front));
+}
+
+}  // namespace
+
+std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber) {
+  // Measure: the margin is the smallest column of a '#', never more than the first row.
+  size_t margin = rows.empty() ? 0 : rows.front().size();
+  size_t longest = 0;
+  for (size_t k = rows.size(); k-- > 0;) {
+    std::string& row = rows[k];
+    TrimRight(row);
+    if (row.size() > longest) longest = row.size();
+    size_t hash = row.find('#');
+    if (hash != std::string::npos && hash < margin) margin = hash;
+  }
+  size_t interior = longest > margin ? longest - margin : 0;
+  if (margin > 0) {
+    for (std::string& row : rows) row.erase(0, margin);
+  }
+  RemoveEmptyEnds(rows);
+
+  bool tooLarge = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
+                  kMaxLevelCells;
+  if (interior == 0 || rows.empty() || tooLarge) {
+    for (std::string& row : rows) row.clear();
+    return nullptr;
+  }
+
+  auto level = std::make_unique<CLevel>();
+  const int32_t width = static_cast<int32_t>(interior + 2);
+  const int32_t height = static_cast<int32_t>(rows.size() + 2);
+  level->cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFrame);
+  level->manPos = -1;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    uint8_t* line = level->cells.data() + (r + 1) * static_cast<size_t>(width);
+    std::memset(line + 1, 0, interior);
+    std::string& row = rows[r];
+    for (size_t j = row.size(); j-- > 0;) {
+      bool isMan = false;
+      line[j + 1] = CellFor(row[j], isMan);
+      if (isMan) level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
+    }
+    row.clear();
+  }
+  level->width = width;
+  level->height = height;
+  level->levelNumber = levelNumber;
+  return level;
+}

@@ -1,0 +1,50 @@
+// One level: its place in the file, its framed cell grid, the man, its metadata and the
+// results of normalisation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Cell byte: bits 0-4 wall kind (0 floor, 1 drawn wall), 0x20 box, 0x40 target,
+// 0xFF the frame around every grid.
+constexpr uint8_t kWallMask = 0x1F;
+constexpr uint8_t kBox = 0x20;
+constexpr uint8_t kTarget = 0x40;
+constexpr uint8_t kFrame = 0xFF;
+constexpr uint8_t kDrawnWall = 1;
+
+// Largest grid (cells, frame included) a block may give; a larger block gives no level,
+// which keeps every cell index and every work buffer well inside 32 bits.
+constexpr int64_t kMaxLevelCells = int64_t{1} << 26;
+
+class CLevel {
+ public:
+  virtual ~CLevel() = default;
+
+  int32_t firstLine = 0;
+  int32_t lastLine = 0;
+  int32_t levelNumber = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t manPos = 0;
+  int32_t boxTargetBalance = 0;
+  bool mouse = true;
+  std::vector<uint8_t> cells;
+  std::string author;
+  std::string title;
+
+  // Filled by NormalizeLevel.
+  int32_t normWidth = 0;
+  int32_t normHeight = 0;
+  int32_t normMan = 0;
+  int32_t signatureLength = 0;
+  int32_t orientation = 0;
+  int32_t cropLeft = 0;
+  int32_t cropTop = 0;
+  std::unique_ptr<uint8_t[]> signature;  // none until normalised; moves into the entry
+};
+
+// Turns the rows of one block into a level, or none. Leaves only empty strings in rows.
+std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber);

@@ -1,0 +1,20 @@
+// Line input and output for level files and the extract file.
+#pragma once
+
+#include <string>
+
+class InputFile;
+class OutputFile;
+
+// Reads the next line (LF, CR LF or a lone CR ends it; the end is not part of the line),
+// leaves the file at the start of the following line and expands tabs to stops of 8
+// columns. Returns true when the line held a control byte (0x00-0x06, 0x0B, 0x0E-0x1F).
+// At the end of the file: an empty line, false, position unchanged.
+bool ReadLine(InputFile& file, std::string& line);
+
+// Writes the line followed by CR LF.
+void WriteLine(OutputFile& file, const std::string& line);
+
+void TrimRight(std::string& s);  // trailing spaces (0x20 only)
+void TrimLeft(std::string& s);   // leading spaces and tabs
+void MakeUpper(std::string& s);  // ASCII a-z only

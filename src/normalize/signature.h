@@ -1,0 +1,27 @@
+// Signatures of grids, their order, the grid transforms and the level dump.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CLevel;
+
+// Packs count cells into a new signature (3-bit symbols with run codes); its length in
+// bytes goes to *length.
+std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length);
+
+// +1, -1 or 0: by length first, then by unsigned bytes.
+int CompareSignatures(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32_t lengthB);
+
+void FlipRows(uint8_t* grid, int32_t width, int32_t height);    // top to bottom, in place
+void MirrorRows(uint8_t* grid, int32_t width, int32_t height);  // left to right, in place
+// New grid of width `height` and height `width`; out must hold width*height bytes.
+void Transpose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
+void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
+
+// Prints the interior of a grid as level text.
+void DumpLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t manColumn,
+               int32_t manRow, bool markCleaned);
+
+// "Normalized level" heading and dump; nothing when manPos < 0 or option is 0.
+void PrintNormalized(const CLevel& level, const uint8_t* grid, int32_t manPos, char option);

@@ -1,0 +1,25 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
+
+void PrintFlushedLine(const std::string& text) {
+  // The standard stream stays synchronised with C stdio, so this text lands in order
+  // with Print output.
+  std::cout << text << std::endl;
+}
+
+void PrintBytes(const char* data, size_t n) { std::fwrite(data, 1, n, stdout); }
+
+bool ConsoleWriteFailed() {
+  std::cout.flush();
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
+}

@@ -1,0 +1,18 @@
+// Console output: formatted printing to standard output, and the stream messages that
+// end with a flushing line end. Both reach standard output in program order.
+#pragma once
+
+#include <string>
+
+// printf-style report text on standard output.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes text followed by a line end and flushes standard output.
+void PrintFlushedLine(const std::string& text);
+
+// Writes raw bytes on standard output (dumps and names may hold any byte).
+void PrintBytes(const char* data, size_t n);
+
+// True when everything written to standard output so far reached it; call after a
+// final flush.
+bool ConsoleWriteFailed();

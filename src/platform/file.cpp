@@ -1,0 +1,159 @@
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t kReadBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
+std::vector<OutputFile*>& OpenOutputs() {
+  static std::vector<OutputFile*> outputs;
+  return outputs;
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& path) {
+  std::string host = path;
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return host;
+}
+
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::string& path) {
+  Close();
+  FlushOpenOutputFiles();
+  int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // The descriptor was opened non-blocking only so that a FIFO raced in under the
+  // name cannot stall the open; regular files read the same either way.
+  fd_ = fd;
+  position_ = 0;
+  length_ = st.st_size;
+  bufferStart_ = 0;
+  bufferSize_ = 0;
+  if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+  return true;
+}
+
+void InputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  position_ = 0;
+  length_ = 0;
+  bufferStart_ = 0;
+  bufferSize_ = 0;
+}
+
+bool InputFile::Seek(int64_t position) {
+  if (fd_ < 0 || position < 0 || position > length_) return false;
+  position_ = position;
+  return true;
+}
+
+bool InputFile::Fill() {
+  bufferStart_ = position_;
+  bufferSize_ = 0;
+  int64_t want = std::min<int64_t>(kReadBufferSize, length_ - position_);
+  while (bufferSize_ < want) {
+    ssize_t got = ::pread(fd_, buffer_.data() + bufferSize_, static_cast<size_t>(want - bufferSize_),
+                          bufferStart_ + bufferSize_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // Error or the file shrank: the file ends where reading stopped.
+      length_ = bufferStart_ + bufferSize_;
+      break;
+    }
+    bufferSize_ += got;
+  }
+  return bufferSize_ > 0;
+}
+
+int64_t InputFile::Read(void* out, int64_t n) {
+  if (fd_ < 0 || n <= 0) return 0;
+  char* dest = static_cast<char*>(out);
+  int64_t done = 0;
+  while (done < n && position_ < length_) {
+    if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferSize_) {
+      if (!Fill()) break;
+    }
+    int64_t offset = position_ - bufferStart_;
+    int64_t take = std::min(n - done, bufferSize_ - offset);
+    std::memcpy(dest + done, buffer_.data() + offset, static_cast<size_t>(take));
+    done += take;
+    position_ += take;
+  }
+  return done;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Create(const std::string& path) {
+  Close();
+  int fd = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fd_ = fd;
+  failed_ = false;
+  name_ = path;
+  buffer_.clear();
+  buffer_.reserve(kWriteBufferSize);
+  OpenOutputs().push_back(this);
+  return true;
+}
+
+void OutputFile::Write(const void* data, int64_t n) {
+  if (fd_ < 0 || failed_ || n <= 0) return;
+  const char* bytes = static_cast<const char*>(data);
+  if (buffer_.size() + static_cast<size_t>(n) > kWriteBufferSize) {
+    Flush();
+    if (failed_) return;
+    if (static_cast<size_t>(n) >= kWriteBufferSize) {
+      buffer_.assign(bytes, bytes + n);
+      Flush();
+      return;
+    }
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + n);
+}
+
+bool OutputFile::Flush() {
+  if (fd_ < 0) return !failed_;
+  size_t done = 0;
+  while (!failed_ && done < buffer_.size()) {
+    ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  buffer_.clear();
+  return !failed_;
+}
+
+bool OutputFile::Close() {
+  if (fd_ < 0) return !failed_;
+  Flush();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  auto& outputs = OpenOutputs();
+  outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
+  return !failed_;
+}
+
+void FlushOpenOutputFiles() {
+  for (OutputFile* output : OpenOutputs()) output->Flush();
+}

@@ -1,0 +1,6 @@
+// The run sequence: banner or usage, both option passes, the reference phase, the
+// totals and the command-line phase.
+#pragma once
+
+// Runs the tool on argv[1..argc-1]; returns the exit code.
+int RunPlenvik(int argc, char** argv);

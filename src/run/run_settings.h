@@ -1,0 +1,48 @@
+// The process-wide run state: option values, phase, counters, the extract file and the
+// run-wide level stores.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "search/entry_index.h"
+#include "search/extract.h"
+#include "search/level_array.h"
+
+struct RunSettings {
+  std::string referenceFolder = "Collections";
+  bool checkReference = false;
+  bool combinedReport = false;
+  bool showAllMatches = false;
+  bool showUnique = true;
+  bool showDuplicates = true;
+  bool reportManMoved = false;
+  int32_t stripMode = 0;  // 1 -b, 2 -t
+  char checkMode = 0;     // 0, 'E', 'T', 'i'
+  int32_t targetThreshold = 0;
+  char cleanedDumpMode = 0;     // 0, 'd', 'D'
+  char normalizedDumpMode = 0;  // 0, 'n', 'N'
+  int32_t extractMode = 0;      // 0 none, 1 -u, 2 -U, -1 -l
+  bool commandLinePhase = false;
+  int32_t uniqueCount = 0;
+  int32_t duplicateCount = 0;
+  int32_t groupCount = 0;
+  int32_t nextGroupId = 0;
+  std::unique_ptr<ExtractFile> extractFile;
+};
+
+extern RunSettings runSettings;
+
+// Run-wide stores: every normal reference entry (owning, sorted), the man-removed
+// copies (owning, sorted) and the normal entries in reading order (not owning).
+struct RunStores {
+  SortedEntryIndex levelIndex;
+  SortedEntryIndex manlessIndex;
+  CSortedLevelArray levelList{false};
+};
+
+extern std::unique_ptr<RunStores> runStores;
+
+// Fresh settings and empty stores (process start, and between runs in one process).
+void ResetRunState();
