@@ -1,0 +1,119 @@
+#include "run/options.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "platform/console.h"
+#include "run/run_settings.h"
+
+int32_t ParseThreshold(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{INT32_MAX} + 1) value = int64_t{INT32_MAX} + 1;  // saturate
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+namespace {
+
+// "-cName": a name ending in one backslash loses it, unless it is a drive root
+// ("C:\") or ends in two backslashes.
+std::string ApplyFolderRule(std::string name) {
+  size_t n = name.size();
+  if (n > 1 && name[n - 1] == '\\' && name[n - 2] != '\\' && name[n - 2] != ':') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests) {
+  RunSettings& s = runSettings;
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg[0] != '-') continue;
+    std::string prefix = arg.substr(0, 2);
+    if (arg == "-b") {
+      s.stripMode = 1;
+    } else if (arg == "-t") {
+      s.stripMode = 2;
+    } else if (arg == "-0") {
+      s.showUnique = false;
+    } else if (arg == "-m") {
+      s.reportManMoved = true;
+    } else if (arg == "-E") {
+      requests.kindE = true;
+    } else if (arg == "-i") {
+      requests.kindI = true;
+    } else if (arg == "-*") {
+      s.showAllMatches = true;
+    } else if (arg == "-1" || arg == "-D" || arg == "-N" || arg == "-d" || arg == "-n") {
+      // positional only
+    } else if (arg == "-C") {
+      s.showAllMatches = true;
+      s.checkReference = true;
+      s.combinedReport = true;
+    } else if (prefix == "-c") {
+      if (arg.size() == 2) {
+        s.checkReference = true;
+      } else {
+        s.referenceFolder = ApplyFolderRule(arg.substr(2));
+      }
+    } else if (prefix == "-T") {
+      requests.kindT = true;
+      s.targetThreshold = arg.size() > 2 ? ParseThreshold(arg.substr(2)) : 0;
+    } else if (prefix == "-l") {
+      requests.extractName = arg.substr(2);
+      s.extractMode = -1;
+    } else if (prefix == "-u") {
+      requests.extractName = arg.substr(2);
+      s.extractMode = 1;
+    } else if (prefix == "-U") {
+      requests.extractName = arg.substr(2);
+      s.extractMode = 2;
+    } else if (arg == "-=") {
+      s.showDuplicates = false;
+      s.showUnique = true;
+    } else {
+      Print("invalid option >>>%s<<<\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void ApplyPositionalOption(const std::string& arg) {
+  RunSettings& s = runSettings;
+  if (arg == "-0") {
+    s.showUnique = false;
+  } else if (arg == "-*") {
+    s.showAllMatches = true;
+  } else if (arg == "-1") {
+    s.showAllMatches = false;
+  } else if (arg == "-D") {
+    s.cleanedDumpMode = 'D';
+  } else if (arg == "-d") {
+    s.cleanedDumpMode = 'd';
+  } else if (arg == "-N") {
+    s.normalizedDumpMode = 'N';
+  } else if (arg == "-n") {
+    s.normalizedDumpMode = 'n';
+  } else if (arg == "-=") {
+    s.showDuplicates = false;
+    s.showUnique = true;
+  }
+}
+
+void OpenExtractFile(const std::string& name) {
+  runSettings.extractFile = std::make_unique<ExtractFile>();
+  if (!runSettings.extractFile->output.Create(name)) {
+    PrintFlushedLine("Can not create <" + name + ">!");
+    runSettings.extractMode = 0;
+  }
+}

@@ -1,0 +1,26 @@
+// The two passes over the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the first pass gathers besides the settings it sets directly.
+struct OptionRequests {
+  bool kindE = false;
+  bool kindT = false;
+  bool kindI = false;
+  std::string extractName;
+};
+
+// First pass: sets runSettings from every argument that begins with '-'. On an invalid
+// option prints its message and returns false.
+bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests);
+
+// Second pass: the positional effect of one argument that begins with '-'.
+void ApplyPositionalOption(const std::string& arg);
+
+// Reads the number of -T: leading white space, optional sign, digits; clamped to 32 bits.
+int32_t ParseThreshold(const std::string& text);
+
+// Creates the extract file and opens its output; reports a failure and goes on.
+void OpenExtractFile(const std::string& name);

@@ -1,0 +1,9 @@
+#include "run/run_settings.h"
+
+RunSettings runSettings;
+std::unique_ptr<RunStores> runStores = std::make_unique<RunStores>();
+
+void ResetRunState() {
+  runSettings = RunSettings();
+  runStores = std::make_unique<RunStores>();
+}

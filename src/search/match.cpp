@@ -1,0 +1,186 @@
+#include "search/match.h"
+
+#include "levels/level.h"
+#include "levels/level_file.h"
+#include "platform/console.h"
+#include "run/run_settings.h"
+#include "search/man_region.h"
+
+namespace {
+
+struct MatchState {
+  LevelEntry& entry;
+  const CLevel& level;
+  bool isCopy;
+  LevelEntry& firstEntry;
+  int32_t targetCount = 0;
+  bool matched = false;
+  bool continued = false;
+  bool searchSecondary = true;
+};
+
+int32_t CountTargets(const CLevel& level) {
+  int32_t count = 0;
+  for (int32_t r = 1; r < level.height - 1; ++r) {
+    const uint8_t* row = level.cells.data() + static_cast<size_t>(r) * level.width;
+    for (int32_t c = 1; c < level.width - 1; ++c) count += (row[c] & kTarget) != 0;
+  }
+  return count;
+}
+
+// Reports a match with candidate v. Returns true when the search for the entry ends
+// (a group assignment of the combined report).
+bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classification& kind) {
+  RunSettings& s = runSettings;
+  st.matched = true;
+  if (!s.commandLinePhase && s.combinedReport) {
+    CSortedLevelArray& list = runStores->levelList;
+    LevelEntry* owner = &v;
+    if (fromSecondary) {
+      LevelEntry* normal = list.EntryAt(static_cast<uint32_t>(v.firstEntryPos));
+      if (normal) owner = normal;
+    }
+    if (owner->groupId == 0) owner->groupId = ++s.nextGroupId;
+    LevelEntry* member = &st.entry;
+    if (st.isCopy && list.GetCount() > 0) member = list.EntryAt(list.GetCount() - 1);
+    if (member->mark == 0) {
+      member->groupId = owner->groupId;
+      member->mark = kind.markChar;
+      member->groupHeadPos = owner->groupHeadPos;
+    }
+    return true;
+  }
+  if (s.showDuplicates) {
+    ++s.duplicateCount;
+    st.entry.mark = kind.markChar;
+    if (st.continued) {
+      Print("%25s", "");
+    } else {
+      Print("%10d (%5d -%5d)", st.entry.levelNumber, st.entry.firstLine, st.entry.lastLine);
+    }
+    Print(" %s %5d (%5d -%5d) ", kind.markText.c_str(), v.levelNumber, v.firstLine, v.lastLine);
+    if (!v.HasFileName()) {
+      Print("***\n");
+    } else {
+      Print("from %s\n", v.fileName->c_str());
+      if (s.extractMode < 0 && s.extractFile) s.extractFile->WriteMatchedLevel(v, st.entry);
+    }
+  }
+  st.continued = true;
+  return false;
+}
+
+// One stage of the search. Returns true when the whole search ends.
+bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary) {
+  RunSettings& s = runSettings;
+  if (st.isCopy && st.firstEntry.mark != 0) return false;
+
+  EntryIndex::Cursor cursor;
+  LevelEntry* candidate = nullptr;
+  LevelEntry* found = primary.First(st.entry, cursor);
+  bool fromSecondary = false;
+  if (found && !s.commandLinePhase && s.combinedReport && s.reportManMoved) {
+    candidate = found;
+    if (found->groupId != 0 && found->groupHeadPos != 0) {
+      LevelEntry* head =
+          runStores->levelList.EntryAt(static_cast<uint32_t>(found->groupHeadPos - 1));
+      if (head) candidate = head;
+    }
+  }
+  if (!found && st.searchSecondary) {
+    found = secondary.First(st.entry, cursor);
+    fromSecondary = found != nullptr;
+  }
+  if (!found) return false;
+
+  while (true) {
+    if (!candidate) candidate = found;
+    if (candidate != &st.firstEntry) {
+      st.searchSecondary = false;
+      Classification kind = ClassifyCandidate(st.entry, st.level, *candidate, st.targetCount);
+      if (kind.strong || s.reportManMoved) {
+        if (ReportMatch(st, *candidate, fromSecondary, kind)) return true;
+        if (kind.strong && !s.showAllMatches) return false;
+      }
+    }
+    // The secondary array is searched only when the primary holds no equal entry, so a
+    // match found there has no further candidates.
+    if (fromSecondary) return false;
+    found = primary.Next(st.entry, cursor);
+    if (!found) return false;
+    candidate = nullptr;
+  }
+}
+
+}  // namespace
+
+Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
+                                 const LevelEntry& v, int32_t targetCount) {
+  const RunSettings& s = runSettings;
+  Classification kind;
+  kind.markChar = '=';
+  kind.strong = v.normMan == entry.normMan && v.normMan >= 0;
+  kind.markText = "==";
+  if (s.stripMode != 0 || s.checkMode != 0) {
+    kind.markText = "~~";
+    kind.strong = true;
+    if (s.checkMode == 'T') {
+      if (targetCount >= s.targetThreshold) {
+        kind.markText = "~" + std::to_string(targetCount) + "~";
+      } else {
+        kind.strong = false;
+      }
+    }
+    return kind;
+  }
+  if (kind.strong) return kind;
+  if (v.normMan < 0 || entry.normMan < 0 || v.normWidth <= 0) {
+    kind.markText = "##";
+    kind.markChar = '#';
+    return kind;
+  }
+  // Carry the stored level's man back into this level's own grid.
+  int32_t row = v.normMan / v.normWidth;
+  int32_t column = v.normMan % v.normWidth;
+  if (level.orientation & 1) row = v.normHeight - row - 1;
+  if (level.orientation & 2) column = v.normWidth - column - 1;
+  if (level.orientation > 3) std::swap(row, column);
+  int64_t goal = static_cast<int64_t>(row + level.cropTop) * level.width + column + level.cropLeft;
+  bool sameRegion = goal >= 0 && goal < static_cast<int64_t>(level.cells.size()) &&
+                    ManRegionMatch(level, level.manPos, static_cast<int32_t>(goal)) >= 0;
+  if (sameRegion) {
+    kind.markText = "~=";
+    kind.markChar = '~';
+    kind.strong = true;
+  } else {
+    kind.markText = "##";
+    kind.markChar = '#';
+  }
+  return kind;
+}
+
+bool MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy, LevelEntry& firstEntry,
+                int slot, const MatchContext& context) {
+  RunSettings& s = runSettings;
+  const bool savedShowAll = s.showAllMatches;
+  MatchState st{entry, level, isCopy, firstEntry};
+  if (s.checkMode == 'T') st.targetCount = CountTargets(level);
+
+  bool ended = RunStage(st, runStores->levelIndex, runStores->manlessIndex);
+  if (!ended && s.commandLinePhase) {
+    s.showAllMatches = false;
+    RunStage(st, context.fileLevelIndex, context.fileManlessIndex);
+  }
+
+  if (!st.matched && !isCopy && !(!s.commandLinePhase && s.combinedReport)) {
+    ++s.uniqueCount;
+    if (s.showUnique) {
+      Print("  ***%5d (%5d -%5d) is unique\n", entry.levelNumber, entry.firstLine, entry.lastLine);
+    }
+    if (s.extractMode > 0 && s.extractFile) {
+      s.extractFile->WriteUniqueLevel(entry, slot, context.file.levels, context.fullName);
+    }
+  }
+  s.showAllMatches = savedShowAll;
+  return !isCopy || st.searchSecondary;
+}
