@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "run/options.h"
+#include "run/run_settings.h"
+
+namespace {
+
+struct ParseResult {
+  bool ok;
+  std::string output;
+  OptionRequests requests;
+};
+
+ParseResult Parse(const std::vector<std::string>& args) {
+  ResetRunState();
+  ParseResult result;
+  testing::internal::CaptureStdout();
+  result.ok = ParseOptions(args, result.requests);
+  result.output = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+TEST(ParseOptions, InvalidOptionsNameTheArgumentAndStop) {
+  for (const char* bad : {"-x", "-bx", "-Cx", "-", "-**", "-=="}) {
+    ParseResult r = Parse({"-b", bad, "-zz"});
+    EXPECT_FALSE(r.ok) << bad;
+    EXPECT_EQ(r.output, std::string("invalid option >>>") + bad + "<<<\n");
+  }
+}
+
+TEST(ParseOptions, FirstPassEffects) {
+  ParseResult r = Parse({"-t", "file.txt", "-0", "-m", "-*", "-1", "-d", "-D", "-n", "-N"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(runSettings.stripMode, 2);
+  EXPECT_FALSE(runSettings.showUnique);
+  EXPECT_TRUE(runSettings.reportManMoved);
+  EXPECT_TRUE(runSettings.showAllMatches);  // -1 acts only in the second pass
+  EXPECT_EQ(runSettings.cleanedDumpMode, 0);
+  EXPECT_EQ(runSettings.normalizedDumpMode, 0);
+  EXPECT_EQ(r.output, "");
+
+  r = Parse({"-C"});
+  EXPECT_TRUE(runSettings.combinedReport && runSettings.checkReference &&
+              runSettings.showAllMatches);
+
+  r = Parse({"-0", "-="});
+  EXPECT_TRUE(runSettings.showUnique);
+  EXPECT_FALSE(runSettings.showDuplicates);
+}
+
+TEST(ParseOptions, ReferenceFolderRule) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string folder;
+    bool check;
+  };
+  const Case cases[] = {
+      {{"-c"}, "Collections", true},
+      {{"-cLevels"}, "Levels", false},
+      {{"-cLevels\\"}, "Levels", false},
+      {{"-cLevels\\\\"}, "Levels\\\\", false},
+      {{"-cC:\\"}, "C:\\", false},
+      {{"-c\\"}, "\\", false},
+      {{"-c", "-cMine"}, "Mine", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Parse(c.args).ok);
+    EXPECT_EQ(runSettings.referenceFolder, c.folder) << c.args.back();
+    EXPECT_EQ(runSettings.checkReference, c.check) << c.args.back();
+  }
+}
+
+TEST(ParseOptions, ExtractOptionsReplaceEachOther) {
+  ParseResult r = Parse({"-uA", "-lB"});
+  EXPECT_EQ(r.requests.extractName, "B");
+  EXPECT_EQ(runSettings.extractMode, -1);
+  r = Parse({"-UC"});
+  EXPECT_EQ(r.requests.extractName, "C");
+  EXPECT_EQ(runSettings.extractMode, 2);
+  r = Parse({"-u"});
+  EXPECT_EQ(r.requests.extractName, "");
+  EXPECT_EQ(runSettings.extractMode, 1);  // still an extract mode for the -C check
+}
+
+TEST(ParseOptions, CheckKindsAndThreshold) {
+  ParseResult r = Parse({"-E", "-E"});
+  EXPECT_TRUE(r.requests.kindE);
+  EXPECT_FALSE(r.requests.kindT || r.requests.kindI);
+  r = Parse({"-T3", "-i"});
+  EXPECT_TRUE(r.requests.kindT && r.requests.kindI);
+  EXPECT_EQ(runSettings.targetThreshold, 3);
+  r = Parse({"-T5", "-T"});
+  EXPECT_EQ(runSettings.targetThreshold, 0);  // a bare -T resets the number
+}
+
+TEST(ParseThreshold, SignedDecimalWithClamping) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"3", 3},          {"x", 0},          {"-2", -2},         {"+7", 7},
+      {"  12ab", 12},    {"\t-4", -4},      {"", 0},            {"-", 0},
+      {"2147483647", INT32_MAX},            {"2147483648", INT32_MAX},
+      {"99999999999999999999", INT32_MAX},  {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN}, {"1 2", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseThreshold(c.text), c.value) << c.text;
+}
+
+TEST(ApplyPositionalOption, SecondPassEffects) {
+  ResetRunState();
+  for (const char* arg : {"-d", "-N", "-*", "-0", "-b", "-cX", "-uY", "-T3"}) ApplyPositionalOption(arg);
+  EXPECT_EQ(runSettings.cleanedDumpMode, 'd');
+  EXPECT_EQ(runSettings.normalizedDumpMode, 'N');
+  EXPECT_TRUE(runSettings.showAllMatches);
+  EXPECT_FALSE(runSettings.showUnique);
+  EXPECT_EQ(runSettings.stripMode, 0);
+  EXPECT_EQ(runSettings.referenceFolder, "Collections");
+  EXPECT_EQ(runSettings.extractMode, 0);
+  EXPECT_EQ(runSettings.targetThreshold, 0);
+  for (const char* arg : {"-D", "-n", "-1", "-="}) ApplyPositionalOption(arg);
+  EXPECT_EQ(runSettings.cleanedDumpMode, 'D');
+  EXPECT_EQ(runSettings.normalizedDumpMode, 'n');
+  EXPECT_FALSE(runSettings.showAllMatches);
+  EXPECT_TRUE(runSettings.showUnique);
+  EXPECT_FALSE(runSettings.showDuplicates);
+}
+
+}  // namespace
