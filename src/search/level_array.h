@@ -36,9 +36,14 @@ class CKeyedArray {
              uint32_t end = 0, int64_t hint = -1);
   // New slot or null; *position receives the position used.
   void* Insert(const void* key, uint32_t* position = nullptr, bool refuseEqual = false);
+  // kind 1..31 sets the key kind (kinds 1 and 2 force a 4-byte key); other kinds keep
+  // it. An offset outside the element leaves the array without a key; a key reaching
+  // past the element is cut at its end.
   void SetKey(int32_t offset, int32_t length, int32_t kind);
   void SetSorted(bool sorted);
   uint32_t GetCount() const { return count; }
+  uint32_t KeyKind() const { return flags & kKeyKindMask; }
+  uint32_t DupPolicy() const { return (flags >> kDupPolicyShift) & 7; }
 
   uint32_t flags;
   uint32_t capacity = 0;
@@ -47,6 +52,14 @@ class CKeyedArray {
   int32_t elementSize;
   int32_t keyOffset = -1;
   int32_t keyLength = 0;
+
+ private:
+  // Whether the key field can serve a comparison of a kind other than 0.
+  bool HasKeyField() const;
+  // Sorted order of key and element by the key kind: negative, zero or positive.
+  int OrderKey(const void* key, const void* element);
+  // Equality of the linear search by the key kind.
+  bool KeyEquals(const void* key, const void* element);
 };
 
 class CGrowArray : public CKeyedArray {
@@ -59,14 +72,21 @@ class CGrowArray : public CKeyedArray {
   void RemoveAt(uint32_t position) override;
   bool Reserve(uint32_t n) override;
   void Shrink(uint32_t slack) override;
-  // 0 appended, 1 start not below other's count, -1 element sizes differ.
+  // Appends up to n elements of other from start: 0 appended (possibly nothing), 1 start
+  // not below other's count, -1 element sizes differ or the storage cannot grow.
   virtual int Append(CGrowArray& other, uint32_t start, uint32_t n);
 
   uint8_t* data = nullptr;  // capacity * elementSize bytes (malloc/realloc/free)
+  // Growth step: count * growNum / growDen, at most growMax (0 = no cap), at least
+  // growMin and at least the number of slots asked for.
   uint16_t growMin = 10;
   uint16_t growNum = 1;
   uint16_t growDen = 10;
   uint16_t growMax = 100;
+
+ private:
+  // Resizes the block to hold n elements; false (and nothing changed) on failure.
+  bool ResizeBlock(uint64_t n);
 };
 
 class CSortedLevelArray : public CGrowArray {
