@@ -1,0 +1,129 @@
+#include "levels/level_file.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "levels/line_io.h"
+#include "platform/file.h"
+
+namespace {
+
+// Per byte: bit 0 filler ("-=_ "), bit 1 row alphabet ("-=_ wW#o.b$B*MP+mp@" and NUL).
+constexpr uint8_t kFiller = 1;
+constexpr uint8_t kAlphabet = 2;
+
+constexpr std::array<uint8_t, 256> MakeRowTable() {
+  std::array<uint8_t, 256> table{};
+  for (unsigned char c : std::string_view("-=_ ")) table[c] |= kFiller;
+  for (unsigned char c : std::string_view("-=_ wW#o.b$B*MP+mp@")) table[c] |= kAlphabet;
+  table[0] |= kAlphabet;
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kRowTable = MakeRowTable();
+
+// A level row: every byte is in the row alphabet (NUL included), and the first byte
+// that is not a filler is '#' or '*'.
+bool IsLevelRow(const std::string& line) {
+  bool seenNonFiller = false;
+  for (char ch : line) {
+    const uint8_t kind = kRowTable[static_cast<unsigned char>(ch)];
+    if (!(kind & kAlphabet)) return false;
+    if (!seenNonFiller && !(kind & kFiller)) {
+      if (ch != '#' && ch != '*') return false;
+      seenNonFiller = true;
+    }
+  }
+  return seenNonFiller;
+}
+
+// Line numbers are counted in 64 bits (a file may hold more than 2^31 lines) and
+// stored in the level's 32-bit fields, held at the largest value past that.
+int32_t LineField(int64_t lineNumber) {
+  return lineNumber > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lineNumber);
+}
+
+}  // namespace
+
+void CLevelFile::ParseLevelFile(const std::string& path) {
+  InputFile file;
+  if (!file.Open(path)) return;
+
+  std::string line;
+  std::vector<std::string> rows;  // the open block's rows; reused for every block
+  std::string key;
+  std::string value;
+  int64_t lineNumber = 0;
+  int64_t blockStart = 0;  // 0: no block open
+  int32_t levelsBuilt = 0;
+  CLevel* lastLevel = nullptr;
+
+  // Builds the open block into the next level; returns it, or none when the block
+  // gives no level (its number then stays free).
+  auto closeBlock = [&](int64_t lastLine) -> CLevel* {
+    const int32_t number = levelsBuilt + 1;
+    std::unique_ptr<CLevel> level = BuildLevel(rows, number);
+    const int64_t firstLine = blockStart;
+    blockStart = 0;
+    if (!level) return nullptr;
+    level->firstLine = LineField(firstLine);
+    level->lastLine = LineField(lastLine);
+    level->mouse = mouse;
+    level->author = author;
+    CLevel* built = level.get();
+    levels.resize(static_cast<size_t>(number) + 1);
+    levels[static_cast<size_t>(number)] = std::move(level);
+    levelsBuilt = number;
+    lastLevel = built;
+    return built;
+  };
+
+  while (file.Position() < file.Length()) {
+    if (ReadLine(file, line)) binary = true;
+    ++lineNumber;
+
+    if (IsLevelRow(line)) {
+      if (blockStart == 0) blockStart = lineNumber;
+      TrimRight(line);
+      const size_t index = static_cast<size_t>(lineNumber - blockStart);
+      if (rows.size() <= index) rows.resize(index + 1);
+      rows[index].swap(line);  // line gets an empty string back; ReadLine empties it anyway
+      continue;
+    }
+
+    if (blockStart != 0) closeBlock(lineNumber - 1);
+
+    // Metadata: KEY: value, the key before the first colon.
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    key.assign(line, 0, colon);
+    value.assign(line, colon + 1, std::string::npos);
+    MakeUpper(key);
+    TrimRight(key);
+    TrimLeft(key);
+    TrimRight(value);
+    TrimLeft(value);
+
+    if (key == "MOUSE") {
+      MakeUpper(value);
+      bool on;
+      if (value == "OFF") {
+        on = false;
+      } else if (value == "ON") {
+        on = true;
+      } else {
+        continue;
+      }
+      (lastLevel ? lastLevel->mouse : mouse) = on;
+    } else if (key == "AUTHOR") {
+      (lastLevel ? lastLevel->author : author) = value;
+    } else if (key == "TITLE") {
+      (lastLevel ? lastLevel->title : title) = value;
+    }
+  }
+
+  CLevel* finalLevel = blockStart != 0 ? closeBlock(lineNumber) : nullptr;
+  file.Close();
+  if (finalLevel != nullptr && finalLevel->manPos > 0) binary = false;
+}
