@@ -134,8 +134,8 @@ void ProcessLevelFile(const std::string& fullName) {
   MatchContext context{stores.levelIndex, stores.manlessIndex, stores.levelList, file, fullName};
   bool copyDue = false;
   LevelEntry* firstEntry = nullptr;
-  for (int i = 0; i <= levelCount; ++i) {
-    CLevel* level = file.levels[i].get();
+  for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
+    CLevel* level = file.levels[static_cast<size_t>(i)].get();
     if (!level) continue;
     if (level->manPos < 0) {
       Print("Invalid level %d (no person) lines %d - %d\n", i, level->firstLine, level->lastLine);
