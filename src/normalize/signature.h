@@ -6,6 +6,19 @@
 
 class CLevel;
 
+// Cell values written by cleaning: a square turned into wall, and a square the flood
+// reached (work grid only). Both are wall kinds.
+constexpr uint8_t kCleanedWall = 30;
+constexpr uint8_t kReached = 29;
+
+// Buffer size PackCells allocates for count cells; the signature never needs more than
+// (3 * count + 7) / 8 bytes of it.
+int64_t SignatureCapacity(int64_t count);
+
+// Packs count cells into out, which must hold (3 * count + 7) / 8 bytes; returns the
+// length in bytes. One pass, no allocation.
+int32_t PackCellsInto(const uint8_t* cells, int64_t count, uint8_t* out);
+
 // Packs count cells into a new signature (3-bit symbols with run codes); its length in
 // bytes goes to *length.
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length);
@@ -15,7 +28,10 @@ int CompareSignatures(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32
 
 void FlipRows(uint8_t* grid, int32_t width, int32_t height);    // top to bottom, in place
 void MirrorRows(uint8_t* grid, int32_t width, int32_t height);  // left to right, in place
-// New grid of width `height` and height `width`; out must hold width*height bytes.
+// Write a grid of width `height` and height `width` into out, which must hold
+// width * height bytes and must not overlap the source. Transpose reflects in the main
+// diagonal (out row i = source column i, top to bottom); AntiTranspose in the other one
+// (out row i = source column width - 1 - i, bottom to top).
 void Transpose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
 void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
 

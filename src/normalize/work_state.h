@@ -22,3 +22,12 @@ extern WorkState workState;
 // is its neighbour; otherwise marks its free neighbours (left, right, up, down) 29 in the
 // work grid and writes them at the fill index, which advances by the fill direction.
 bool FloodStep(int32_t slot, int32_t& fillIndex);
+
+// Sets the work state for a grid of width x height cells: row stride, cell count, flood
+// target -1, a work grid and a position list of one slot per cell (new slots 0), and the
+// level named in reports (may be null). Buffers keep their capacity between levels.
+void SetUpWorkState(int32_t width, int32_t height, const CLevel* level);
+
+// Releases the work grid (it is empty afterwards; its capacity is kept for the next
+// level).
+void ReleaseWorkGrid();

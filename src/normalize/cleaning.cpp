@@ -1,0 +1,291 @@
+#include "normalize/cleaning.h"
+
+#include <cstring>
+#include <vector>
+
+#include "levels/level.h"
+#include "normalize/signature.h"
+#include "normalize/work_state.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr uint8_t kWallOrBox = kWallMask | kBox;  // 0x3F: not free for the man or a box
+
+// Work values of the -i wall flood.
+constexpr uint8_t kInnerWall = 1;
+constexpr uint8_t kQueuedWall = 254;
+constexpr uint8_t kExpandedWall = 255;
+
+inline bool IsWall(uint8_t b) { return (b & kWallMask) != 0; }
+inline bool HasBox(uint8_t b) { return (b & kBox) != 0; }
+
+// Scratch grids of one call each, kept between calls so that no level allocates.
+std::vector<uint8_t>& DeadEndCounters() {
+  static std::vector<uint8_t> counters;
+  return counters;
+}
+
+std::vector<uint8_t>& FrozenBoxCopy() {
+  static std::vector<uint8_t> frozen;
+  return frozen;
+}
+
+// Walks a region generation by generation in the position list alone. The current
+// generation stands in slots 0 to n - 1; its new squares are written from the last slot
+// downwards, the generation after that from slot 0 upwards, and so on. step(slot, fill)
+// expands the square in the slot and writes new squares at fill, which it advances by
+// workState.fillDirection.
+template <typename Step>
+void FloodWalk(int32_t n, Step step) {
+  const int32_t last = workState.cellCount - 1;
+  while (n > 0) {
+    workState.fillDirection = -1;
+    int32_t fill = last;
+    for (int32_t slot = n - 1; slot >= 0; --slot) step(slot, fill);
+    if (fill == last) return;
+    const int32_t first = fill + 1;
+    workState.fillDirection = 1;
+    fill = 0;
+    for (int32_t slot = first; slot <= last; ++slot) step(slot, fill);
+    n = fill;
+  }
+}
+
+// Calls visit(index) for every interior square in row-major order.
+template <typename Visit>
+void ForEachInterior(int32_t width, int32_t height, Visit visit) {
+  for (int32_t row = 1; row < height - 1; ++row) {
+    const int32_t start = row * width;
+    for (int32_t index = start + 1; index < start + width - 1; ++index) visit(index);
+  }
+}
+
+}  // namespace
+
+void ReachFlood(uint8_t* grid, int32_t man) {
+  const int32_t count = workState.cellCount;
+  const int32_t width = workState.gridWidth;
+  uint8_t* work = workState.workGrid.data();
+  std::memcpy(work, grid, static_cast<size_t>(count));
+
+  const int32_t start = man < 0 ? -man : man;
+  workState.positionList[0] = start;
+  work[start] = kReached;
+  // Boxes do not block this walk: the man may push them out of the way.
+  for (int32_t i = 0; i < count; ++i) work[i] &= static_cast<uint8_t>(~kBox);
+
+  FloodWalk(1, [](int32_t slot, int32_t& fill) { FloodStep(slot, fill); });
+
+  ForEachInterior(width, count / width, [&](int32_t i) {
+    if ((work[i] & kWallMask) != kReached && !IsWall(grid[i])) grid[i] = kCleanedWall;
+  });
+}
+
+bool TryStep(uint8_t* grid, int32_t& man, int32_t direction) {
+  const int32_t next = man + direction;
+  if (IsWall(grid[next])) return false;
+  if (HasBox(grid[next])) {
+    const int32_t beyond = next + direction;
+    if ((grid[beyond] & kWallOrBox) != 0) return false;
+    grid[next] &= static_cast<uint8_t>(~kBox);
+    grid[beyond] |= kBox;
+  }
+  man = next;
+  return true;
+}
+
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
+  std::vector<uint8_t>& counterStore = DeadEndCounters();
+  counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
+  uint8_t* counters = counterStore.data();
+
+  // A free square counts its interior wall neighbours; a wall reads 5 or more.
+  ForEachInterior(width, height, [&](int32_t i) {
+    if (!IsWall(grid[i])) return;
+    counters[i] = 5;
+    ++counters[i - 1];
+    ++counters[i + 1];
+    ++counters[i - width];
+    ++counters[i + width];
+  });
+
+  int32_t filled = 0;
+  bool repeat = true;
+  while (repeat) {
+    repeat = false;
+    ForEachInterior(width, height, [&](int32_t i) {
+      if (counters[i] != 3 || (grid[i] & kTarget) != 0) return;
+      if (man == i) {
+        // He must leave by the one open side before it closes.
+        if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) && !TryStep(grid, man, -width) &&
+            !TryStep(grid, man, width)) {
+          return;
+        }
+      }
+      grid[i] = kCleanedWall;
+      ++filled;
+      counters[i] = 5;
+      // Left and upper neighbours were already passed: a new dead end there needs
+      // another pass. The right and lower ones still lie ahead in this one.
+      ++counters[i - 1];
+      ++counters[i - width];
+      if (counters[i - 1] == 3 || counters[i - width] == 3) repeat = true;
+      ++counters[i + 1];
+      ++counters[i + width];
+    });
+  }
+  return filled;
+}
+
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
+  const int64_t count = int64_t{width} * height;
+  int32_t extra = FillDeadEnds(grid, width, height, man);
+  int32_t boxesWalled = 0;
+  std::vector<uint8_t>& frozenStore = FrozenBoxCopy();
+  int32_t* candidates = workState.positionList.data();
+
+  for (;;) {
+    const int32_t walledBefore = boxesWalled;
+    frozenStore.assign(grid, grid + count);
+    uint8_t* frozen = frozenStore.data();
+    int32_t candidateCount = 0;
+
+    ForEachInterior(width, height, [&](int32_t i) {
+      if (!HasBox(grid[i])) return;
+      const bool h = IsWall(grid[i - 1]) || IsWall(grid[i + 1]);
+      const bool v = IsWall(grid[i - width]) || IsWall(grid[i + width]);
+      if (h && v) {
+        // In a corner: it can never move, on a target or not.
+        grid[i] = kCleanedWall;
+        frozen[i] = kCleanedWall;
+        ++boxesWalled;
+        return;
+      }
+      const bool hb = HasBox(grid[i - 1]) || HasBox(grid[i + 1]);
+      const bool vb = HasBox(grid[i - width]) || HasBox(grid[i + width]);
+      if ((h && vb) || (v && hb) || (hb && vb)) {
+        // Perhaps frozen together with its neighbours: assume so and check below.
+        candidates[candidateCount++] = i;
+        frozen[i] = kCleanedWall;
+      }
+    });
+
+    if (candidateCount > 0) {
+      // Drop every candidate not blocked on both axes until the rest hold each other.
+      int32_t remaining = candidateCount;
+      bool dropped = true;
+      while (dropped && remaining > 0) {
+        dropped = false;
+        for (int32_t slot = candidateCount - 1; slot >= 0; --slot) {
+          const int32_t i = candidates[slot];
+          if (i == 0) continue;  // emptied slot (index 0 is a frame cell)
+          const bool h = IsWall(frozen[i - 1]) || IsWall(frozen[i + 1]);
+          const bool v = IsWall(frozen[i - width]) || IsWall(frozen[i + width]);
+          if (h && v) continue;
+          frozen[i] = 0;
+          candidates[slot] = 0;
+          dropped = true;
+          --remaining;
+        }
+      }
+      for (int32_t slot = 0; slot < candidateCount; ++slot) {
+        if (candidates[slot] == 0) continue;
+        grid[candidates[slot]] = kCleanedWall;
+        ++boxesWalled;
+      }
+    }
+
+    const int32_t e = FillDeadEnds(grid, width, height, man);
+    extra += e;
+    if (boxesWalled == walledBefore || e == 0) break;
+  }
+
+  const CLevel* level = workState.currentLevel;
+  if (man > 0 && boxesWalled + extra != 0 && option != 0 && level != nullptr) {
+    Print("Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra walls %d\n",
+          level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
+    DumpLevel(grid, width, height, man % width, man / width, option == 'D');
+  }
+  return boxesWalled > 0;
+}
+
+void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
+  uint8_t* work = workState.workGrid.data();
+  int32_t* positions = workState.positionList.data();
+  std::memcpy(work, grid, static_cast<size_t>(int64_t{width} * height));
+
+  // Seeds: the first and last interior square of every row. Thin walls go at once; the
+  // scan reads the work grid as it changes, so a removed wall counts as free after it.
+  int32_t seeds = 0;
+  for (int32_t row = 1; row < height - 1; ++row) {
+    const int32_t start = row * width;
+    positions[seeds++] = start + 1;
+    positions[seeds++] = start + width - 2;
+    for (int32_t i = start + 1; i < start + width - 1; ++i) {
+      if (!IsWall(work[i])) continue;
+      work[i] = kInnerWall;
+      const bool thinAcross = !IsWall(work[i - 1]) && !IsWall(work[i + 1]);
+      const bool thinAlong = !IsWall(work[i - width]) && !IsWall(work[i + width]);
+      if (thinAcross || thinAlong) {
+        work[i] = 0;
+        grid[i] = 0;
+      }
+    }
+  }
+
+  // Flood the walls joined to the seeds; what it does not reach is internal.
+  FloodWalk(seeds, [&](int32_t slot, int32_t& fill) {
+    const int32_t p = positions[slot];
+    if (work[p] == kExpandedWall) return;
+    work[p] = kExpandedWall;
+    const int32_t direction = workState.fillDirection;
+    const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
+    for (int32_t q : neighbours) {
+      if (work[q] != kInnerWall) continue;
+      work[q] = kQueuedWall;
+      positions[fill] = q;
+      fill += direction;
+    }
+  });
+
+  ForEachInterior(width, height, [&](int32_t i) {
+    if ((work[i] & kWallMask) == kInnerWall) grid[i] = 0;
+  });
+}
+
+void RemoveBoxes(uint8_t* grid, int32_t width, int32_t height) {
+  ForEachInterior(width, height, [&](int32_t i) {
+    if (HasBox(grid[i])) grid[i] = kCleanedWall;
+  });
+}
+
+void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
+  ForEachInterior(width, height, [&](int32_t i) {
+    grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall;
+  });
+}
+
+void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                      char checkMode, char cleanedDump) {
+  ReachFlood(grid, man);
+  if (checkMode == 'E') {
+    RemoveBoxes(grid, width, height);
+    return;
+  }
+  if (checkMode == 'T') {
+    KeepTargetsOnly(grid, width, height);
+    return;
+  }
+  CleanBoxes(grid, width, height, man, cleanedDump);
+  bool boxWalled = false;
+  do {
+    if (man >= 0) ReachFlood(grid, man);
+    boxWalled = CleanBoxes(grid, width, height, man, cleanedDump);
+  } while (boxWalled);
+}
+
+void ReleaseCleaningScratch() {
+  std::vector<uint8_t>().swap(DeadEndCounters());
+  std::vector<uint8_t>().swap(FrozenBoxCopy());
+}

@@ -1,0 +1,40 @@
+#include "normalize/work_state.h"
+
+#include "normalize/signature.h"
+
+WorkState workState;
+
+bool FloodStep(int32_t slot, int32_t& fillIndex) {
+  int32_t* positions = workState.positionList.data();
+  uint8_t* grid = workState.workGrid.data();
+  const int32_t p = positions[slot];
+  const int32_t width = workState.gridWidth;
+  const int32_t target = workState.floodTarget;
+  if (p - 1 == target || p + 1 == target || p + width == target || p - width == target) {
+    return true;
+  }
+  const int32_t direction = workState.fillDirection;
+  const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
+  for (int32_t q : neighbours) {
+    // Free: no wall kind and no box; a target does not matter.
+    if ((grid[q] & 0x3F) == 0) {
+      grid[q] = kReached;
+      positions[fillIndex] = q;
+      fillIndex += direction;
+    }
+  }
+  return false;
+}
+
+void SetUpWorkState(int32_t width, int32_t height, const CLevel* level) {
+  const int64_t cells = int64_t{width} * int64_t{height};
+  workState.gridWidth = width;
+  workState.cellCount = static_cast<int32_t>(cells);
+  workState.floodTarget = -1;
+  workState.fillDirection = 1;
+  workState.currentLevel = level;
+  workState.workGrid.resize(static_cast<size_t>(cells));
+  workState.positionList.resize(static_cast<size_t>(cells));
+}
+
+void ReleaseWorkGrid() { workState.workGrid.clear(); }

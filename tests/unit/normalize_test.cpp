@@ -1,0 +1,248 @@
+// The canonical form of a level: cleaning, cropping and the smallest of eight symmetries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "levels/level.h"
+#include "normalize/normalize.h"
+#include "normalize/work_state.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::unique_ptr<CLevel> Make(std::vector<std::string> rows, int32_t number = 1) {
+  auto level = BuildLevel(rows, number);
+  EXPECT_NE(level, nullptr);
+  return level;
+}
+
+Bytes SignatureOf(const CLevel& level) {
+  return Bytes(level.signature.get(), level.signature.get() + level.signatureLength);
+}
+
+struct Expected {
+  const char* name;
+  std::vector<std::string> rows;
+  char checkMode;
+  bool manless;  // normalise with the man position negated
+  int32_t orientation;
+  int32_t normWidth;
+  int32_t normHeight;
+  int32_t normMan;
+  Bytes signature;
+  int32_t cropLeft;
+  int32_t cropTop;
+  bool manMoved;
+  int32_t balance;
+};
+
+TEST(NormalizeLevelTest, WorkedExamples) {
+  const std::vector<std::string> symmetric = {"#######", "#  .  #", "# $@$ #", "#  .  #",
+                                              "#######"};
+  const Bytes symmetricSignature = {0x01, 0x70, 0x41, 0xE1, 0x00};
+  const std::vector<Expected> cases = {
+      {"room with box, man in a corner",
+       {"#####", "#@  #", "# $ #", "#  .#", "#####"}, 0, false,
+       5, 3, 3, 6, {0x01, 0x03, 0xC8}, 2, 2, false, 0},
+      {"box between man and target",
+       {"#####", "#   #", "#@$.#", "#   #", "#####"}, 0, false,
+       7, 3, 3, 7, {0x08, 0x03, 0xC8}, 2, 2, false, 0},
+      {"its quarter turn",
+       {"#####", "# . #", "# $ #", "# @ #", "#####"}, 0, false,
+       0, 3, 3, 7, {0x08, 0x03, 0xC8}, 2, 2, false, 0},
+      {"symmetric both ways, man in the centre", symmetric, 0, false,
+       0, 5, 3, 7, symmetricSignature, 2, 2, false, 0},
+      {"man right of the lower target",
+       {"#######", "#  .  #", "# $ $ #", "#  .@ #", "#######"}, 0, false,
+       3, 5, 3, 1, symmetricSignature, 2, 2, false, 0},
+      {"man left of the lower target",
+       {"#######", "#  .  #", "# $ $ #", "# @.  #", "#######"}, 0, false,
+       1, 5, 3, 1, symmetricSignature, 2, 2, false, 0},
+      {"symmetric drawing without its man", symmetric, 0, true,
+       0, 5, 3, -1, symmetricSignature, 2, 2, false, 0},
+      {"room with box, without its man",
+       {"#####", "#@  #", "# $ #", "#  .#", "#####"}, 0, true,
+       5, 3, 3, -1, {0x01, 0x03, 0xC8}, 2, 2, false, 0},
+      // The man walks out of the dead end, pushing the box onto the target, where it
+      // freezes in the corner; only the square he ends on is left.
+      {"man in a dead end", {"#######", "#@ $ .#", "#######"}, 0, false,
+       0, 1, 1, 0, {0x00}, 5, 2, true, 0},
+      // Without the man the dead end fills from both ends up to the target.
+      {"dead end without its man", {"#######", "#@ $ .#", "#######"}, 0, true,
+       0, 1, 1, -1, {0x40}, 6, 2, false, -1},
+      {"-T keeps the targets", {"#####", "#@$.#", "#####"}, 'T', false,
+       0, 1, 1, -2, {0x40}, 4, 2, false, 0},
+      {"-T without targets", {"#####", "#@ $#", "#####"}, 'T', false,
+       7, 0, 0, -3, {}, 0, 0, false, 0},
+      {"-E turns boxes into walls", {"#####", "#@$.#", "#####"}, 'E', false,
+       0, 3, 1, 0, {0x11, 0x00}, 2, 2, false, 0},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto level = Make(c.rows);
+    if (c.manless) level->manPos = -level->manPos;
+    const Bytes cellsBefore = level->cells;
+    const int32_t manBefore = level->manPos;
+    const bool moved = NormalizeLevel(*level, c.checkMode, 0, 0);
+    EXPECT_EQ(moved, c.manMoved);
+    EXPECT_EQ(level->orientation, c.orientation);
+    EXPECT_EQ(level->normWidth, c.normWidth);
+    EXPECT_EQ(level->normHeight, c.normHeight);
+    EXPECT_EQ(level->normMan, c.normMan);
+    EXPECT_EQ(SignatureOf(*level), c.signature);
+    EXPECT_EQ(level->cropLeft, c.cropLeft);
+    EXPECT_EQ(level->cropTop, c.cropTop);
+    EXPECT_EQ(level->boxTargetBalance, c.balance);
+    // The level's own grid and man stay as they were; the work grid is released.
+    EXPECT_EQ(level->cells, cellsBefore);
+    EXPECT_EQ(level->manPos, manBefore);
+    EXPECT_TRUE(workState.workGrid.empty());
+  }
+}
+
+// The chosen square of the man maps back to his square in the level's own grid through
+// the orientation code and the crop offsets.
+TEST(NormalizeLevelTest, NormalisedManMapsBackToTheLevel) {
+  const std::vector<std::vector<std::string>> drawings = {
+      {"  #####", "###   #", "#.@$  #", "### $.#", "#.##$ #", "# # . ##", "#$ *$$.#",
+       "#   .  #", "########"},
+      {"#####", "#@  #", "# $ #", "#  .#", "#####"},
+      {"######", "# .  #", "#  $ ####", "# @     #", "#########"},
+  };
+  for (const auto& rows : drawings) {
+    auto level = Make(rows);
+    NormalizeLevel(*level, 0, 0, 0);
+    int32_t x = level->normMan / level->normWidth;  // row
+    int32_t y = level->normMan % level->normWidth;  // column
+    if (level->orientation & 1) x = level->normHeight - 1 - x;
+    if (level->orientation & 2) y = level->normWidth - 1 - y;
+    if (level->orientation >= 4) std::swap(x, y);
+    EXPECT_EQ((x + level->cropTop) * level->width + y + level->cropLeft, level->manPos)
+        << rows[0];
+  }
+}
+
+TEST(NormalizeLevelTest, AllEightSymmetriesGiveOneForm) {
+  const std::vector<std::string> rows = {"######", "# .  #", "#  $ ####", "# @     #",
+                                         "#########"};
+  auto original = Make(rows);
+  NormalizeLevel(*original, 0, 0, 0);
+  // Redraw the level in each symmetry from its grid interior.
+  const int32_t w = original->width - 2;
+  const int32_t h = original->height - 2;
+  auto charAt = [&](int32_t row, int32_t column) {
+    const uint8_t b = original->cells[(row + 1) * original->width + column + 1];
+    const bool man = (row + 1) * original->width + column + 1 == original->manPos;
+    if (b & kWallMask) return '#';
+    if (man) return (b & kTarget) ? '+' : '@';
+    if ((b & kBox) && (b & kTarget)) return '*';
+    if (b & kBox) return '$';
+    if (b & kTarget) return '.';
+    return ' ';
+  };
+  for (int code = 0; code < 8; ++code) {
+    const int32_t outW = code >= 4 ? h : w;
+    const int32_t outH = code >= 4 ? w : h;
+    std::vector<std::string> drawn(static_cast<size_t>(outH), std::string(outW, ' '));
+    for (int32_t row = 0; row < outH; ++row) {
+      for (int32_t column = 0; column < outW; ++column) {
+        int32_t x = row, y = column;
+        if (code & 1) x = outH - 1 - x;
+        if (code & 2) y = outW - 1 - y;
+        if (code >= 4) std::swap(x, y);
+        drawn[row][column] = charAt(x, y);
+      }
+    }
+    auto level = Make(drawn);
+    NormalizeLevel(*level, 0, 0, 0);
+    EXPECT_EQ(SignatureOf(*level), SignatureOf(*original)) << "symmetry " << code;
+    EXPECT_EQ(level->normWidth, original->normWidth) << "symmetry " << code;
+    EXPECT_EQ(level->normHeight, original->normHeight) << "symmetry " << code;
+    EXPECT_EQ(level->normMan, original->normMan) << "symmetry " << code;
+  }
+}
+
+TEST(NormalizeLevelTest, BoxTargetBalanceCountsTheCleanedGrid) {
+  // Two boxes, one target: one box freezes in a corner and is gone from the count.
+  auto level = Make({"######", "#$   #", "# @$.#", "######"});
+  level->boxTargetBalance = 10;
+  NormalizeLevel(*level, 0, 0, 0);
+  EXPECT_EQ(level->boxTargetBalance, 10);
+  auto unbalanced = Make({"#####", "#@$ #", "#  .#", "# . #", "#####"});
+  NormalizeLevel(*unbalanced, 0, 0, 0);
+  EXPECT_EQ(unbalanced->boxTargetBalance, -1);
+  // -E and -T leave the balance alone.
+  NormalizeLevel(*unbalanced, 'E', 0, 0);
+  NormalizeLevel(*unbalanced, 'T', 0, 0);
+  EXPECT_EQ(unbalanced->boxTargetBalance, -1);
+}
+
+TEST(NormalizeLevelTest, SignatureIsReplacedOnEveryCall) {
+  auto level = Make({"#####", "#@$.#", "#####"});
+  NormalizeLevel(*level, 0, 0, 0);
+  const Bytes first = SignatureOf(*level);
+  NormalizeLevel(*level, 'T', 0, 0);
+  EXPECT_EQ(SignatureOf(*level), Bytes({0x40}));
+  NormalizeLevel(*level, 0, 0, 0);
+  EXPECT_EQ(SignatureOf(*level), first);
+}
+
+std::string Normalize(CLevel& level, char checkMode, char cleanedDump, char normalizedDump) {
+  testing::internal::CaptureStdout();
+  NormalizeLevel(level, checkMode, cleanedDump, normalizedDump);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(NormalizeLevelTest, DumpsOfTheCleanedGrid) {
+  auto level = Make({"#######", "#@ $ .#", "#######"}, 4);
+  level->firstLine = 20;
+  level->lastLine = 22;
+  // The first box cleaning fills the dead end behind the man as he walks and turns the
+  // box on its target into wall; the second finds nothing more and prints nothing.
+  EXPECT_EQ(Normalize(*level, 0, 'D', 'N'),
+            "Cleaned level 4 (20 - 22), number of boxes changed to walls = 1, extra walls 3\n"
+            "#######\n"
+            "#XXX@X#\n"
+            "#######\n"
+            "Normalized level 4 (20 - 22)\n"
+            "#######\n"
+            "#XXX@X#\n"
+            "#######\n");
+  EXPECT_EQ(Normalize(*level, 0, 'd', 'n'),
+            "Cleaned level 4 (20 - 22), number of boxes changed to walls = 1, extra walls 3\n"
+            "#######\n"
+            "####@##\n"
+            "#######\n"
+            "Normalized level 4 (20 - 22)\n"
+            "#######\n"
+            "####@##\n"
+            "#######\n");
+  // -E prints the reduced grid; -T prints nothing; without the man nothing prints.
+  EXPECT_EQ(Normalize(*level, 'E', 'd', 'N'),
+            "Normalized level 4 (20 - 22)\n"
+            "#######\n"
+            "#@ X .#\n"
+            "#######\n");
+  EXPECT_EQ(Normalize(*level, 'T', 'd', 'N'), "");
+  level->manPos = -level->manPos;
+  EXPECT_EQ(Normalize(*level, 0, 'd', 'n'), "");
+}
+
+TEST(NormalizeLevelTest, InternalWallsModeRemovesThinWalls) {
+  // A free-standing wall square in the room goes under -i; the result differs from the
+  // plain normalisation, where it stays.
+  auto plain = Make({"#######", "#@    #", "#  #  #", "# $ . #", "#     #", "#######"});
+  auto reduced = Make({"#######", "#@    #", "#  #  #", "# $ . #", "#     #", "#######"});
+  auto open = Make({"#######", "#@    #", "#     #", "# $ . #", "#     #", "#######"});
+  NormalizeLevel(*plain, 0, 0, 0);
+  NormalizeLevel(*reduced, 'i', 0, 0);
+  NormalizeLevel(*open, 0, 0, 0);
+  EXPECT_NE(SignatureOf(*plain), SignatureOf(*open));
+  EXPECT_EQ(SignatureOf(*reduced), SignatureOf(*open));
+  EXPECT_EQ(reduced->normMan, open->normMan);
+}
+
+}  // namespace
