@@ -55,7 +55,7 @@ void PrintGroupReport() {
 
 void PrintTotals() {
   RunSettings& s = runSettings;
-  const int64_t levels = runStores->levelIndex.Count();
+  const int64_t levels = runStores->levelIndex->Count();
   Print("\nTotal number of levels: %d\n", static_cast<int>(levels));
   if (s.duplicateCount != 0) {
     Print("Total number of unique levels: %d\n", s.uniqueCount);

@@ -37,8 +37,8 @@ extern RunSettings runSettings;
 // Run-wide stores: every normal reference entry (owning, sorted), the man-removed
 // copies (owning, sorted) and the normal entries in reading order (not owning).
 struct RunStores {
-  SortedEntryIndex levelIndex;
-  SortedEntryIndex manlessIndex;
+  std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
+  std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
   CSortedLevelArray levelList{false};
 };
 

@@ -1,9 +1,10 @@
-// The sorted stores that matching searches: they own their entries, keep equal entries
+// The stores that matching searches: they own their entries, keep equal entries
 // together and hand them out newest first.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "search/level_array.h"
 #include "search/level_entry.h"
@@ -13,6 +14,7 @@ class EntryIndex {
   // Where a walk over equal entries stands.
   struct Cursor {
     int64_t position = -1;
+    LevelEntry* current = nullptr;
   };
 
   virtual ~EntryIndex() = default;
@@ -26,7 +28,8 @@ class EntryIndex {
   virtual int64_t Count() const = 0;
 };
 
-// The index as one contiguous array ordered by CompareEntries.
+// The store as one contiguous array ordered by CompareEntries: a binary search finds the
+// newest of the equal entries, but every insertion moves the entries behind it.
 class SortedEntryIndex : public EntryIndex {
  public:
   SortedEntryIndex();
@@ -38,3 +41,27 @@ class SortedEntryIndex : public EntryIndex {
  private:
   CSortedLevelArray array_{true};
 };
+
+// The store as a hash table of keys, each slot heading a chain of the equal entries,
+// newest first: insertion and lookup cost the same at any size. It hands out the equal
+// entries in the same order as the sorted array.
+class HashedEntryIndex : public EntryIndex {
+ public:
+  void Insert(std::unique_ptr<LevelEntry> entry) override;
+  LevelEntry* First(const LevelEntry& key, Cursor& cursor) override;
+  LevelEntry* Next(const LevelEntry& key, Cursor& cursor) override;
+  int64_t Count() const override { return static_cast<int64_t>(entries_.size()); }
+
+ private:
+  size_t SlotOf(const LevelEntry& key) const;  // the slot holding key's chain, or an empty one
+  void Grow();
+
+  std::vector<LevelEntry*> heads_;  // open addressing, linear probing; size a power of 2
+  size_t keys_ = 0;                 // slots in use
+  std::vector<std::unique_ptr<LevelEntry>> entries_;
+};
+
+// Which form new stores take; the hashed one unless a comparison asks for the sorted.
+enum class EntryIndexForm { kHashed, kSorted };
+extern EntryIndexForm entryIndexForm;
+std::unique_ptr<EntryIndex> MakeEntryIndex();

@@ -22,6 +22,8 @@ struct LevelEntry {
   // Display name of the reference file; shared by the entries of one file. Null for
   // levels of the command-line phase.
   std::shared_ptr<const std::string> fileName;
+  // Next older entry with an equal key, kept by the hashed store.
+  LevelEntry* olderEqual = nullptr;
 
   bool HasFileName() const { return fileName && !fileName->empty(); }
 };

@@ -166,7 +166,7 @@ bool MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy, LevelEntry&
   MatchState st{entry, level, isCopy, firstEntry};
   if (s.checkMode == 'T') st.targetCount = CountTargets(level);
 
-  bool ended = RunStage(st, runStores->levelIndex, runStores->manlessIndex);
+  bool ended = RunStage(st, *runStores->levelIndex, *runStores->manlessIndex);
   if (!ended && s.commandLinePhase) {
     s.showAllMatches = false;
     RunStage(st, context.fileLevelIndex, context.fileManlessIndex);

@@ -20,8 +20,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The arrays of one named file: its normal entries (sorted and in reading order) and
 // its man-removed copies.
 struct FileStores {
-  SortedEntryIndex levelIndex;
-  SortedEntryIndex manlessIndex;
+  std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
+  std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
   CSortedLevelArray levelList{false};
 };
 
@@ -31,10 +31,10 @@ void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file
   if (s.commandLinePhase) {
     if (isCopy) {
       entry->firstEntryPos = static_cast<int32_t>(file.levelList.GetCount()) - 1;
-      file.manlessIndex.Insert(std::move(entry));
+      file.manlessIndex->Insert(std::move(entry));
     } else {
       LevelEntry* raw = entry.get();
-      file.levelIndex.Insert(std::move(entry));
+      file.levelIndex->Insert(std::move(entry));
       if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
     }
     return;
@@ -42,10 +42,10 @@ void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file
   entry->fileName = displayName;
   if (isCopy) {
     entry->firstEntryPos = static_cast<int32_t>(runStores->levelList.GetCount()) - 1;
-    runStores->manlessIndex.Insert(std::move(entry));
+    runStores->manlessIndex->Insert(std::move(entry));
   } else {
     LevelEntry* raw = entry.get();
-    runStores->levelIndex.Insert(std::move(entry));
+    runStores->levelIndex->Insert(std::move(entry));
     if (void* slot = runStores->levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(runStores->levelList.GetCount());
@@ -131,7 +131,7 @@ void ProcessLevelFile(const std::string& fullName) {
         slash != std::string::npos && slash > 0 ? fullName.substr(slash + 1) : fullName);
   }
 
-  MatchContext context{stores.levelIndex, stores.manlessIndex, stores.levelList, file, fullName};
+  MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName};
   bool copyDue = false;
   LevelEntry* firstEntry = nullptr;
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
