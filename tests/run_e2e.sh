@@ -7,6 +7,9 @@
 #   expected   the whole standard output
 #   exit       the exit code (optional, default 0)
 #   files/     optional: files the run must leave in the working folder, byte for byte
+#   stdout_to  optional: a path standard output goes to instead (e.g. /dev/full); the
+#              expected output is then not compared
+#   expected_stderr  optional: the whole standard error
 # Prints a diff for every failing case; exits 1 when any case fails.
 set -u
 bin=$(realpath "$1")
@@ -27,14 +30,21 @@ for case_dir in "$root"/*/; do
   if [ -f "$case_dir/args" ]; then
     while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
   fi
-  (cd "$work" && timeout 120 "$bin" "${args[@]}" > "$work/.stdout" 2> "$work/.stderr")
+  out="$work/.stdout"
+  [ -f "$case_dir/stdout_to" ] && out=$(tr -d '\n' < "$case_dir/stdout_to")
+  (cd "$work" && timeout 120 "$bin" "${args[@]}" > "$out" 2> "$work/.stderr")
   code=$?
   want_code=0
   [ -f "$case_dir/exit" ] && want_code=$(tr -d '[:space:]' < "$case_dir/exit")
   ok=1
-  if ! cmp -s "$case_dir/expected" "$work/.stdout"; then
+  if [ ! -f "$case_dir/stdout_to" ] && ! cmp -s "$case_dir/expected" "$work/.stdout"; then
     echo "FAIL $name: standard output differs (expected vs actual):"
     diff -a "$case_dir/expected" "$work/.stdout" | head -n 40
+    ok=0
+  fi
+  if [ -f "$case_dir/expected_stderr" ] && ! cmp -s "$case_dir/expected_stderr" "$work/.stderr"; then
+    echo "FAIL $name: standard error differs (expected vs actual):"
+    diff -a "$case_dir/expected_stderr" "$work/.stderr" | head -n 20
     ok=0
   fi
   if [ "$code" != "$want_code" ]; then

@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,8 @@ void PrintUsage() {
   Print("         '-lFNAME' = dump non unique levels in file FNAME (no space after -l).\n");
 }
 
-}  // namespace
-
-int RunPlenvik(int argc, char** argv) {
+// The run itself; extractLost is set when the extract file could not be written.
+int RunSequence(int argc, char** argv, std::string& extractLost) {
   Print("plenvik - finds duplicate Sokoban levels in level collections\n");
   Print("version " PLENVIK_VERSION "\n");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -81,9 +82,28 @@ int RunPlenvik(int argc, char** argv) {
   }
 
   if (s.extractFile) {
-    s.extractFile->output.Close();
+    // A file that could not be created was reported already; a write that failed later
+    // is reported at the end of the run.
+    bool created = s.extractFile->output.IsOpen();
+    if (!s.extractFile->output.Close() && created) extractLost = requests.extractName;
     s.extractFile->CloseSource();
     s.extractFile.reset();
   }
   return 0;
+}
+
+}  // namespace
+
+int RunPlenvik(int argc, char** argv) {
+  // A closed pipe ends the run quietly, whatever the parent left SIGPIPE set to.
+  std::signal(SIGPIPE, SIG_DFL);
+  std::string extractLost;
+  int code = RunSequence(argc, argv, extractLost);
+  // Output that did not reach its file must not end as a success.
+  bool reportLost = ConsoleWriteFailed();
+  if (reportLost) std::fprintf(stderr, "plenvik: could not write the report to standard output\n");
+  if (!extractLost.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n", extractLost.c_str());
+  }
+  return reportLost || !extractLost.empty() ? 2 : code;
 }
