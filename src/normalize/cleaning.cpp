@@ -75,10 +75,30 @@ void ReachFlood(uint8_t* grid, int32_t man) {
   // Boxes do not block this walk: the man may push them out of the way.
   for (int32_t i = 0; i < count; ++i) work[i] &= static_cast<uint8_t>(~kBox);
 
-  FloodWalk(1, [](int32_t slot, int32_t& fill) { FloodStep(slot, fill); });
+  // FloodStep, written without branches on the neighbours: a slot is always written and
+  // the fill index only moves past it for a free neighbour. The slot written in vain is
+  // the next one to be filled, never one still to be expanded: the list has a slot for
+  // every cell, frame included, and only interior squares enter it.
+  int32_t* positions = workState.positionList.data();
+  const int32_t target = workState.floodTarget;
+  FloodWalk(1, [&](int32_t slot, int32_t& fill) {
+    const int32_t p = positions[slot];
+    if (p - 1 == target || p + 1 == target || p + width == target || p - width == target) {
+      return;
+    }
+    const int32_t direction = workState.fillDirection;
+    const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
+    for (int32_t q : neighbours) {
+      const bool free = (work[q] & kWallOrBox) == 0;
+      work[q] = free ? kReached : work[q];
+      positions[fill] = q;
+      fill += free ? direction : 0;
+    }
+  });
 
   ForEachInterior(width, count / width, [&](int32_t i) {
-    if ((work[i] & kWallMask) != kReached && !IsWall(grid[i])) grid[i] = kCleanedWall;
+    const bool unreached = (work[i] & kWallMask) != kReached && !IsWall(grid[i]);
+    grid[i] = unreached ? kCleanedWall : grid[i];
   });
 }
 
@@ -100,40 +120,50 @@ int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man)
   counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
   uint8_t* counters = counterStore.data();
 
-  // A free square counts its interior wall neighbours; a wall reads 5 or more.
+  // A free square counts its interior wall neighbours (the frame counts for nothing); a
+  // wall reads 5 or more, so it never reads as a dead end.
+  auto interiorWall = [&](int32_t i) { return IsWall(grid[i]) && grid[i] != kFrame; };
   ForEachInterior(width, height, [&](int32_t i) {
-    if (!IsWall(grid[i])) return;
-    counters[i] = 5;
-    ++counters[i - 1];
-    ++counters[i + 1];
-    ++counters[i - width];
-    ++counters[i + width];
+    counters[i] = IsWall(grid[i]) ? 5
+                                  : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
+                                                         interiorWall(i - width) +
+                                                         interiorWall(i + width));
   });
 
   int32_t filled = 0;
   bool repeat = true;
   while (repeat) {
     repeat = false;
-    ForEachInterior(width, height, [&](int32_t i) {
-      if (counters[i] != 3 || (grid[i] & kTarget) != 0) return;
-      if (man == i) {
-        // He must leave by the one open side before it closes.
-        if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) && !TryStep(grid, man, -width) &&
-            !TryStep(grid, man, width)) {
-          return;
+    // Row-major pass over the squares that read exactly 3. The search reads the counters
+    // as the pass changes them, so a dead end that appears ahead is met in this pass.
+    for (int32_t row = 1; row < height - 1; ++row) {
+      uint8_t* const rowEnd = counters + int64_t{row} * width + width - 1;
+      uint8_t* at = counters + int64_t{row} * width + 1;
+      while (at < rowEnd) {
+        at = static_cast<uint8_t*>(std::memchr(at, 3, static_cast<size_t>(rowEnd - at)));
+        if (at == nullptr) break;
+        const int32_t i = static_cast<int32_t>(at - counters);
+        ++at;
+        if ((grid[i] & kTarget) != 0) continue;
+        if (man == i) {
+          // He must leave by the one open side before it closes.
+          if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) &&
+              !TryStep(grid, man, -width) && !TryStep(grid, man, width)) {
+            continue;
+          }
         }
+        grid[i] = kCleanedWall;
+        ++filled;
+        counters[i] = 5;
+        // Left and upper neighbours were already passed: a new dead end there needs
+        // another pass. The right and lower ones still lie ahead in this one.
+        ++counters[i - 1];
+        ++counters[i - width];
+        if (counters[i - 1] == 3 || counters[i - width] == 3) repeat = true;
+        ++counters[i + 1];
+        ++counters[i + width];
       }
-      grid[i] = kCleanedWall;
-      ++filled;
-      counters[i] = 5;
-      // Left and upper neighbours were already passed: a new dead end there needs
-      // another pass. The right and lower ones still lie ahead in this one.
-      ++counters[i - 1];
-      ++counters[i - width];
-      if (counters[i - 1] == 3 || counters[i - width] == 3) repeat = true;
-      ++counters[i + 1];
-      ++counters[i + width];
-    });
+    }
   }
   return filled;
 }
@@ -196,7 +226,9 @@ bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char
       }
     }
 
-    const int32_t e = FillDeadEnds(grid, width, height, man);
+    // Without a new wall since the last filling there is no new dead end either.
+    const int32_t e =
+        boxesWalled == walledBefore ? 0 : FillDeadEnds(grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
@@ -277,12 +309,16 @@ void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man
     KeepTargetsOnly(grid, width, height);
     return;
   }
-  CleanBoxes(grid, width, height, man, cleanedDump);
-  bool boxWalled = false;
-  do {
+  // Box cleaning, then again after a new reach flood for as long as boxes become walls.
+  // A round after one that walled no box is left out: the reach flood would find the
+  // same squares (a filled dead end never joins two parts of a region) and the box
+  // cleaning would meet the grid exactly as its last dead-end filling left it, fill
+  // nothing, wall nothing and print nothing.
+  bool boxWalled = CleanBoxes(grid, width, height, man, cleanedDump);
+  while (boxWalled) {
     if (man >= 0) ReachFlood(grid, man);
     boxWalled = CleanBoxes(grid, width, height, man, cleanedDump);
-  } while (boxWalled);
+  }
 }
 
 void ReleaseCleaningScratch() {

@@ -39,18 +39,18 @@ void ReleaseScratch(Scratch& s) {
   ReleaseCleaningScratch();
 }
 
-// The eight orientations of a cropped grid, smallest signature first, then smallest man
+// The eight orientations of a cropped grid (as symbols), smallest signature first, then smallest man
 // position; on a full tie the earlier candidate stays.
 class OrientationChooser {
  public:
   OrientationChooser(int64_t cells, Scratch& s) : cells_(cells), s_(s) {
-    const size_t bytes = static_cast<size_t>((3 * cells + 7) / 8);
-    s_.best.resize(bytes + 1);
-    s_.candidate.resize(bytes + 1);
+    const size_t bytes = static_cast<size_t>(PackBufferSize(cells));
+    s_.best.resize(bytes);
+    s_.candidate.resize(bytes);
   }
 
   void Consider(const uint8_t* grid, int32_t code, int64_t manPosition) {
-    const int32_t length = PackCellsInto(grid, cells_, s_.candidate.data());
+    const int32_t length = PackSymbolsInto(grid, cells_, s_.candidate.data());
     if (code_ >= 0) {
       const int order = CompareSignatures(s_.candidate.data(), length, s_.best.data(), length_);
       if (order > 0 || (order == 0 && manPosition >= man_)) return;
@@ -153,8 +153,10 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     r -= left;
   }
 
-  // Choose the orientation among the eight candidates, in their fixed order.
+  // Choose the orientation among the eight candidates, in their fixed order. The cells
+  // are turned into their symbols once; the transforms only move them.
   const int64_t cells = int64_t{o} * n;
+  CellsToSymbols(copy, cells);
   s.transposed.resize(static_cast<size_t>(cells));
   uint8_t* turned = s.transposed.data();
   const int64_t lo = o, ln = n, lr = r, lt = t;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -22,71 +23,144 @@ constexpr std::array<uint8_t, 256> MakeSymbolTable() {
 
 constexpr std::array<uint8_t, 256> kSymbol = MakeSymbolTable();
 
-// Writes 3-bit symbols from the top bit of the first byte on.
-class SymbolWriter {
- public:
-  explicit SymbolWriter(uint8_t* out) : out_(out), start_(out) {}
+// The code of one run: its symbols as bits, the first symbol highest.
+struct RunCode {
+  uint64_t bits = 0;
+  uint32_t length = 0;  // in bits
+};
 
-  void Put(uint32_t symbol) {
-    bits_ = (bits_ << 3) | symbol;
-    count_ += 3;
-    if (count_ >= 8) {
-      count_ -= 8;
-      *out_++ = static_cast<uint8_t>(bits_ >> count_);
+// Runs up to this length are coded by table lookup; longer ones are cut into pieces.
+constexpr int kTableRun = 16;
+
+// The run code rules: symbols with bit 0 or 1 set and single cells are written as they
+// are; floor runs of 3 or more as 7 and a count, wall runs as 5, 4 5, 5 5, 5 4 (2 to 5
+// walls) or 6 and a count (6 or more), the rest of a long run again by the same rules.
+constexpr RunCode CodeOfRun(uint32_t symbol, int length) {
+  RunCode code;
+  auto put = [&code](uint32_t s) {
+    code.bits = (code.bits << 3) | s;
+    code.length += 3;
+  };
+  while (length > 0) {
+    if ((symbol & 3) != 0 || length == 1) {
+      for (; length > 0; --length) put(symbol);
+    } else if (symbol == 0) {
+      if (length == 2) {
+        put(0);
+        put(0);
+        length = 0;
+      } else {
+        const int k = length - 3 < 7 ? length - 3 : 7;
+        put(7);
+        put(static_cast<uint32_t>(k));
+        length -= k + 3;
+      }
+    } else if (length <= 5) {
+      // Wall runs (symbol 4; 5 and 7 never stand for a cell) of 2 to 5: 5 / 4 5 / 5 5 / 5 4.
+      put(length == 3 ? 4 : 5);
+      if (length >= 3) put(length == 5 ? 4 : 5);
+      length = 0;
+    } else {
+      const int k = length - 6 < 7 ? length - 6 : 7;
+      put(6);
+      put(static_cast<uint32_t>(k));
+      length -= k + 6;
     }
   }
+  return code;
+}
 
-  void PutRepeated(uint32_t symbol, int64_t times) {
-    for (int64_t i = 0; i < times; ++i) Put(symbol);
+constexpr std::array<std::array<RunCode, kTableRun + 1>, 8> MakeRunTable() {
+  std::array<std::array<RunCode, kTableRun + 1>, 8> table{};
+  for (uint32_t symbol = 0; symbol < 8; ++symbol) {
+    for (int length = 1; length <= kTableRun; ++length) {
+      table[symbol][length] = CodeOfRun(symbol, length);
+    }
+  }
+  return table;
+}
+
+constexpr auto kRunCodes = MakeRunTable();
+
+// Writes codes into the bit stream, from the top bit of the first byte on. Every code
+// stores the next eight bytes whole and moves on by the bytes completed, so nothing
+// branches on the data; the buffer needs 8 bytes beyond the signature for that.
+class BitWriter {
+ public:
+  explicit BitWriter(uint8_t* out) : out_(out), start_(out) {}
+
+  void Put(RunCode code) {
+    // At most 7 bits wait here and a code has at most 3 * kTableRun = 48.
+    bits_ |= code.bits << (64 - pending_ - code.length);
+    pending_ += code.length;
+    uint64_t bytes = bits_;
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+    std::memcpy(out_, &bytes, sizeof bytes);
+    const uint32_t done = pending_ >> 3;
+    out_ += done;
+    bits_ <<= done * 8;
+    pending_ &= 7;
+  }
+
+  void PutRun(uint32_t symbol, int64_t length) {
+    // Cut long runs as the rules do: floor by 10 (7 7), wall by 13 (6 7).
+    while (length > kTableRun) {
+      const int piece = symbol == 0 ? 10 : (symbol == 4 ? 13 : kTableRun);
+      Put(kRunCodes[symbol][piece]);
+      length -= piece;
+    }
+    Put(kRunCodes[symbol][length]);
   }
 
   // Completes a partly filled last byte with zero bits; returns the length in bytes.
-  int64_t Finish() {
-    if (count_ > 0) {
-      *out_++ = static_cast<uint8_t>(bits_ << (8 - count_));
-      count_ = 0;
+  int32_t Finish() {
+    if (pending_ > 0) {
+      *out_++ = static_cast<uint8_t>(bits_ >> 56);
+      pending_ = 0;
     }
-    return out_ - start_;
+    return static_cast<int32_t>(out_ - start_);
   }
 
  private:
   uint8_t* out_;
   uint8_t* start_;
-  uint32_t bits_ = 0;  // only the low count_ bits are pending
-  int count_ = 0;
+  uint64_t bits_ = 0;  // the pending_ bits still to be written, at the top
+  uint32_t pending_ = 0;
 };
 
-void WriteRun(SymbolWriter& writer, uint32_t symbol, int64_t length) {
-  while (length > 0) {
-    if ((symbol & 3) != 0 || length == 1) {
-      writer.PutRepeated(symbol, length);
-      return;
-    }
-    if (symbol == 0) {
-      if (length == 2) {
-        writer.Put(0);
-        writer.Put(0);
-        return;
-      }
-      int64_t k = std::min<int64_t>(length - 3, 7);
-      writer.Put(7);
-      writer.Put(static_cast<uint32_t>(k));
-      length -= k + 3;
-      continue;
-    }
-    // Wall runs (symbol 4).
-    switch (length) {
-      case 2: writer.Put(5); return;
-      case 3: writer.Put(4); writer.Put(5); return;
-      case 4: writer.Put(5); writer.Put(5); return;
-      case 5: writer.Put(5); writer.Put(4); return;
-      default: break;
-    }
-    int64_t k = std::min<int64_t>(length - 6, 7);
-    writer.Put(6);
-    writer.Put(static_cast<uint32_t>(k));
-    length -= k + 6;
+// One pass over the cells; symbolOf maps a cell byte to its symbol.
+template <typename SymbolOf>
+int32_t PackRuns(const uint8_t* cells, int64_t count, uint8_t* out, SymbolOf symbolOf) {
+  BitWriter writer(out);
+  const uint8_t* p = cells;
+  const uint8_t* end = cells + count;
+  while (p < end) {
+    const uint32_t symbol = symbolOf(*p);
+    const uint8_t* q = p + 1;
+    while (q < end && symbolOf(*q) == symbol) ++q;
+    writer.PutRun(symbol, q - p);
+    p = q;
   }
+  return writer.Finish();
+}
+
+// The first symbol after p that differs from *p, or end. Eight symbols are compared at a
+// time, so short and long runs alike cost no mispredicted branch.
+const uint8_t* RunEnd(const uint8_t* p, const uint8_t* end) {
+  const uint64_t pattern = 0x0101010101010101ULL * *p;
+  const uint8_t* q = p + 1;
+  for (; end - q >= 8; q += 8) {
+    uint64_t word;
+    std::memcpy(&word, q, sizeof word);
+    const uint64_t differ = word ^ pattern;
+    if (differ != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                  : std::countl_zero(differ);
+      return q + bit / 8;
+    }
+  }
+  while (q < end && *q == *p) ++q;
+  return q;
 }
 
 }  // namespace
@@ -94,23 +168,22 @@ void WriteRun(SymbolWriter& writer, uint32_t symbol, int64_t length) {
 int64_t SignatureCapacity(int64_t count) { return (3 * count + 7) / 8 + 100; }
 
 int32_t PackCellsInto(const uint8_t* cells, int64_t count, uint8_t* out) {
-  SymbolWriter writer(out);
-  if (count > 0) {
-    uint32_t current = kSymbol[cells[0]];
-    int64_t run = 1;
-    for (int64_t i = 1; i < count; ++i) {
-      uint32_t symbol = kSymbol[cells[i]];
-      if (symbol == current) {
-        ++run;
-      } else {
-        WriteRun(writer, current, run);
-        current = symbol;
-        run = 1;
-      }
-    }
-    WriteRun(writer, current, run);
+  return PackRuns(cells, count, out, [](uint8_t b) { return uint32_t{kSymbol[b]}; });
+}
+
+void CellsToSymbols(uint8_t* cells, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) cells[i] = kSymbol[cells[i]];
+}
+
+int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out) {
+  BitWriter writer(out);
+  const uint8_t* const end = symbols + count;
+  for (const uint8_t* p = symbols; p < end;) {
+    const uint8_t* q = RunEnd(p, end);
+    writer.PutRun(*p, q - p);
+    p = q;
   }
-  return static_cast<int32_t>(writer.Finish());
+  return writer.Finish();
 }
 
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length) {

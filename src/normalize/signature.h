@@ -15,9 +15,18 @@ constexpr uint8_t kReached = 29;
 // (3 * count + 7) / 8 bytes of it.
 int64_t SignatureCapacity(int64_t count);
 
-// Packs count cells into out, which must hold (3 * count + 7) / 8 bytes; returns the
-// length in bytes. One pass, no allocation.
+// Bytes a caller's buffer for PackCellsInto or PackSymbolsInto must hold: the longest
+// signature plus 8 bytes of working room.
+inline int64_t PackBufferSize(int64_t count) { return (3 * count + 7) / 8 + 8; }
+
+// Packs count cells into out (PackBufferSize(count) bytes); returns the length in bytes.
+// One pass, no allocation.
 int32_t PackCellsInto(const uint8_t* cells, int64_t count, uint8_t* out);
+
+// The same in two steps, for packing several arrangements of one grid: replace every
+// cell byte by its symbol (0 to 7), then pack symbols.
+void CellsToSymbols(uint8_t* cells, int64_t count);
+int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out);
 
 // Packs count cells into a new signature (3-bit symbols with run codes); its length in
 // bytes goes to *length.

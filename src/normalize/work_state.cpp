@@ -1,6 +1,13 @@
 #include "normalize/work_state.h"
 
-#include "normalize/signature.h"
+#include <cstddef>
+
+namespace {
+
+constexpr uint8_t kReachedMark = 29;  // a wall kind: the flood never enters it twice
+
+}  // namespace
+
 
 WorkState workState;
 
@@ -18,7 +25,7 @@ bool FloodStep(int32_t slot, int32_t& fillIndex) {
   for (int32_t q : neighbours) {
     // Free: no wall kind and no box; a target does not matter.
     if ((grid[q] & 0x3F) == 0) {
-      grid[q] = kReached;
+      grid[q] = kReachedMark;
       positions[fillIndex] = q;
       fillIndex += direction;
     }

@@ -155,6 +155,13 @@ TEST(PackCellsTest, RandomSequencesDecodeBackAndNeverGrow) {
     const Bytes signature = Pack(cells);
     EXPECT_LE(signature.size(), (3 * count + 7) / 8);
     EXPECT_EQ(DecodeSymbols(signature, count), symbols) << "trial " << trial;
+
+    // Packing the symbols of the cells gives the same bytes.
+    Bytes converted = cells;
+    CellsToSymbols(converted.data(), static_cast<int64_t>(count));
+    Bytes out(static_cast<size_t>(PackBufferSize(static_cast<int64_t>(count))), 0xAA);
+    const int32_t length = PackSymbolsInto(converted.data(), static_cast<int64_t>(count), out.data());
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + length), signature) << "trial " << trial;
   }
 }
 
