@@ -124,10 +124,10 @@ int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man)
   // wall reads 5 or more, so it never reads as a dead end.
   auto interiorWall = [&](int32_t i) { return IsWall(grid[i]) && grid[i] != kFrame; };
   ForEachInterior(width, height, [&](int32_t i) {
-    counters[i] = IsWall(grid[i]) ? 5
-                                  : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
-                                                         interiorWall(i - width) +
-                                                         interiorWall(i + width));
+    counters[i] = IsWall(grid[i])
+                      ? 5
+                      : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
+                                             interiorWall(i - width) + interiorWall(i + width));
   });
 
   int32_t filled = 0;
@@ -147,8 +147,8 @@ int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man)
         if ((grid[i] & kTarget) != 0) continue;
         if (man == i) {
           // He must leave by the one open side before it closes.
-          if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) &&
-              !TryStep(grid, man, -width) && !TryStep(grid, man, width)) {
+          if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) && !TryStep(grid, man, -width) &&
+              !TryStep(grid, man, width)) {
             continue;
           }
         }
@@ -227,8 +227,7 @@ bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char
     }
 
     // Without a new wall since the last filling there is no new dead end either.
-    const int32_t e =
-        boxesWalled == walledBefore ? 0 : FillDeadEnds(grid, width, height, man);
+    const int32_t e = boxesWalled == walledBefore ? 0 : FillDeadEnds(grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
@@ -293,13 +292,12 @@ void RemoveBoxes(uint8_t* grid, int32_t width, int32_t height) {
 }
 
 void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
-  ForEachInterior(width, height, [&](int32_t i) {
-    grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall;
-  });
+  ForEachInterior(width, height,
+                  [&](int32_t i) { grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall; });
 }
 
-void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                      char checkMode, char cleanedDump) {
+void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
+                      char cleanedDump) {
   ReachFlood(grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);

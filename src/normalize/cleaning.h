@@ -38,8 +38,8 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height);
 // Cleaning by check mode (0, 'E', 'T' or 'i'), up to but not including the -i
 // reduction, which the caller runs after inspecting the cleaned grid. man is the
 // running man position; dead-end filling may move him.
-void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                      char checkMode, char cleanedDump);
+void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
+                      char cleanedDump);
 
 // Gives back the scratch grids kept between calls (after a very large level).
 void ReleaseCleaningScratch();

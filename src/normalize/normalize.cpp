@@ -39,8 +39,8 @@ void ReleaseScratch(Scratch& s) {
   ReleaseCleaningScratch();
 }
 
-// The eight orientations of a cropped grid (as symbols), smallest signature first, then smallest man
-// position; on a full tie the earlier candidate stays.
+// The eight orientations of a cropped grid (as symbols), smallest signature first, then smallest
+// man position; on a full tie the earlier candidate stays.
 class OrientationChooser {
  public:
   OrientationChooser(int64_t cells, Scratch& s) : cells_(cells), s_(s) {
@@ -128,7 +128,8 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   while (first < kept && IsWall(copy[first])) ++first;
   const int32_t top = first < kept ? static_cast<int32_t>(first / width) : 0;
   if (top > 0) {
-    std::memmove(copy, copy + int64_t{top} * width, static_cast<size_t>((n - top) * int64_t{width}));
+    std::memmove(copy, copy + int64_t{top} * width,
+                 static_cast<size_t>((n - top) * int64_t{width}));
     n -= top;
     t -= top;
   }

@@ -155,7 +155,7 @@ const uint8_t* RunEnd(const uint8_t* p, const uint8_t* end) {
     const uint64_t differ = word ^ pattern;
     if (differ != 0) {
       const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                  : std::countl_zero(differ);
+                                                                 : std::countl_zero(differ);
       return q + bit / 8;
     }
   }
@@ -187,8 +187,8 @@ int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out) {
 }
 
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length) {
-  auto signature = std::make_unique_for_overwrite<uint8_t[]>(
-      static_cast<size_t>(SignatureCapacity(count)));
+  auto signature =
+      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(count)));
   *length = PackCellsInto(cells, count, signature.get());
   return signature;
 }
@@ -241,10 +241,9 @@ void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* 
 
 void DumpLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t manColumn,
                int32_t manRow, bool markCleaned) {
-  if (width < 3 || height < 3) return;
   const int64_t man = int64_t{manRow} * width + manColumn;
   std::string line;
-  line.reserve(static_cast<size_t>(width - 1));
+  line.reserve(width > 1 ? static_cast<size_t>(width - 1) : 1);
   for (int32_t row = 1; row < height - 1; ++row) {
     line.clear();
     const int64_t rowStart = int64_t{row} * width;

@@ -8,7 +8,6 @@ constexpr uint8_t kReachedMark = 29;  // a wall kind: the flood never enters it 
 
 }  // namespace
 
-
 WorkState workState;
 
 bool FloodStep(int32_t slot, int32_t& fillIndex) {

@@ -160,7 +160,8 @@ TEST(PackCellsTest, RandomSequencesDecodeBackAndNeverGrow) {
     Bytes converted = cells;
     CellsToSymbols(converted.data(), static_cast<int64_t>(count));
     Bytes out(static_cast<size_t>(PackBufferSize(static_cast<int64_t>(count))), 0xAA);
-    const int32_t length = PackSymbolsInto(converted.data(), static_cast<int64_t>(count), out.data());
+    const int32_t length =
+        PackSymbolsInto(converted.data(), static_cast<int64_t>(count), out.data());
     EXPECT_EQ(Bytes(out.begin(), out.begin() + length), signature) << "trial " << trial;
   }
 }
