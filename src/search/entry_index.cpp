@@ -73,33 +73,44 @@ uint64_t HashKey(const LevelEntry& e) {
 
 }  // namespace
 
-size_t HashedEntryIndex::SlotOf(const LevelEntry& key) const {
-  const size_t mask = heads_.size() - 1;
-  size_t slot = HashKey(key) & mask;
-  while (heads_[slot] && CompareEntries(key, *heads_[slot]) != 0) slot = (slot + 1) & mask;
+size_t HashedEntryIndex::SlotOf(const LevelEntry& key, uint64_t h) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = h & mask;
+  while (slots_[slot].head &&
+         (slots_[slot].hash != h || CompareEntries(key, *slots_[slot].head) != 0)) {
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
 void HashedEntryIndex::Grow() {
-  std::vector<LevelEntry*> old;
-  old.swap(heads_);
-  heads_.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
-  for (LevelEntry* head : old) {
-    if (head) heads_[SlotOf(*head)] = head;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.head) continue;
+    size_t slot = s.hash & mask;  // keys in the old table are distinct: no comparison
+    while (slots_[slot].head) slot = (slot + 1) & mask;
+    slots_[slot] = s;
   }
 }
 
 void HashedEntryIndex::Insert(std::unique_ptr<LevelEntry> entry) {
-  if ((keys_ + 1) * 4 > heads_.size() * 3) Grow();  // load factor at most 3/4
-  size_t slot = SlotOf(*entry);
-  if (!heads_[slot]) ++keys_;
-  entry->olderEqual = heads_[slot];
-  heads_[slot] = entry.get();
+  if ((keys_ + 1) * 4 > slots_.size() * 3) Grow();  // load factor at most 3/4
+  const uint64_t h = HashKey(*entry);
+  Slot& slot = slots_[SlotOf(*entry, h)];
+  if (!slot.head) {
+    ++keys_;
+    slot.hash = h;
+  }
+  entry->olderEqual = slot.head;
+  slot.head = entry.get();
   entries_.push_back(std::move(entry));
 }
 
 LevelEntry* HashedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
-  cursor.current = heads_.empty() ? nullptr : heads_[SlotOf(key)];
+  cursor.current = slots_.empty() ? nullptr : slots_[SlotOf(key, HashKey(key))].head;
   return cursor.current;
 }
 

@@ -53,10 +53,17 @@ class HashedEntryIndex : public EntryIndex {
   int64_t Count() const override { return static_cast<int64_t>(entries_.size()); }
 
  private:
-  size_t SlotOf(const LevelEntry& key) const;  // the slot holding key's chain, or an empty one
+  // A chain head with its key's hash, so probing reads no entry whose hash differs.
+  struct Slot {
+    uint64_t hash = 0;
+    LevelEntry* head = nullptr;
+  };
+
+  // The slot holding the chain of key (hash h), or the empty slot where it would go.
+  size_t SlotOf(const LevelEntry& key, uint64_t h) const;
   void Grow();
 
-  std::vector<LevelEntry*> heads_;  // open addressing, linear probing; size a power of 2
+  std::vector<Slot> slots_;  // open addressing, linear probing; size a power of 2
   size_t keys_ = 0;                 // slots in use
   std::vector<std::unique_ptr<LevelEntry>> entries_;
 };
