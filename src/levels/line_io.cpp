@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int64_t kWindowSize = 256;
-
 // Control bytes that mark a line (and so a file) as binary: every byte below 0x20
 // except TAB (0x09), BEL (0x07), BS (0x08) and FF (0x0C).
 inline bool IsControlByte(unsigned char c) {
@@ -36,72 +34,40 @@ void ExpandTabs(std::string& line) {
 
 }  // namespace
 
+// A line ends at LF, CR LF or a lone CR, wherever the buffer boundaries fall, so the
+// line is scanned straight in the file's buffer and the position moves past its end.
 bool ReadLine(InputFile& file, std::string& line) {
   line.clear();
   bool control = false;
-  const int64_t start = file.Position();
-
-  char window[kWindowSize];
-  int64_t carried = 0;   // bytes at the start of the window kept from the last read
-  int64_t consumed = 0;  // line bytes taken so far (raw, before tab expansion)
-  int64_t lineEnd = 0;   // length of the line end found: 0, 1 or 2
-
   for (;;) {
-    const int64_t remaining = file.Length() - file.Position();
-    if (remaining <= 0) break;  // the line ends at the end of the file
-
-    bool final = false;
-    int64_t want;
-    if (remaining + carried > kWindowSize) {
-      want = kWindowSize - carried;
-    } else {
-      want = remaining;
-      final = true;
+    int64_t available = 0;
+    const char* bytes = file.Peek(&available);
+    if (available <= 0) {
+      // The end of the file ends the line. A failed read ends the call quietly: the
+      // line keeps what was gathered, and its tabs are not expanded.
+      if (file.ReadFailed()) return control;
+      break;
     }
-    const int64_t got = file.Read(window + carried, want);
-    // The file layer returns all bytes asked for inside its length unless reading
-    // failed (the length then shrinks to where reading stopped). A failed read ends
-    // the call quietly: the line keeps what was gathered, no seek, no tab expansion.
-    // (want is at least 1 here, so a read of 0 bytes is such a failure too.)
-    if (got < want) return control;
-    const int64_t size = carried + got;
-
-    bool found = false;
-    bool carryCr = false;
     int64_t i = 0;
-    for (; i < size; ++i) {
-      const unsigned char c = static_cast<unsigned char>(window[i]);
-      if (c == '\n') {
-        lineEnd = 1;
-        found = true;
-        break;
-      }
-      if (c == '\r') {
-        if (i + 1 < size) {
-          lineEnd = window[i + 1] == '\n' ? 2 : 1;
-          found = true;
-        } else if (final) {
-          lineEnd = 1;
-          found = true;
-        } else {
-          carryCr = true;  // a CR LF pair may be split across two reads
-        }
-        break;
-      }
+    for (; i < available; ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == '\n' || c == '\r') break;
       if (IsControlByte(c)) control = true;
     }
-    line.append(window, static_cast<size_t>(i));
-    consumed += i;
-    if (found) break;
-    if (carryCr) {
-      window[0] = '\r';
-      carried = 1;
-    } else {
-      carried = 0;
+    line.append(bytes, static_cast<size_t>(i));
+    if (i == available) {
+      file.Skip(available);
+      continue;
     }
+    const bool cr = bytes[i] == '\r';
+    file.Skip(i + 1);
+    if (cr) {
+      // A CR followed by LF, also across a buffer boundary, is one line end.
+      const char* next = file.Peek(&available);
+      if (available > 0 && next[0] == '\n') file.Skip(1);
+    }
+    break;
   }
-
-  if (!file.Seek(start + consumed + lineEnd)) return control;
   ExpandTabs(line);
   return control;
 }

@@ -42,6 +42,7 @@ bool InputFile::Open(const std::string& path) {
   fd_ = fd;
   position_ = 0;
   length_ = st.st_size;
+  readFailed_ = false;
   bufferStart_ = 0;
   bufferSize_ = 0;
   if (buffer_.empty()) buffer_.resize(kReadBufferSize);
@@ -74,6 +75,7 @@ bool InputFile::Fill() {
     if (got <= 0) {
       // Error or the file shrank: the file ends where reading stopped.
       length_ = bufferStart_ + bufferSize_;
+      readFailed_ = true;
       break;
     }
     bufferSize_ += got;
@@ -96,6 +98,16 @@ int64_t InputFile::Read(void* out, int64_t n) {
     position_ += take;
   }
   return done;
+}
+
+const char* InputFile::Peek(int64_t* available) {
+  *available = 0;
+  if (fd_ < 0 || position_ >= length_) return nullptr;
+  if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferSize_) {
+    if (!Fill()) return nullptr;
+  }
+  *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
+  return buffer_.data() + (position_ - bufferStart_);
 }
 
 OutputFile::~OutputFile() { Close(); }

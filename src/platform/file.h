@@ -30,6 +30,14 @@ class InputFile {
   bool Seek(int64_t position);
   // Reads up to n bytes at the position; returns the number read (0 at the end).
   int64_t Read(void* out, int64_t n);
+  // The buffered bytes from the position on, filling the buffer when it holds none;
+  // *available receives their number (0 at the end of the file or after a failed read).
+  // They stay valid until the next call that moves or reads.
+  const char* Peek(int64_t* available);
+  // Moves the position forward over n of the bytes that Peek returned.
+  void Skip(int64_t n) { position_ += n; }
+  // True once a read failed (the file then ended where reading stopped).
+  bool ReadFailed() const { return readFailed_; }
 
  private:
   bool Fill();  // loads the window that holds position_
@@ -40,6 +48,7 @@ class InputFile {
   std::vector<char> buffer_;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   int64_t bufferSize_ = 0;   // valid bytes in buffer_
+  bool readFailed_ = false;
 };
 
 // Write-only file, created or truncated, written through a buffer. A failed write is
