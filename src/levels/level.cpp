@@ -6,18 +6,20 @@
 
 namespace {
 
-uint8_t CellFor(char c, bool& isMan) {
-  isMan = false;
-  switch (c) {
-    case '#': case 'W': case 'w': return kDrawnWall;
-    case '$': case 'b': return kBox;
-    case '*': case 'B': return kBox | kTarget;
-    case '.': case 'o': return kTarget;
-    case '+': case 'M': case 'P': isMan = true; return kTarget;
-    case '@': case 'm': case 'p': isMan = true; return 0;
-    default: return 0;
+// Cell byte of every level character, and whether it is a man; a table lookup keeps
+// the per-character work free of branches.
+struct CharTable {
+  uint8_t cell[256] = {};
+  bool man[256] = {};
+  constexpr CharTable() {
+    for (unsigned char c : {'#', 'W', 'w'}) cell[c] = kDrawnWall;
+    for (unsigned char c : {'$', 'b'}) cell[c] = kBox;
+    for (unsigned char c : {'*', 'B'}) cell[c] = kBox | kTarget;
+    for (unsigned char c : {'.', 'o', '+', 'M', 'P'}) cell[c] = kTarget;
+    for (unsigned char c : {'+', 'M', 'P', '@', 'm', 'p'}) man[c] = true;
   }
-}
+};
+constexpr CharTable kChars;
 
 void RemoveEmptyEnds(std::vector<std::string>& rows) {
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
@@ -62,9 +64,11 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
     std::memset(line + 1, 0, interior);
     std::string& row = rows[r];
     for (size_t j = row.size(); j-- > 0;) {
-      bool isMan = false;
-      line[j + 1] = CellFor(row[j], isMan);
-      if (isMan) level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
+      const unsigned char c = static_cast<unsigned char>(row[j]);
+      line[j + 1] = kChars.cell[c];
+      if (kChars.man[c]) {
+        level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
+      }
     }
     row.clear();
   }
