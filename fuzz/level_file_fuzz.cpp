@@ -1,0 +1,119 @@
+// libFuzzer target: arbitrary bytes as a level collection file, run through the whole
+// tool in-process. The first three bytes pick the options (check mode, strip mode, -m,
+// -c/-C, dumps, extract mode, -*, -0, -=, -1, -T threshold, where the file lies); the
+// rest is the file. Each run scans a tiny fixed reference folder that may also hold the
+// fuzzed file, then names the file on the command line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "run/run.h"
+#include "run/run_settings.h"
+
+namespace {
+
+// Inputs past this size are cut: a run must stay fast, and size alone is covered by
+// the hostile end-to-end cases.
+constexpr size_t kMaxFileBytes = 1 << 16;
+constexpr size_t kConfigBytes = 3;
+
+std::string root;  // private temporary folder of this process
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = ::write(fd, bytes, size);
+    if (put <= 0) std::abort();
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+  ::close(fd);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFile(path, text.data(), text.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The report is not looked at; /dev/null keeps writing it cheap.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  char templ[] = "/tmp/plenvik_fuzz_XXXXXX";
+  if (!::mkdtemp(templ)) std::abort();
+  root = templ;
+  ::mkdir((root + "/Collections").c_str(), 0755);
+  ::mkdir((root + "/Collections/sub").c_str(), 0755);
+  ::mkdir((root + "/named").c_str(), 0755);
+  // Levels the fuzzed file may repeat: the seeds hold the same drawings.
+  WriteText(root + "/Collections/a.txt",
+            "Title: Ref\n#####\n#@$.#\n#####\n\n"
+            "######\n#    #\n# $$ #\n#@.. #\n######\nAuthor: X\n\n"
+            "#####\n# . #\n#   #\n#####\n");
+  WriteText(root + "/Collections/sub/b.txt",
+            "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kConfigBytes) return 0;
+  const uint8_t a = data[0];
+  const uint8_t b = data[1];
+  const uint8_t c = data[2];
+  data += kConfigBytes;
+  size -= kConfigBytes;
+  if (size > kMaxFileBytes) size = kMaxFileBytes;
+
+  // Where the file lies: inside the reference folder (read in both phases) or beside it.
+  const bool inReference = (a & 0x80) != 0;
+  const std::string file = root + (inReference ? "/Collections/zz.txt" : "/named/in.txt");
+  ::unlink((root + "/Collections/zz.txt").c_str());
+  WriteFile(file, data, size);
+
+  std::vector<std::string> args = {"plenvik", "-c" + root + "/Collections"};
+  static const char* const kCheck[] = {nullptr, "-E", "-T", "-i"};
+  if (const char* check = kCheck[a & 3]) {
+    args.push_back(check);
+    if ((a & 3) == 2 && (c & 0x08)) args.back() += std::to_string(static_cast<int>(c & 7) - 2);
+  }
+  if (((a >> 2) & 3) == 1) args.push_back("-b");
+  if (((a >> 2) & 3) == 2) args.push_back("-t");
+  if (a & 0x10) args.push_back("-m");
+  const int reference = (a >> 5) & 3;  // none, -c, -C, -c
+  if (reference == 1 || reference == 3) args.push_back("-c");
+  if (reference == 2) args.push_back("-C");
+  static const char* const kExtract[] = {nullptr, "-u", "-U", "-l"};
+  if (const char* extract = kExtract[(b >> 4) & 3]) {
+    if (reference != 2) args.push_back(extract + root + "/extract.txt");
+  }
+  if (b & 0x40) args.push_back("-*");
+  if (b & 0x80) args.push_back("-0");
+  if (c & 0x10) args.push_back("-=");
+
+  // Positional options act on the named paths after them.
+  static const char* const kCleaned[] = {nullptr, "-d", "-D", nullptr};
+  static const char* const kNormalized[] = {nullptr, "-n", "-N", nullptr};
+  if (const char* dump = kCleaned[b & 3]) args.push_back(dump);
+  if (const char* dump = kNormalized[(b >> 2) & 3]) args.push_back(dump);
+  args.push_back((c & 0x20) ? root + (inReference ? "/Collections\\z*.txt" : "/named") : file);
+  if (c & 0x40) {
+    args.push_back("-1");
+    args.push_back(file);  // a second named file: fresh per-file stores
+  }
+
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ResetRunState();
+  RunPlenvik(static_cast<int>(args.size()), argv.data());
+  ResetRunState();  // the stores are released here, so a leak shows at once
+  return 0;
+}

@@ -1,0 +1,87 @@
+// libFuzzer target for the two passes over the command line: the bytes are split at
+// NUL and LF into arguments, which go through ParseOptions and ApplyPositionalOption.
+// Nothing is scanned or created. A few properties that hold for every argument list
+// are checked, so a wrong value stops the fuzzer as a crash would.
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run/options.h"
+#include "run/run_settings.h"
+
+namespace {
+
+void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// The -T number by the C library: strtoll, then clamped to 32 bits.
+int32_t ReferenceThreshold(const std::string& text) {
+  errno = 0;
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size; ++i) {
+    const char ch = static_cast<char>(data[i]);
+    if (ch == '\0' || ch == '\n') {
+      args.emplace_back();
+    } else {
+      args.back().push_back(ch);
+    }
+  }
+
+  ResetRunState();
+  OptionRequests requests;
+  const bool ok = ParseOptions(args, requests);
+  const RunSettings& s = runSettings;
+  Check(s.stripMode >= 0 && s.stripMode <= 2, "strip mode 0..2");
+  Check(s.extractMode >= -1 && s.extractMode <= 2, "extract mode -1..2");
+  Check(!s.combinedReport || (s.checkReference && s.showAllMatches), "-C implies -c and -*");
+  Check(!s.referenceFolder.empty(), "reference folder never empty");
+  if (ok) {
+    // Every accepted dash argument is one of the options; the last -T sets the number.
+    const std::string* lastT = nullptr;
+    for (const std::string& arg : args) {
+      if (arg.empty() || arg[0] != '-') continue;
+      Check(arg.size() >= 2, "a lone dash is rejected");
+      if (arg.compare(0, 2, "-T") == 0) lastT = &arg;
+    }
+    if (lastT) {
+      Check(requests.kindT, "-T requests kind T");
+      Check(s.targetThreshold == ReferenceThreshold(lastT->substr(2)), "-T number as strtoll");
+    }
+  }
+
+  // The second pass never fails and only touches its own settings.
+  const int32_t strip = s.stripMode;
+  const std::string folder = s.referenceFolder;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') ApplyPositionalOption(arg);
+    ParseThreshold(arg);
+  }
+  Check(s.stripMode == strip && s.referenceFolder == folder, "second pass leaves first-pass settings");
+  Check(s.cleanedDumpMode == 0 || s.cleanedDumpMode == 'd' || s.cleanedDumpMode == 'D', "dump d/D");
+  Check(s.normalizedDumpMode == 0 || s.normalizedDumpMode == 'n' || s.normalizedDumpMode == 'N',
+        "dump n/N");
+  return 0;
+}
