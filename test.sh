@@ -13,3 +13,6 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENVIK_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# Fuzz smoke run: both libFuzzer targets for a bounded time (skipped without clang).
+fuzz/smoke.sh
