@@ -1,5 +1,6 @@
 #include "run/report.h"
 
+#include <cinttypes>
 #include <unordered_map>
 #include <vector>
 
@@ -58,9 +59,9 @@ void PrintTotals() {
   const int64_t levels = runStores->levelIndex->Count();
   Print("\nTotal number of levels: %d\n", static_cast<int>(levels));
   if (s.duplicateCount != 0) {
-    Print("Total number of unique levels: %d\n", s.uniqueCount);
-    Print("Total number of duplicate levels: %d\n", s.duplicateCount);
-    if (s.groupCount != 0) Print("Total number of duplicate groups: %d\n", s.groupCount);
+    Print("Total number of unique levels: %" PRId64 "\n", s.uniqueCount);
+    Print("Total number of duplicate levels: %" PRId64 "\n", s.duplicateCount);
+    if (s.groupCount != 0) Print("Total number of duplicate groups: %" PRId64 "\n", s.groupCount);
   }
   if (levels == 0) Print("\n\nNo levels found!\nPlease put some levels in Collections directory!\n");
 }

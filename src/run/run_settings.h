@@ -25,9 +25,11 @@ struct RunSettings {
   char normalizedDumpMode = 0;  // 0, 'n', 'N'
   int32_t extractMode = 0;      // 0 none, 1 -u, 2 -U, -1 -l
   bool commandLinePhase = false;
-  int32_t uniqueCount = 0;
-  int32_t duplicateCount = 0;
-  int32_t groupCount = 0;
+  // Counted in 64 bits: with -* the duplicate lines grow with the square of the number
+  // of equal levels and pass 2^31 for a reference file of a few hundred KB.
+  int64_t uniqueCount = 0;
+  int64_t duplicateCount = 0;
+  int64_t groupCount = 0;
   int32_t nextGroupId = 0;
   std::unique_ptr<ExtractFile> extractFile;
 };
