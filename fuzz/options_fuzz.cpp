@@ -1,7 +1,8 @@
 // libFuzzer target for the two passes over the command line: the bytes are split at
-// NUL and LF into arguments, which go through ParseOptions and ApplyPositionalOption.
-// Nothing is scanned or created. A few properties that hold for every argument list
-// are checked, so a wrong value stops the fuzzer as a crash would.
+// NUL and LF into arguments, which go through ParseOptions and ApplyPositionalOption,
+// and pairs of arguments go through the wildcard matcher of the folder enumeration as
+// pattern and name. Nothing is scanned or created. A few properties that hold for every
+// argument list are checked, so a wrong value stops the fuzzer as a crash would.
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder.h"
 #include "run/options.h"
 #include "run/run_settings.h"
 
@@ -30,6 +32,25 @@ int32_t ReferenceThreshold(const std::string& text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
+}
+
+// '*' any run of bytes, '?' one byte, by dynamic programming over prefixes.
+bool ReferenceMatch(const std::string& pattern, const std::string& name) {
+  std::vector<char> row(name.size() + 1, 0);  // row[j]: pattern prefix matches name[0, j)
+  row[0] = 1;
+  for (char p : pattern) {
+    std::vector<char> next(name.size() + 1, 0);
+    if (p == '*') next[0] = row[0];
+    for (size_t j = 1; j <= name.size(); ++j) {
+      if (p == '*') {
+        next[j] = row[j] || next[j - 1];
+      } else {
+        next[j] = row[j - 1] && (p == '?' || p == name[j - 1]);
+      }
+    }
+    row.swap(next);
+  }
+  return row[name.size()] != 0;
 }
 
 }  // namespace
@@ -81,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(s.stripMode == strip && s.referenceFolder == folder, "second pass leaves first-pass settings");
   Check(s.cleanedDumpMode == 0 || s.cleanedDumpMode == 'd' || s.cleanedDumpMode == 'D', "dump d/D");
+
+  // Names of a folder are at most 255 bytes; "*.*" matches every name.
+  for (size_t i = 0; i + 1 < args.size() && i < 4; ++i) {
+    const std::string& pattern = args[i];
+    const std::string name = args[i + 1].substr(0, 255);
+    const bool expected = pattern == "*.*" || ReferenceMatch(pattern, name);
+    Check(MatchesPattern(pattern, name) == expected, "wildcard match as by prefixes");
+  }
   Check(s.normalizedDumpMode == 0 || s.normalizedDumpMode == 'n' || s.normalizedDumpMode == 'N',
         "dump n/N");
   return 0;

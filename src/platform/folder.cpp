@@ -13,12 +13,13 @@ bool MatchFrom(const char* p, const char* pEnd, const char* n, const char* nEnd)
   const char* starP = nullptr;
   const char* starN = nullptr;
   while (n < nEnd) {
-    if (p < pEnd && (*p == '?' || *p == *n)) {
-      ++p;
-      ++n;
-    } else if (p < pEnd && *p == '*') {
+    // A '*' of the pattern is a wildcard even where the name holds a '*' too.
+    if (p < pEnd && *p == '*') {
       starP = ++p;
       starN = n;
+    } else if (p < pEnd && (*p == '?' || *p == *n)) {
+      ++p;
+      ++n;
     } else if (starP) {
       p = starP;
       n = ++starN;

@@ -28,6 +28,24 @@ TEST(MatchesPattern, Wildcards) {
   }
 }
 
+TEST(MatchesPattern, NamesHoldingWildcardBytes) {
+  // The host allows '*' and '?' in names; in the pattern they stay wildcards even where
+  // the name holds the same byte.
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.txt", "*a.txt", true}, {"-*", "-*-*", true}, {"a*", "a*b", true},
+      {"*?", "**", true},        {"?", "*", true},     {"a*c", "a*b", false},
+      {"a?c", "a?", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
 class FindEntriesTest : public testing::Test {
  protected:
   void SetUp() override {
