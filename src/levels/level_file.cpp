@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "levels/line_io.h"
@@ -23,9 +24,28 @@ constexpr std::array<uint8_t, 256> MakeRowTable() {
 
 constexpr std::array<uint8_t, 256> kRowTable = MakeRowTable();
 
+// The bytes of a line past those ReadLine keeps, as far as the row rule needs them.
+struct LineTail {
+  bool cut = false;          // the line had such bytes
+  bool allAlphabet = true;   // all of them are in the row alphabet
+  int firstNonFiller = -1;   // the first of them that is not a filler, -1 when none
+
+  void Feed(std::string_view bytes) {
+    cut = true;
+    for (char ch : bytes) {
+      // A TAB stands for the spaces it would expand to.
+      const unsigned char c = ch == '\t' ? ' ' : static_cast<unsigned char>(ch);
+      const uint8_t kind = kRowTable[c];
+      if (!(kind & kAlphabet)) allAlphabet = false;
+      if (firstNonFiller < 0 && !(kind & kFiller)) firstNonFiller = c;
+      if (!allAlphabet && firstNonFiller >= 0) return;  // nothing more to learn
+    }
+  }
+};
+
 // A level row: every byte is in the row alphabet (NUL included), and the first byte
-// that is not a filler is '#' or '*'.
-bool IsLevelRow(const std::string& line) {
+// that is not a filler is '#' or '*'. The line is the kept part; tail tells the rest.
+bool IsLevelRow(const std::string& line, const LineTail& tail) {
   bool seenNonFiller = false;
   for (char ch : line) {
     const uint8_t kind = kRowTable[static_cast<unsigned char>(ch)];
@@ -35,7 +55,9 @@ bool IsLevelRow(const std::string& line) {
       seenNonFiller = true;
     }
   }
-  return seenNonFiller;
+  if (!tail.cut) return seenNonFiller;
+  if (!tail.allAlphabet) return false;
+  return seenNonFiller || tail.firstNonFiller == '#' || tail.firstNonFiller == '*';
 }
 
 // Line numbers are counted in 64 bits (a file may hold more than 2^31 lines) and
@@ -46,7 +68,7 @@ int32_t LineField(int64_t lineNumber) {
 
 }  // namespace
 
-void CLevelFile::ParseLevelFile(const std::string& path) {
+void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limits) {
   InputFile file;
   if (!file.Open(path)) return;
 
@@ -56,6 +78,12 @@ void CLevelFile::ParseLevelFile(const std::string& path) {
   std::string value;
   int64_t lineNumber = 0;
   int64_t blockStart = 0;  // 0: no block open
+  size_t blockBytes = 0;   // what the open block's rows take
+  bool blockTooLarge = false;  // past limits.blockBytes: its rows are no longer kept
+  LineTail tail;
+  const std::function<void(std::string_view)> keepTail = [&tail](std::string_view bytes) {
+    tail.Feed(bytes);
+  };
   int32_t levelsBuilt = 0;
   CLevel* lastLevel = nullptr;
 
@@ -63,9 +91,11 @@ void CLevelFile::ParseLevelFile(const std::string& path) {
   // gives no level (its number then stays free).
   auto closeBlock = [&](int64_t lastLine) -> CLevel* {
     const int32_t number = levelsBuilt + 1;
-    std::unique_ptr<CLevel> level = BuildLevel(rows, number);
+    std::unique_ptr<CLevel> level;
+    if (!blockTooLarge) level = BuildLevel(rows, number);
     const int64_t firstLine = blockStart;
     blockStart = 0;
+    blockTooLarge = false;
     if (!level) return nullptr;
     level->firstLine = LineField(firstLine);
     level->lastLine = LineField(lastLine);
@@ -80,12 +110,23 @@ void CLevelFile::ParseLevelFile(const std::string& path) {
   };
 
   while (file.Position() < file.Length()) {
-    if (ReadLine(file, line)) binary = true;
+    tail = LineTail();
+    if (ReadLine(file, line, limits.blockBytes, keepTail)) binary = true;
     ++lineNumber;
 
-    if (IsLevelRow(line)) {
-      if (blockStart == 0) blockStart = lineNumber;
+    if (IsLevelRow(line, tail)) {
+      if (blockStart == 0) {
+        blockStart = lineNumber;
+        blockBytes = 0;
+      }
       TrimRight(line);
+      blockBytes += line.size() + sizeof(std::string);
+      if (tail.cut || blockBytes > limits.blockBytes) {
+        // The block can give no level: its rows are let go at once.
+        if (!blockTooLarge) std::vector<std::string>().swap(rows);
+        blockTooLarge = true;
+        continue;
+      }
       const size_t index = static_cast<size_t>(lineNumber - blockStart);
       if (rows.size() <= index) rows.resize(index + 1);
       rows[index].swap(line);  // line gets an empty string back; ReadLine empties it anyway
@@ -95,6 +136,7 @@ void CLevelFile::ParseLevelFile(const std::string& path) {
     if (blockStart != 0) closeBlock(lineNumber - 1);
 
     // Metadata: KEY: value, the key before the first colon.
+    if (tail.cut || line.size() > limits.metadataLine) continue;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     key.assign(line, 0, colon);

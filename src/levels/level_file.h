@@ -1,11 +1,24 @@
 // One parsed level collection file.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "levels/level.h"
+
+// Bounds on what one parse holds in memory, so that no input (a sparse file of many
+// GiB, say) can exhaust it. A block whose rows take more than blockBytes (their bytes
+// plus one string object each) gives no level, like a block whose grid would pass
+// kMaxLevelCells; every level within that cell limit fits unless most of its drawing is
+// cut away as margin. Of a longer line only the first blockBytes bytes are kept; the
+// rest is still tested for control bytes and for the row rule. A line longer than
+// metadataLine bytes is not taken as metadata (the values are never printed).
+struct ParseLimits {
+  size_t blockBytes = size_t{1} << 30;
+  size_t metadataLine = size_t{1} << 20;
+};
 
 class CLevelFile {
  public:
@@ -19,7 +32,7 @@ class CLevelFile {
   bool binary = false;
 
   // Reads the file at path (tool form) into levels and metadata. Called once.
-  void ParseLevelFile(const std::string& path);
+  void ParseLevelFile(const std::string& path, const ParseLimits& limits = ParseLimits());
 
   int LevelCount() const { return levels.empty() ? 0 : static_cast<int>(levels.size()) - 1; }
 };

@@ -32,11 +32,11 @@ void ExpandTabs(std::string& line) {
   line.swap(expanded);
 }
 
-}  // namespace
-
 // A line ends at LF, CR LF or a lone CR, wherever the buffer boundaries fall, so the
 // line is scanned straight in the file's buffer and the position moves past its end.
-bool ReadLine(InputFile& file, std::string& line) {
+// Bytes past the first keep go to rest.
+template <typename Rest>
+bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest& rest) {
   line.clear();
   bool control = false;
   for (;;) {
@@ -54,7 +54,14 @@ bool ReadLine(InputFile& file, std::string& line) {
       if (c == '\n' || c == '\r') break;
       if (IsControlByte(c)) control = true;
     }
-    line.append(bytes, static_cast<size_t>(i));
+    const size_t scanned = static_cast<size_t>(i);
+    const size_t room = keep - line.size();
+    if (scanned <= room) {
+      line.append(bytes, scanned);
+    } else {
+      line.append(bytes, room);
+      rest(std::string_view(bytes + room, scanned - room));
+    }
     if (i == available) {
       file.Skip(available);
       continue;
@@ -70,6 +77,17 @@ bool ReadLine(InputFile& file, std::string& line) {
   }
   ExpandTabs(line);
   return control;
+}
+
+}  // namespace
+
+bool ReadLine(InputFile& file, std::string& line) {
+  return ReadLineKeeping(file, line, line.max_size(), [](std::string_view) {});
+}
+
+bool ReadLine(InputFile& file, std::string& line, size_t keep,
+              const std::function<void(std::string_view)>& rest) {
+  return ReadLineKeeping(file, line, keep, rest);
 }
 
 void WriteLine(OutputFile& file, const std::string& line) {
