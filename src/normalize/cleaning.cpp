@@ -1,24 +1,25 @@
+// Decoration cleaning in its plain form: full passes over the grid, as the rules are
+// written. The worklist form (clean_engine.cpp) gives the same results and is the
+// default; the plain one stays as its reference.
 #include "normalize/cleaning.h"
 
 #include <cstring>
 #include <vector>
 
 #include "levels/level.h"
+#include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 #include "platform/console.h"
 
-namespace {
+using namespace cleaning_detail;
 
-constexpr uint8_t kWallOrBox = kWallMask | kBox;  // 0x3F: not free for the man or a box
+namespace {
 
 // Work values of the -i wall flood.
 constexpr uint8_t kInnerWall = 1;
 constexpr uint8_t kQueuedWall = 254;
 constexpr uint8_t kExpandedWall = 255;
-
-inline bool IsWall(uint8_t b) { return (b & kWallMask) != 0; }
-inline bool HasBox(uint8_t b) { return (b & kBox) != 0; }
 
 // Scratch grids of one call each, kept between calls so that no level allocates.
 std::vector<uint8_t>& DeadEndCounters() {
@@ -31,39 +32,9 @@ std::vector<uint8_t>& FrozenBoxCopy() {
   return frozen;
 }
 
-// Walks a region generation by generation in the position list alone. The current
-// generation stands in slots 0 to n - 1; its new squares are written from the last slot
-// downwards, the generation after that from slot 0 upwards, and so on. step(slot, fill)
-// expands the square in the slot and writes new squares at fill, which it advances by
-// workState.fillDirection.
-template <typename Step>
-void FloodWalk(int32_t n, Step step) {
-  const int32_t last = workState.cellCount - 1;
-  while (n > 0) {
-    workState.fillDirection = -1;
-    int32_t fill = last;
-    for (int32_t slot = n - 1; slot >= 0; --slot) step(slot, fill);
-    if (fill == last) return;
-    const int32_t first = fill + 1;
-    workState.fillDirection = 1;
-    fill = 0;
-    for (int32_t slot = first; slot <= last; ++slot) step(slot, fill);
-    n = fill;
-  }
-}
-
-// Calls visit(index) for every interior square in row-major order.
-template <typename Visit>
-void ForEachInterior(int32_t width, int32_t height, Visit visit) {
-  for (int32_t row = 1; row < height - 1; ++row) {
-    const int32_t start = row * width;
-    for (int32_t index = start + 1; index < start + width - 1; ++index) visit(index);
-  }
-}
-
 }  // namespace
 
-void ReachFlood(uint8_t* grid, int32_t man) {
+void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
   const int32_t count = workState.cellCount;
   const int32_t width = workState.gridWidth;
   uint8_t* work = workState.workGrid.data();
@@ -95,8 +66,13 @@ void ReachFlood(uint8_t* grid, int32_t man) {
       fill += free ? direction : 0;
     }
   });
+}
 
-  ForEachInterior(width, count / width, [&](int32_t i) {
+void ReachFlood(uint8_t* grid, int32_t man) {
+  MarkReachable(grid, man);
+  const uint8_t* work = workState.workGrid.data();
+  const int32_t width = workState.gridWidth;
+  ForEachInterior(width, workState.cellCount / width, [&](int32_t i) {
     const bool unreached = (work[i] & kWallMask) != kReached && !IsWall(grid[i]);
     grid[i] = unreached ? kCleanedWall : grid[i];
   });
@@ -115,7 +91,9 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction) {
   return true;
 }
 
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
+namespace {
+
+int32_t FillDeadEndsPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
   std::vector<uint8_t>& counterStore = DeadEndCounters();
   counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
   uint8_t* counters = counterStore.data();
@@ -168,9 +146,9 @@ int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man)
   return filled;
 }
 
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
+bool CleanBoxesPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
   const int64_t count = int64_t{width} * height;
-  int32_t extra = FillDeadEnds(grid, width, height, man);
+  int32_t extra = FillDeadEndsPlain(grid, width, height, man);
   int32_t boxesWalled = 0;
   std::vector<uint8_t>& frozenStore = FrozenBoxCopy();
   int32_t* candidates = workState.positionList.data();
@@ -227,18 +205,38 @@ bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char
     }
 
     // Without a new wall since the last filling there is no new dead end either.
-    const int32_t e = boxesWalled == walledBefore ? 0 : FillDeadEnds(grid, width, height, man);
+    const int32_t e =
+        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
 
+  ReportCleaned(grid, width, height, man, boxesWalled, extra, option);
+  return boxesWalled > 0;
+}
+
+}  // namespace
+
+void cleaning_detail::ReportCleaned(const uint8_t* grid, int32_t width, int32_t height,
+                                    int32_t man, int32_t boxesWalled, int32_t extra,
+                                    char option) {
   const CLevel* level = workState.currentLevel;
   if (man > 0 && boxesWalled + extra != 0 && option != 0 && level != nullptr) {
     Print("Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra walls %d\n",
           level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
     DumpLevel(grid, width, height, man % width, man / width, option == 'D');
   }
-  return boxesWalled > 0;
+}
+
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
+  return method == Method::kPlain ? FillDeadEndsPlain(grid, width, height, man)
+                                  : FillDeadEndsFast(grid, width, height, man);
+}
+
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
+                Method method) {
+  return method == Method::kPlain ? CleanBoxesPlain(grid, width, height, man, option)
+                                  : CleanBoxesFast(grid, width, height, man, option);
 }
 
 void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
@@ -297,7 +295,7 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
 }
 
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump) {
+                      char cleanedDump, Method method) {
   ReachFlood(grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
@@ -312,14 +310,19 @@ void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man
   // same squares (a filled dead end never joins two parts of a region) and the box
   // cleaning would meet the grid exactly as its last dead-end filling left it, fill
   // nothing, wall nothing and print nothing.
-  bool boxWalled = CleanBoxes(grid, width, height, man, cleanedDump);
+  if (method == Method::kFast) {
+    CleanRoundsFast(grid, width, height, man, cleanedDump);
+    return;
+  }
+  bool boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
   while (boxWalled) {
     if (man >= 0) ReachFlood(grid, man);
-    boxWalled = CleanBoxes(grid, width, height, man, cleanedDump);
+    boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
   }
 }
 
 void ReleaseCleaningScratch() {
   std::vector<uint8_t>().swap(DeadEndCounters());
   std::vector<uint8_t>().swap(FrozenBoxCopy());
+  ReleaseEngineScratch();
 }

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// How the repeated steps run. kFast keeps worklists and carries its counters from one
+// step to the next, so no input costs much more than linear time; kPlain makes full
+// passes over the grid exactly as the rules read, and serves as the reference. Both give
+// the same grid, man, counts and reports.
+enum class Method { kFast, kPlain };
+
 // Every interior square without wall kind that the man cannot reach (walking through
 // boxes) becomes a cleaned wall. A negative man position stands for its negation.
 void ReachFlood(uint8_t* grid, int32_t man);
@@ -17,12 +23,14 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction);
 // Fills dead ends (a square with three interior wall neighbours and no target) with
 // cleaned wall, repeating until none is left. A man in a dead end first takes his one
 // move, if he can. Returns the number of squares filled.
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man);
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                     Method method = Method::kFast);
 
 // Turns boxes that can never be pushed into cleaned walls and fills the dead ends that
 // follow. With option 'd' or 'D' a change is reported with a "Cleaned level" dump of
 // the grid (for workState.currentLevel). Returns whether a box became a wall.
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option);
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
+                Method method = Method::kFast);
 
 // The -i reduction: removes every wall square one square thick along its row or its
 // column, and every wall square not joined to the first or last interior column.
@@ -39,7 +47,7 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height);
 // reduction, which the caller runs after inspecting the cleaned grid. man is the
 // running man position; dead-end filling may move him.
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump);
+                      char cleanedDump, Method method = Method::kFast);
 
 // Gives back the scratch grids kept between calls (after a very large level).
 void ReleaseCleaningScratch();

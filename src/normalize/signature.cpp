@@ -112,6 +112,9 @@ class BitWriter {
     Put(kRunCodes[symbol][length]);
   }
 
+  // Bytes completed so far.
+  int32_t Done() const { return static_cast<int32_t>(out_ - start_); }
+
   // Completes a partly filled last byte with zero bits; returns the length in bytes.
   int32_t Finish() {
     if (pending_ > 0) {
@@ -164,6 +167,36 @@ const uint8_t* RunEnd(const uint8_t* p, const uint8_t* end) {
 }
 
 }  // namespace
+
+int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t* other,
+                           int32_t otherLength, bool sameLength, uint8_t* out, int* order) {
+  BitWriter writer(out);
+  int32_t compared = 0;  // bytes known equal so far
+  *order = 0;
+  // Compares the bytes completed since the last look; false once the reading lost.
+  auto look = [&](int32_t done) {
+    if (done > otherLength) return false;
+    if (*order != 0 || done <= compared) return true;
+    int32_t i = compared;
+    if (std::memcmp(out + i, other + i, static_cast<size_t>(done - i)) != 0) {
+      while (out[i] == other[i]) ++i;
+      *order = out[i] < other[i] ? -1 : 1;
+      return !(sameLength && *order > 0);
+    }
+    compared = done;
+    return true;
+  };
+  const uint8_t* const end = symbols + count;
+  for (const uint8_t* p = symbols; p < end;) {
+    const uint8_t* q = RunEnd(p, end);
+    writer.PutRun(*p, q - p);
+    p = q;
+    if (writer.Done() >= compared + 8 && !look(writer.Done())) return -1;
+  }
+  const int32_t length = writer.Finish();
+  if (!look(length)) return -1;
+  return length;
+}
 
 int64_t SignatureCapacity(int64_t count) { return (3 * count + 7) / 8 + 100; }
 

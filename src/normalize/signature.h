@@ -28,6 +28,14 @@ int32_t PackCellsInto(const uint8_t* cells, int64_t count, uint8_t* out);
 void CellsToSymbols(uint8_t* cells, int64_t count);
 int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out);
 
+// Packs count symbols into out (PackBufferSize(count) bytes) while comparing the bytes
+// with a signature other of otherLength bytes. Returns -1, stopping early, once the
+// output is longer than other, or, when sameLength says that the lengths are known to be
+// equal, once a byte comes out larger. Otherwise returns the length and sets *order to
+// -1, 0 or +1 by the first byte that differs within the shorter of the two.
+int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t* other,
+                           int32_t otherLength, bool sameLength, uint8_t* out, int* order);
+
 // Packs count cells into a new signature (3-bit symbols with run codes); its length in
 // bytes goes to *length.
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length);

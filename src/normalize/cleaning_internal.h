@@ -1,0 +1,63 @@
+// Helpers shared by the two forms of decoration cleaning (cleaning.cpp, the plain passes,
+// and clean_engine.cpp, the worklist engine). Not for use outside src/normalize/.
+#pragma once
+
+#include <cstdint>
+
+#include "levels/level.h"
+#include "normalize/work_state.h"
+
+namespace cleaning_detail {
+
+constexpr uint8_t kWallOrBox = kWallMask | kBox;  // 0x3F: not free for the man or a box
+
+inline bool IsWall(uint8_t b) { return (b & kWallMask) != 0; }
+inline bool HasBox(uint8_t b) { return (b & kBox) != 0; }
+
+// Calls visit(index) for every interior square in row-major order.
+template <typename Visit>
+void ForEachInterior(int32_t width, int32_t height, Visit visit) {
+  for (int32_t row = 1; row < height - 1; ++row) {
+    const int32_t start = row * width;
+    for (int32_t index = start + 1; index < start + width - 1; ++index) visit(index);
+  }
+}
+
+// Walks a region generation by generation in the position list alone. The current
+// generation stands in slots 0 to n - 1; its new squares are written from the last slot
+// downwards, the generation after that from slot 0 upwards, and so on. step(slot, fill)
+// expands the square in the slot and writes new squares at fill, which it advances by
+// workState.fillDirection.
+template <typename Step>
+void FloodWalk(int32_t n, Step step) {
+  const int32_t last = workState.cellCount - 1;
+  while (n > 0) {
+    workState.fillDirection = -1;
+    int32_t fill = last;
+    for (int32_t slot = n - 1; slot >= 0; --slot) step(slot, fill);
+    if (fill == last) return;
+    const int32_t first = fill + 1;
+    workState.fillDirection = 1;
+    fill = 0;
+    for (int32_t slot = first; slot <= last; ++slot) step(slot, fill);
+    n = fill;
+  }
+}
+
+// Copies the grid into the work grid and marks there (wall kind 29) every square the
+// man reaches from |man|, walking through boxes.
+void MarkReachable(const uint8_t* grid, int32_t man);
+
+// The worklist forms of FillDeadEnds, CleanBoxes and the cleaning rounds (clean_engine.cpp).
+int32_t FillDeadEndsFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man);
+bool CleanBoxesFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option);
+// Box cleaning rounds of check modes 0 and 'i', after the first reach flood.
+void CleanRoundsFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                     char cleanedDump);
+void ReleaseEngineScratch();
+
+// "Cleaned level" report of one box cleaning call.
+void ReportCleaned(const uint8_t* grid, int32_t width, int32_t height, int32_t man,
+                   int32_t boxesWalled, int32_t extra, char option);
+
+}  // namespace cleaning_detail
