@@ -111,7 +111,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
 
   while (file.Position() < file.Length()) {
     tail = LineTail();
-    if (ReadLine(file, line, limits.blockBytes, keepTail)) binary = true;
+    if (ReadLine(file, line, limits.lineBytes, keepTail)) binary = true;
     ++lineNumber;
 
     if (IsLevelRow(line, tail)) {

@@ -9,13 +9,14 @@
 #include "levels/level.h"
 
 // Bounds on what one parse holds in memory, so that no input (a sparse file of many
-// GiB, say) can exhaust it. A block whose rows take more than blockBytes (their bytes
-// plus one string object each) gives no level, like a block whose grid would pass
-// kMaxLevelCells; every level within that cell limit fits unless most of its drawing is
-// cut away as margin. Of a longer line only the first blockBytes bytes are kept; the
-// rest is still tested for control bytes and for the row rule. A line longer than
-// metadataLine bytes is not taken as metadata (the values are never printed).
+// GiB, say) can exhaust it. Of a line only the first lineBytes bytes are kept; the rest
+// is still tested for control bytes and for the row rule. A block holding a longer row,
+// or whose rows take more than blockBytes (their bytes plus one string object each),
+// gives no level, like a block whose grid would pass kMaxLevelCells: every level within
+// that cell limit fits unless most of its drawing is cut away as margin. A line longer
+// than metadataLine bytes is not taken as metadata (the values are never printed).
 struct ParseLimits {
+  size_t lineBytes = size_t{1} << 26;
   size_t blockBytes = size_t{1} << 30;
   size_t metadataLine = size_t{1} << 20;
 };

@@ -32,14 +32,14 @@ TEST(ReadLineKeeping, KeepsThePrefixAndHandsOnTheRest) {
   EXPECT_EQ(file.Position(), file.Length());
 }
 
-// Levels of a parse under small limits; B is the block limit and every long line here
-// holds 2B bytes, so it passes both limits.
+// Levels of a parse under small limits; every long line here holds 100 bytes, more
+// than a line keeps.
 TEST(ParseLimitsTest, LongLinesAndLargeBlocks) {
   ParseLimits limits;
-  limits.blockBytes = 4 * (sizeof(std::string) + 8);  // three rows of five fit, not five
-  limits.metadataLine = 50;
-  const std::string n(2 * limits.blockBytes, '#');
-  const std::string blanks(2 * limits.blockBytes, ' ');
+  limits.lineBytes = 50;
+  limits.metadataLine = 30;
+  const std::string n(100, '#');
+  const std::string blanks(100, ' ');
   const std::string text =
       "#####\n#@$.#\n#####\n"              // 1-3: level 1
       + n + "x\n"                          // 4: no row (the 'x'), ends the block
@@ -48,7 +48,7 @@ TEST(ParseLimitsTest, LongLinesAndLargeBlocks) {
       + "\n"                               // 9   the block 5-8 is too large
       + n + "\t#\n"                        // 10: a row (a TAB is filler): too large
       + "#####\n"                          // 11
-      + "Title: " + std::string(60, 't') + "\n"  // 12: too long for metadata
+      + "Title: " + std::string(40, 't') + "\n"  // 12: too long for metadata
       + "Author: Ann\n"                    // 13: level 1, the last built
       + "; " + n + "\x01\n"                // 14: a control byte past the kept bytes
       + "#####\n#@ $.#\n#####\n"           // 15-17: level 2
