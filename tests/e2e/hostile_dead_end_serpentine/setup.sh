@@ -1,10 +1,8 @@
 # A room of 3001 x 3001 squares filled by one corridor, one square wide, that winds from
 # the man in the top-left corner down to a dead end at the bottom. The dead-end fill
-# closes the corridor from its far end back to the man; every step that goes left or
-# up starts another pass over the whole grid when passes are repeated, which makes the
-# time grow with the square of the size (minutes here). Kept out of tests/e2e until the
-# dead-end fill works in time linear in the grid: until then the runner's timeout of
-# 120 s fails it. Run it alone: tests/run_e2e.sh BINARY tests/e2e_pending
+# closes the corridor from its far end back to the man. Filling by repeated passes over
+# the whole grid (each step left or up needs another pass) took minutes here, and the
+# runner's timeout fails such a run; a worklist takes time linear in the grid.
 awk 'BEGIN {
   n = 3001
   wall = sprintf("%*s", n, ""); gsub(/ /, "#", wall)
