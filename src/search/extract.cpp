@@ -1,6 +1,8 @@
 #include "search/extract.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "levels/level.h"
 #include "levels/line_io.h"
@@ -9,12 +11,120 @@
 
 namespace {
 
+// Lines are held whole up to this many bytes; the rest of a longer line is streamed to
+// the output, so a source with a line of any length is copied in bounded memory.
+constexpr size_t kHeldLineBytes = size_t{1} << 20;
+
 bool IsBlank(const std::string& line) {
   for (char c : line) {
     if (c != ' ' && c != '\t') return false;
   }
   return true;
 }
+
+// Copies one line of the source to the output as the line reader delivers it (tabs
+// expanded), under the blank-line rule: a run of blank lines becomes one empty line.
+class LineCopier {
+ public:
+  explicit LineCopier(OutputFile& output) : output_(output) {}
+
+  void CopyLine(InputFile& source) {
+    streaming_ = false;
+    pendingBlank_ = true;
+    firstPiece_ = true;
+    ReadLine(source, held_, kHeldLineBytes, [this](std::string_view rest) { Stream(rest); });
+    if (streaming_) {
+      output_.Write("\r\n", 2);
+      previousBlank_ = false;
+    } else if (!IsBlank(held_)) {
+      WriteLine(output_, held_);
+      previousBlank_ = false;
+    } else if (!previousBlank_) {
+      WriteLine(output_, std::string());
+      previousBlank_ = true;
+    }
+  }
+
+  // Past the end of the source a read gives an empty line.
+  void CopyEmptyLine() {
+    if (!previousBlank_) WriteLine(output_, std::string());
+    previousBlank_ = true;
+  }
+
+ private:
+  // The bytes of a long line past the held ones. Blank bytes are only counted until
+  // the line shows a byte that is not blank; from then on everything is written.
+  void Stream(std::string_view rest) {
+    if (firstPiece_) {
+      // First piece: the held part (its tabs not yet expanded) gives the starting column.
+      firstPiece_ = false;
+      column_ = 0;
+      expanded_.clear();
+      for (char c : held_) Expand(c, expanded_);
+      pendingBlank_ = IsBlank(expanded_);
+      if (!pendingBlank_) StartStreaming();
+    }
+    size_t i = 0;
+    while (!streaming_ && i < rest.size()) {
+      const char c = rest[i];
+      if (c != ' ' && c != '\t') {
+        StartStreaming();
+        break;
+      }
+      column_ += c == '\t' ? 8 - column_ % 8 : 1;
+      ++i;
+    }
+    // Streaming: spans without tabs go out as they are, tabs as spaces to the next stop.
+    while (i < rest.size()) {
+      const size_t tab = rest.find('\t', i);
+      const size_t end = tab == std::string_view::npos ? rest.size() : tab;
+      output_.Write(rest.data() + i, static_cast<int64_t>(end - i));
+      column_ += end - i;
+      if (end == rest.size()) break;
+      const size_t n = 8 - column_ % 8;
+      output_.Write("        ", static_cast<int64_t>(n));
+      column_ += n;
+      i = end + 1;
+    }
+  }
+
+  void StartStreaming() {
+    if (pendingBlank_) {
+      // Everything so far was blank: it stands for column_ spaces.
+      const std::string spaces(4096, ' ');
+      for (size_t left = column_; left > 0;) {
+        const size_t n = std::min(left, spaces.size());
+        output_.Write(spaces.data(), static_cast<int64_t>(n));
+        left -= n;
+      }
+    } else {
+      output_.Write(expanded_.data(), static_cast<int64_t>(expanded_.size()));
+      column_ = expanded_.size();
+    }
+    pendingBlank_ = false;
+    streaming_ = true;
+  }
+
+  void Expand(char c, std::string& out) {
+    if (c == '\t') {
+      const size_t n = 8 - column_ % 8;
+      out.append(n, ' ');
+      column_ += n;
+    } else {
+      out.push_back(c);
+      ++column_;
+    }
+  }
+
+  OutputFile& output_;
+  std::string held_;
+  std::string expanded_;
+  size_t column_ = 0;
+  bool streaming_ = false;
+  bool firstPiece_ = true;
+  bool pendingBlank_ = true;
+  bool previousBlank_ = false;
+};
 
 }  // namespace
 
@@ -35,47 +145,28 @@ void ExtractFile::SkipTo(int32_t n) {
   if (line < 0) return;
   std::string text;
   while (line < n && source.Position() < source.Length()) {
-    ReadLine(source, text);
+    ReadLine(source, text, 0, [](std::string_view) {});  // skipped lines are not held
     ++line;
   }
 }
 
 void ExtractFile::CopyUntil(int32_t n) {
   if (line < 0) return;
-  std::string text;
-  bool previousBlank = false;
+  LineCopier copier(output);
   while (line < n) {
     if (source.Position() >= source.Length()) {
-      // Past the end a read gives empty lines: at most one empty line more.
-      if (!previousBlank) WriteLine(output, std::string());
+      copier.CopyEmptyLine();  // at most one empty line more
       break;
     }
-    ReadLine(source, text);
+    copier.CopyLine(source);
     ++line;
-    if (!IsBlank(text)) {
-      WriteLine(output, text);
-      previousBlank = false;
-    } else if (!previousBlank) {
-      WriteLine(output, std::string());
-      previousBlank = true;
-    }
   }
 }
 
 void ExtractFile::CopyToEnd() {
   if (line < 0) return;
-  std::string text;
-  bool previousBlank = false;
-  while (source.Position() < source.Length()) {
-    ReadLine(source, text);
-    if (!IsBlank(text)) {
-      WriteLine(output, text);
-      previousBlank = false;
-    } else if (!previousBlank) {
-      WriteLine(output, std::string());
-      previousBlank = true;
-    }
-  }
+  LineCopier copier(output);
+  while (source.Position() < source.Length()) copier.CopyLine(source);
 }
 
 void ExtractFile::WriteUniqueLevel(const LevelEntry& /*entry*/, int32_t slot,

@@ -1,6 +1,6 @@
 // The extract copy of a level file with a very long line (a sparse file costs no disk for
-// it). Disabled until the copy streams long lines: today it holds each line whole, so a
-// file of a few KiB on disk but tens of GiB long exhausts memory under -u.
+// it) is made in bounded memory: a file of a few KiB on disk but GiBs long must not
+// exhaust memory under -u.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,7 +27,7 @@ size_t AddressSpace() {
   return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-TEST(ExtractMemory, DISABLED_CopiesALongLineInBoundedMemory) {
+TEST(ExtractMemory, CopiesALongLineInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address space limit does not work under AddressSanitizer";
 #endif
@@ -58,6 +58,65 @@ TEST(ExtractMemory, DISABLED_CopiesALongLineInBoundedMemory) {
         std::_Exit(runSettings.extractFile->output.Close() ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ExpandTabsForTest(const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(8 - out.size() % 8, ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Long lines are copied exactly as short ones: tabs expanded from the line's start,
+// blank ones folded into one empty line with their blank neighbours.
+TEST(ExtractMemory, LongLinesCopyLikeShortOnes) {
+  levels_test::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += (i % 7 == 0) ? "\tab" : "xyz ";
+  std::string blanksThenText(2000000, ' ');
+  for (size_t i = 3; i < blanksThenText.size(); i += 11) blanksThenText[i] = '\t';
+  blanksThenText += "end\tx";
+  std::string blank(1500000, '\t');
+  const std::vector<std::string> lines = {"#####", "#@$.#", "#####", text, "", blank, "  ",
+                                          blanksThenText, "\t" + text};
+  std::string file;
+  std::string expected;
+  bool previousBlank = false;
+  for (const std::string& line : lines) {
+    file += line + "\n";
+    const std::string expanded = ExpandTabsForTest(line);
+    if (expanded.find_first_not_of(' ') != std::string::npos) {
+      expected += expanded + "\r\n";
+      previousBlank = false;
+    } else if (!previousBlank) {
+      expected += "\r\n";
+      previousBlank = true;
+    }
+  }
+  expected += "\r\n\r\n";
+  const std::string path = dir.Write("long.txt", file);
+
+  testing::internal::CaptureStdout();
+  ResetRunState();
+  runSettings.extractMode = 1;
+  runSettings.commandLinePhase = true;
+  OpenExtractFile(dir.path() + "/out.txt");
+  ScanPath(path);
+  EXPECT_TRUE(runSettings.extractFile->output.Close());
+  ResetRunState();
+  testing::internal::GetCapturedStdout();
+  const std::string got = levels_test::ReadAllBytes(dir.path() + "/out.txt");
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 }  // namespace
