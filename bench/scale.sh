@@ -11,14 +11,7 @@ archive=${1:-../shared/levels/bench/boxoban-full.tar.xz}
 runs=${2:-3}
 work=${TMPDIR:-/tmp}/plenvik-bench
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPLENVIK_TESTS=OFF > /dev/null
-cmake --build build-bench -j2 --target plenvik > /dev/null
-bin=$(realpath build-bench/plenvik)
-
-if [ ! -d "$work/boxoban" ]; then
-  mkdir -p "$work"
-  tar -xJf "$archive" -C "$work"
-fi
+source bench/setup.sh
 mapfile -t files < <(cd "$work" && find boxoban -name '*.txt' | LC_ALL=C sort)
 total=${#files[@]}
 
