@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,11 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteFile(path, text.data(), text.size());
 }
 
+void RemoveRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -50,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char templ[] = "/tmp/plenvik_fuzz_XXXXXX";
   if (!::mkdtemp(templ)) std::abort();
   root = templ;
+  std::atexit(RemoveRoot);
   ::mkdir((root + "/Collections").c_str(), 0755);
   ::mkdir((root + "/Collections/sub").c_str(), 0755);
   ::mkdir((root + "/named").c_str(), 0755);
