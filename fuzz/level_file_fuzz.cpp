@@ -43,6 +43,22 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteFile(path, text.data(), text.size());
 }
 
+// The fixed tree every run starts from. Made again when something outside the process
+// removed it (a clean-up of the temporary folder), so a run never depends on that.
+void MakeTree() {
+  ::mkdir(root.c_str(), 0700);
+  ::mkdir((root + "/Collections").c_str(), 0755);
+  ::mkdir((root + "/Collections/sub").c_str(), 0755);
+  ::mkdir((root + "/named").c_str(), 0755);
+  // Levels the fuzzed file may repeat: the seeds hold the same drawings.
+  WriteText(root + "/Collections/a.txt",
+            "Title: Ref\n#####\n#@$.#\n#####\n\n"
+            "######\n#    #\n# $$ #\n#@.. #\n######\nAuthor: X\n\n"
+            "#####\n# . #\n#   #\n#####\n");
+  WriteText(root + "/Collections/sub/b.txt",
+            "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
+}
+
 void RemoveRoot() {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
@@ -57,16 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!::mkdtemp(templ)) std::abort();
   root = templ;
   std::atexit(RemoveRoot);
-  ::mkdir((root + "/Collections").c_str(), 0755);
-  ::mkdir((root + "/Collections/sub").c_str(), 0755);
-  ::mkdir((root + "/named").c_str(), 0755);
-  // Levels the fuzzed file may repeat: the seeds hold the same drawings.
-  WriteText(root + "/Collections/a.txt",
-            "Title: Ref\n#####\n#@$.#\n#####\n\n"
-            "######\n#    #\n# $$ #\n#@.. #\n######\nAuthor: X\n\n"
-            "#####\n# . #\n#   #\n#####\n");
-  WriteText(root + "/Collections/sub/b.txt",
-            "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
+  MakeTree();
   return 0;
 }
 
@@ -78,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += kConfigBytes;
   size -= kConfigBytes;
   if (size > kMaxFileBytes) size = kMaxFileBytes;
+
+  if (::access((root + "/Collections/sub/b.txt").c_str(), F_OK) != 0) MakeTree();
 
   // Where the file lies: inside the reference folder (read in both phases) or beside it.
   const bool inReference = (a & 0x80) != 0;
