@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "run/run.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 int32_t ParseThreshold(const std::string& text) {
   size_t i = 0;

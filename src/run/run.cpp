@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "report/text_report.h"
 #include "run/options.h"
-#include "run/report.h"
-#include "run/run_settings.h"
+#include "search/groups.h"
+#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
@@ -67,19 +68,25 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
     OpenExtractFile(requests.extractName);
   }
 
-  ScanPath(s.referenceFolder);
-  if (s.combinedReport) PrintGroupReport();
-  PrintTotals();
+  TextReport text(s);
+  ReportSink& sink = text;
+
+  sink.PhaseStarted(ScanPhase::kReference);
+  ScanPath(s.referenceFolder, sink);
+  if (s.combinedReport) ReportGroups(sink);
+  sink.PhaseDone(ScanPhase::kReference, runStores->levelIndex->Count());
 
   s.showUnique = true;
   s.commandLinePhase = true;
+  sink.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '-') {
       ApplyPositionalOption(arg);
     } else {
-      ScanPath(arg);
+      ScanPath(arg, sink);
     }
   }
+  sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
 
   if (s.extractFile) {
     // A file that could not be created was reported already; a write that failed later

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "run/options.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 namespace {
 
