@@ -23,3 +23,8 @@ bool ConsoleWriteFailed() {
   std::cout.flush();
   return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
 }
+
+void FlushConsole() {
+  std::cout.flush();
+  std::fflush(stdout);
+}

@@ -13,6 +13,9 @@ void PrintFlushedLine(const std::string& text);
 // Writes raw bytes on standard output (dumps and names may hold any byte).
 void PrintBytes(const char* data, size_t n);
 
+// Hands what standard output holds to the host.
+void FlushConsole();
+
 // True when everything written to standard output so far reached it; call after a
 // final flush.
 bool ConsoleWriteFailed();

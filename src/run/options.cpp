@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/console.h"
 #include "search/run_settings.h"
 
 int32_t ParseThreshold(const std::string& text) {
@@ -39,7 +38,17 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') continue;
     std::string prefix = arg.substr(0, 2);
-    if (arg == "-b") {
+    if (prefix == "--") {
+      // Long options: the tool's additions, none of them positional.
+      if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) {
+        requests.jsonPath = arg.substr(7);
+      } else if (arg == "--ids") {
+        requests.ids = true;
+      } else {
+        requests.message = "invalid option >>>" + arg + "<<<\n";
+        return false;
+      }
+    } else if (arg == "-b") {
       s.stripMode = 1;
     } else if (arg == "-t") {
       s.stripMode = 2;
@@ -81,7 +90,7 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
       s.showDuplicates = false;
       s.showUnique = true;
     } else {
-      Print("invalid option >>>%s<<<\n", arg.c_str());
+      requests.message = "invalid option >>>" + arg + "<<<\n";
       return false;
     }
   }
@@ -110,10 +119,9 @@ void ApplyPositionalOption(const std::string& arg) {
   }
 }
 
-void OpenExtractFile(const std::string& name) {
+bool OpenExtractFile(const std::string& name) {
   runSettings.extractFile = std::make_unique<ExtractFile>();
-  if (!runSettings.extractFile->output.Create(name)) {
-    PrintFlushedLine("Can not create <" + name + ">!");
-    runSettings.extractMode = 0;
-  }
+  if (runSettings.extractFile->output.Create(name)) return true;
+  runSettings.extractMode = 0;
+  return false;
 }

@@ -2,10 +2,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "report/fan_out.h"
+#include "report/json_report.h"
 #include "report/text_report.h"
 #include "run/options.h"
 #include "search/groups.h"
@@ -37,11 +40,53 @@ void PrintUsage() {
   Print("         '-lFNAME' = dump non unique levels in file FNAME (no space after -l).\n");
 }
 
-// The run itself; extractLost is set when the extract file could not be written.
-int RunSequence(int argc, char** argv, std::string& extractLost) {
-  Print("plenvik - finds duplicate Sokoban levels in level collections\n");
-  Print("version " PLENVIK_VERSION "\n");
+// Outputs that were lost, reported at the end of the run with exit status 2.
+struct Losses {
+  std::string extract;  // the extract file, when a write failed after its creation
+  std::string json;     // the JSON report, when a write failed after its creation
+  bool jsonNotCreated = false;
+};
+
+// Where the messages that are no report lines go: standard output beside the text
+// report, standard error when standard output holds the JSON report.
+struct Messages {
+  bool toStandardOutput = true;
+
+  void Say(const std::string& text) const {
+    if (toStandardOutput) {
+      Print("%s", text.c_str());
+    } else {
+      std::fputs(text.c_str(), stderr);
+    }
+  }
+  void SayFlushed(const std::string& line) const {
+    if (toStandardOutput) {
+      PrintFlushedLine(line);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+};
+
+// The value of the last --json= argument, looked at before the first pass so that
+// even its messages go to the right stream.
+std::string JsonPathOf(const std::vector<std::string>& args) {
+  std::string path;
+  for (const std::string& arg : args) {
+    if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) path = arg.substr(7);
+  }
+  return path;
+}
+
+// The run itself.
+int RunSequence(int argc, char** argv, Losses& losses) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  Messages messages;
+  messages.toStandardOutput = JsonPathOf(args) != "-";
+  if (messages.toStandardOutput) {
+    Print("plenvik - finds duplicate Sokoban levels in level collections\n");
+    Print("version " PLENVIK_VERSION "\n");
+  }
   if (args.empty()) {
     PrintUsage();
     return 0;
@@ -51,25 +96,45 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
   s.referenceFolder = "Collections";
   s.showUnique = true;
   OptionRequests requests;
-  if (!ParseOptions(args, requests)) return 1;
+  if (!ParseOptions(args, requests)) {
+    messages.Say(requests.message);
+    return 1;
+  }
   if (s.combinedReport && s.extractMode != 0) {
-    Print("Do not mix -C and -u, -U, -l, please use lowercase -c instead\n");
+    messages.Say("Do not mix -C and -u, -U, -l, please use lowercase -c instead\n");
     return 1;
   }
   if (int(requests.kindE) + int(requests.kindT) + int(requests.kindI) > 1) {
-    Print("Do not mix -T, -E, -i\n");
+    messages.Say("Do not mix -T, -E, -i\n");
     return 1;
   }
   s.checkMode = requests.kindE ? 'E' : requests.kindT ? 'T' : requests.kindI ? 'i' : 0;
 
   if (requests.extractName.empty()) {
     s.extractMode = 0;
-  } else {
-    OpenExtractFile(requests.extractName);
+  } else if (!OpenExtractFile(requests.extractName)) {
+    messages.SayFlushed("Can not create <" + requests.extractName + ">!");
   }
 
+  // The sinks: the text report on standard output unless the JSON report is there.
   TextReport text(s);
-  ReportSink& sink = text;
+  std::unique_ptr<JsonReport> json;
+  FanOutSink sinks;
+  if (messages.toStandardOutput) sinks.Add(text);
+  if (!requests.jsonPath.empty()) {
+    json = std::make_unique<JsonReport>(s, requests.jsonPath);
+    if (json->Open()) {
+      json->WriteRunRecord(args, s.referenceFolder);
+      sinks.Add(*json);
+    } else {
+      std::fprintf(stderr, "plenvik: can not create the JSON report <%s>\n",
+                   requests.jsonPath.c_str());
+      losses.jsonNotCreated = true;
+      json.reset();
+    }
+  }
+  // One sink is told directly; the fan-out costs a call per event more.
+  ReportSink& sink = json ? static_cast<ReportSink&>(sinks) : text;
 
   sink.PhaseStarted(ScanPhase::kReference);
   ScanPath(s.referenceFolder, sink);
@@ -88,11 +153,12 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
   }
   sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
 
+  if (json && !json->Close()) losses.json = requests.jsonPath;
   if (s.extractFile) {
     // A file that could not be created was reported already; a write that failed later
     // is reported at the end of the run.
     bool created = s.extractFile->output.IsOpen();
-    if (!s.extractFile->output.Close() && created) extractLost = requests.extractName;
+    if (!s.extractFile->output.Close() && created) losses.extract = requests.extractName;
     s.extractFile->CloseSource();
     s.extractFile.reset();
   }
@@ -104,13 +170,20 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
 int RunPlenvik(int argc, char** argv) {
   // A closed pipe ends the run quietly, whatever the parent left SIGPIPE set to.
   std::signal(SIGPIPE, SIG_DFL);
-  std::string extractLost;
-  int code = RunSequence(argc, argv, extractLost);
+  Losses losses;
+  int code = RunSequence(argc, argv, losses);
   // Output that did not reach its file must not end as a success.
   bool reportLost = ConsoleWriteFailed();
   if (reportLost) std::fprintf(stderr, "plenvik: could not write the report to standard output\n");
-  if (!extractLost.empty()) {
-    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n", extractLost.c_str());
+  if (!losses.extract.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n",
+                 losses.extract.c_str());
   }
-  return reportLost || !extractLost.empty() ? 2 : code;
+  // A JSON report that could not be created was reported when that happened.
+  if (!losses.json.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the JSON report <%s>\n", losses.json.c_str());
+  }
+  const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
+                    losses.jsonNotCreated;
+  return lost ? 2 : code;
 }

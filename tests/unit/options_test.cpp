@@ -18,7 +18,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
   ParseResult result;
   testing::internal::CaptureStdout();
   result.ok = ParseOptions(args, result.requests);
-  result.output = testing::internal::GetCapturedStdout();
+  result.output = testing::internal::GetCapturedStdout() + result.requests.message;
   return result;
 }
 
