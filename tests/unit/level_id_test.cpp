@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "normalize/signature.h"
 #include "redraw_test_util.h"
 #include "search/level_entry.h"
+#include "search/match.h"
 
 namespace {
 
@@ -393,6 +395,18 @@ bool SamePuzzle(const Identified& a, const Identified& b) {
   return false;
 }
 
+// Whether the men of two levels with the same canonical form stand in one region of it,
+// with no symmetry applied.
+bool SamePuzzleWithoutSymmetry(const Identified& a, const Identified& b) {
+  const int32_t w = a.entry.normWidth, h = a.entry.normHeight;
+  Bytes grid(static_cast<size_t>(w * h));
+  EXPECT_TRUE(UnpackSignature(a.entry.signature.get(), a.entry.signatureLength, w * h,
+                              grid.data()));
+  const std::vector<int> region =
+      Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
+  return region[a.entry.normMan] == region[b.entry.normMan];
+}
+
 class RealLevelIdTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -492,6 +506,79 @@ TEST_F(RealLevelIdTest, ManMovedWithinHisRegionKeepsTheIdAndOutOfItChangesIt) {
   std::printf("man moved: %d within his region, %d to another region, %d of them to one the "
               "form's symmetry makes correspond\n", within, outside + symmetricOutside,
               symmetricOutside);
+}
+
+// Every level of every collection: distinct canonical forms get distinct IDs, and within
+// one form the ID agrees with the text report's marks. A strong mark ("==", "~=") always
+// joins equal IDs. Equal IDs without a strong mark are the cases where the report and the
+// puzzle part: the report carries the other man through one orientation only, so a form
+// with symmetries can print "##" (or nothing without -m) for men in regions its
+// symmetry makes correspond, and it walks the level as drawn while the ID walks the
+// cleaned form, which differ where cleaning made the man push a box out of a dead end.
+TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
+  std::vector<Identified> all;
+  std::vector<std::string> where;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(kLevels)) {
+    if (!item.is_regular_file()) continue;
+    CLevelFile file;
+    file.ParseLevelFile(item.path().string());
+    for (int number = 1; number <= file.LevelCount(); ++number) {
+      std::unique_ptr<CLevel>& level = file.levels[static_cast<size_t>(number)];
+      if (level == nullptr || level->manPos < 0) continue;
+      where.push_back(item.path().lexically_relative(kLevels).string() + " level " +
+                      std::to_string(number));
+      all.push_back(Identify(std::move(level)));
+    }
+  }
+  ASSERT_GT(all.size(), 40000u);
+
+  std::map<std::string, std::vector<size_t>> byForm;
+  std::map<std::string, std::string> formOfId;
+  for (size_t k = 0; k < all.size(); ++k) {
+    const Bytes signature = all[k].Signature();
+    std::string form(signature.begin(), signature.end());
+    form += "/" + std::to_string(all[k].entry.normWidth) + "x" +
+            std::to_string(all[k].entry.normHeight);
+    auto [it, added] = formOfId.emplace(all[k].id, form);
+    EXPECT_TRUE(added || it->second == form) << where[k] << ": its ID belongs to another form";
+    byForm[form].push_back(k);
+  }
+
+  int strong = 0, symmetric = 0, pushed = 0;
+  std::string listed;
+  for (const auto& [form, members] : byForm) {
+    const size_t count = std::min<size_t>(members.size(), 60);
+    for (size_t x = 0; x < count; ++x) {
+      for (size_t v = 0; v < count; ++v) {
+        if (x == v) continue;
+        const Identified& a = all[members[x]];
+        const Identified& b = all[members[v]];
+        const Classification kind = ClassifyCandidate(a.entry, *a.level, b.entry, 0);
+        if (kind.strong) {
+          ++strong;
+          EXPECT_EQ(a.id, b.id) << where[members[x]] << " " << kind.markText << " "
+                                << where[members[v]];
+          continue;
+        }
+        if (a.id != b.id) continue;
+        // Same puzzle without a strong mark: say why.
+        const bool pushedInCleaning = a.manMoved || b.manMoved;
+        const bool symmetricForm = !SamePuzzleWithoutSymmetry(a, b);
+        EXPECT_TRUE(pushedInCleaning || symmetricForm)
+            << where[members[x]] << " and " << where[members[v]] << ": same ID, mark "
+            << kind.markText;
+        ++(symmetricForm ? symmetric : pushed);
+        if (listed.size() < 2000) {
+          listed += "  " + where[members[x]] + " " + kind.markText + " " + where[members[v]] +
+                    (symmetricForm ? " (symmetric form)\n" : " (man moved in cleaning)\n");
+        }
+      }
+    }
+  }
+  EXPECT_GT(strong, 1000);
+  std::printf("%zu levels, %zu forms, %d strong marks, all with equal IDs; equal IDs without "
+              "a strong mark: %d by a symmetric form, %d by cleaning moving the man\n%s",
+              all.size(), byForm.size(), strong, symmetric, pushed, listed.c_str());
 }
 
 }  // namespace
