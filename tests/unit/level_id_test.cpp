@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -547,9 +546,8 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
   int strong = 0, symmetric = 0, pushed = 0;
   std::string listed;
   for (const auto& [form, members] : byForm) {
-    const size_t count = std::min<size_t>(members.size(), 60);
-    for (size_t x = 0; x < count; ++x) {
-      for (size_t v = 0; v < count; ++v) {
+    for (size_t x = 0; x < members.size(); ++x) {
+      for (size_t v = 0; v < members.size(); ++v) {
         if (x == v) continue;
         const Identified& a = all[members[x]];
         const Identified& b = all[members[v]];
