@@ -28,3 +28,8 @@ void FlushConsole() {
   std::cout.flush();
   std::fflush(stdout);
 }
+
+void PrintErrorLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "report/fan_out.h"
+#include "report/ids_report.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
 #include "run/options.h"
@@ -48,7 +49,7 @@ struct Losses {
 };
 
 // Where the messages that are no report lines go: standard output beside the text
-// report, standard error when standard output holds the JSON report.
+// report, standard error when standard output holds the JSON report or the IDs.
 struct Messages {
   bool toStandardOutput = true;
 
@@ -78,11 +79,30 @@ std::string JsonPathOf(const std::vector<std::string>& args) {
   return path;
 }
 
+// --ids: the named files' levels by ID; no reference folder, no report, no extract.
+int ListIds(const std::vector<std::string>& args) {
+  RunSettings& s = runSettings;
+  s.idsOnly = true;
+  s.commandLinePhase = true;
+  s.extractMode = 0;
+  IdsReport ids;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') {
+      ApplyPositionalOption(arg);
+    } else {
+      ScanPath(arg, ids);
+    }
+  }
+  return 0;
+}
+
 // The run itself.
 int RunSequence(int argc, char** argv, Losses& losses) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   Messages messages;
-  messages.toStandardOutput = JsonPathOf(args) != "-";
+  bool idsMode = false;
+  for (const std::string& arg : args) idsMode = idsMode || arg == "--ids";
+  messages.toStandardOutput = JsonPathOf(args) != "-" && !idsMode;
   if (messages.toStandardOutput) {
     Print("plenvik - finds duplicate Sokoban levels in level collections\n");
     Print("version " PLENVIK_VERSION "\n");
@@ -109,6 +129,13 @@ int RunSequence(int argc, char** argv, Losses& losses) {
     return 1;
   }
   s.checkMode = requests.kindE ? 'E' : requests.kindT ? 'T' : requests.kindI ? 'i' : 0;
+  if (requests.ids) {
+    if (!requests.jsonPath.empty()) {
+      messages.Say("Do not mix --ids and --json\n");
+      return 1;
+    }
+    return ListIds(args);
+  }
 
   if (requests.extractName.empty()) {
     s.extractMode = 0;

@@ -7,6 +7,7 @@
 #include "normalize/normalize.h"
 #include "normalize/work_state.h"
 #include "platform/folder.h"
+#include "search/level_id.h"
 #include "search/match.h"
 #include "search/run_settings.h"
 
@@ -144,6 +145,9 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   sink.FileStarted({fullName, file.LevelCount(), displayName.get()});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
+  // IDs cost a hash per level: only for a sink that shows them.
+  const bool wantIds = sink.WantsIds();
+  std::string id;
   MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName,
                        sink};
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
@@ -155,6 +159,7 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
       continue;
     }
     std::unique_ptr<LevelEntry> entry = MakeReportedEntry(*level, sink);
+    if (wantIds) id = ComputeLevelId(*level, *entry, s.stripMode, s.checkMode);
     LevelProblem problem = LevelProblem::kNone;
     if (level->boxTargetBalance != 0) {
       problem = LevelProblem::kBallsTargets;
@@ -179,7 +184,7 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
       if (compare) store = MatchEntry(*copy, *level, true, *firstEntry, i, context).store;
       if (store) StoreEntry(std::move(copy), true, stores, displayName);
     }
-    sink.LevelDone({*level, i, status, problem, firstEntry, {}});
+    sink.LevelDone({*level, i, status, problem, firstEntry, id});
   }
   sink.FileDone();
 }
