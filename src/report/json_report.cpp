@@ -227,6 +227,9 @@ void JsonReport::Match(const MatchReport& m) {
   matches_.append(m.mark);  // marks are ASCII: == ~= ## ~~ ~n~
   matches_ += "\",\"title\":";
   file.AppendTitle(matches_, m.stored.levelNumber);
+  // A named file may also lie in the reference folder: the path alone does not tell a
+  // reference level from an earlier level of the same named file.
+  matches_ += m.stored.HasFileName() ? ",\"phase\":\"reference\"" : ",\"phase\":\"check\"";
   if (m.copy) matches_ += ",\"copy\":true";
   if (m.storedCopy) matches_ += ",\"stored_copy\":true";
   matches_.push_back('}');
