@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/file.h"
 #include "run/run_settings.h"
 
 int32_t ParseThreshold(const std::string& text) {
@@ -110,7 +111,8 @@ void ApplyPositionalOption(const std::string& arg) {
   }
 }
 
-void OpenExtractFile(const std::string& name) {
+void OpenExtractFile(const std::string& givenName) {
+  const std::string name = HostPath(givenName);
   runSettings.extractFile = std::make_unique<ExtractFile>();
   if (!runSettings.extractFile->output.Create(name)) {
     PrintFlushedLine("Can not create <" + name + ">!");

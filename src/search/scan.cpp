@@ -1,11 +1,13 @@
 #include "search/scan.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "levels/level_file.h"
 #include "normalize/normalize.h"
 #include "platform/console.h"
+#include "platform/file.h"
 #include "platform/folder.h"
 #include "run/run_settings.h"
 #include "search/match.h"
@@ -15,7 +17,9 @@ namespace {
 // Folders the scan is inside, to skip a folder reached again through a link.
 std::vector<std::pair<uint64_t, uint64_t>> activeFolders;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Length of the path part that display names of the reference phase leave out: the
+// reference folder and its separator, or the folder part of a file or pattern.
+size_t displayRootLength = 0;
 
 // The arrays of one named file: its normal entries (sorted and in reading order) and
 // its man-removed copies.
@@ -53,25 +57,38 @@ void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file
   }
 }
 
+// Walks path, already in the host's form; top marks the path the user named.
+void ScanTree(const std::string& givenPath, bool top);
+
 }  // namespace
 
-void ScanPath(const std::string& givenPath) {
+void ScanPath(const std::string& path) { ScanTree(HostPath(path), true); }
+
+namespace {
+
+void ScanTree(const std::string& givenPath, bool top) {
   // Drop trailing separators, keeping one when the path is nothing else.
   std::string path = givenPath;
-  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
 
   std::vector<FolderEntry> entries = FindEntries(path);
   if (entries.empty()) {
     PrintFlushedLine("No file (or directory) <" + path + ">!");
     return;
   }
-  size_t cut = path.find_last_of("\\/");
+  size_t cut = path.find_last_of('/');
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   PrintFlushedLine("Processing " + path);
 
   for (const FolderEntry& entry : entries) {
     if (entry.hidden || entry.system) continue;
     std::string fullName = prefix + entry.name;
+    if (top) {
+      displayRootLength = entry.isFolder ? fullName.size() + 1 : prefix.size();
+      if (!runSettings.commandLinePhase) {
+        runSettings.referenceRoot = (fullName + "/").substr(0, displayRootLength);
+      }
+    }
     if (entry.isFolder) {
       if (entry.name == "." || entry.name == "..") continue;
       std::pair<uint64_t, uint64_t> id{entry.device, entry.inode};
@@ -79,13 +96,15 @@ void ScanPath(const std::string& givenPath) {
       for (const auto& active : activeFolders) inside = inside || active == id;
       if (inside) continue;  // a link back into a folder being scanned
       activeFolders.push_back(id);
-      ScanPath(fullName + "\\*.*");
+      ScanTree(fullName + "/*.*", false);
       activeFolders.pop_back();
     } else {
       ProcessLevelFile(fullName);
     }
   }
 }
+
+}  // namespace
 
 std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
   RunSettings& s = runSettings;
@@ -126,9 +145,8 @@ void ProcessLevelFile(const std::string& fullName) {
   FileStores stores;
   std::shared_ptr<const std::string> displayName;
   if (!s.commandLinePhase) {
-    size_t slash = fullName.find('\\');
     displayName = std::make_shared<const std::string>(
-        slash != std::string::npos && slash > 0 ? fullName.substr(slash + 1) : fullName);
+        fullName.substr(std::min(displayRootLength, fullName.size())));
   }
 
   MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName};

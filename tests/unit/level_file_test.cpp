@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "levels_test_util.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -85,11 +86,11 @@ TEST(ParseLevelFileTest, EmptyFileGivesNoLevels) {
   EXPECT_FALSE(file->binary);
 }
 
-TEST(ParseLevelFileTest, BackslashPathIsTranslated) {
+TEST(ParseLevelFileTest, BackslashArgumentIsTranslated) {
   TempDir dir;
   dir.Write("back.txt", JoinLines(kLevelA));
   CLevelFile file;
-  file.ParseLevelFile(dir.path() + "\\back.txt");
+  file.ParseLevelFile(HostPath(dir.path() + "\\back.txt"));
   ASSERT_NO_FATAL_FAILURE(ExpectSlots(file, 1));
 }
 
