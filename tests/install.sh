@@ -78,11 +78,25 @@ offered=$(cd "$prefix/work" && bash -c 'source "$1"; COMP_WORDS=(plenvik -cLe); 
   _plenvik; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion")
 [ "$offered" = "-cLevels/" ] || fail "completion of '-cLe' offers '$offered', expected '-cLevels/'"
 
-# Every option is in the man page, the completion and the README's options table.
+# Every option is in the man page (as the tag of an entry: the bold line after .TP),
+# the completion and the README's options table.
+tags=$(awk 'tag { print } { tag = ($0 == ".TP") }' "$page" | grep '^\.B')
+# tagged ROFF-NAME: whether a tag holds the name, not followed by more of a name.
+tagged() {
+  printf '%s\n' "$tags" | NAME=$1 awk '{
+    name = ENVIRON["NAME"]
+    line = $0
+    while ((i = index(line, name)) > 0) {
+      next_char = substr(line, i + length(name), 1)
+      if (next_char !~ /[A-Za-z0-9\\]/) found = 1
+      line = substr(line, i + 1)
+    }
+  } END { exit !found }'
+}
 readme_rows=$(grep '^| `-' "$docs/README.md")
 for option in "${long[@]}" "${short[@]}"; do
   roff=${option//-/\\-}
-  grep -F -e "$roff" "$page" | grep -q '^\.B' || fail "the man page does not list $option"
+  tagged "$roff" || fail "the man page has no entry for $option"
   grep -q -F -e "$option " -e "$option=" -e "$option\"" "$completion" || fail "the completion does not list $option"
   [[ $readme_rows == *"\`$option"* ]] || fail "the README's options table does not list $option"
 done
