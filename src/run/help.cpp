@@ -20,7 +20,7 @@ constexpr LongOption kLongOptions[] = {
     {"--html=FILE", "write one self-contained HTML page of the duplicates to FILE"},
     {"--jobs=N", "work with N threads (default: the hardware threads; 1: no worker threads)"},
     {"--quiet", "leave out the Processing and Reading lines of the reference folder"},
-    {"--progress", "show the progress line on standard error even when it is no terminal"},
+    {"--progress", "show the progress line on standard error even when it is not a terminal"},
     {"--no-progress", "never show the progress line"},
 };
 
