@@ -4,7 +4,22 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/status_line.h"
+
+namespace {
+
+StatusLine* interrupter = nullptr;
+
+void EraseStatus() {
+  if (interrupter) interrupter->Erase();
+}
+
+}  // namespace
+
+void SetConsoleInterrupter(StatusLine* line) { interrupter = line; }
+
 void Print(const char* format, ...) {
+  EraseStatus();
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);
@@ -14,10 +29,14 @@ void Print(const char* format, ...) {
 void PrintFlushedLine(const std::string& text) {
   // The standard stream stays synchronised with C stdio, so this text lands in order
   // with Print output.
+  EraseStatus();
   std::cout << text << std::endl;
 }
 
-void PrintBytes(const char* data, size_t n) { std::fwrite(data, 1, n, stdout); }
+void PrintBytes(const char* data, size_t n) {
+  EraseStatus();
+  std::fwrite(data, 1, n, stdout);
+}
 
 bool ConsoleWriteFailed() {
   std::cout.flush();

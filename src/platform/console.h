@@ -22,3 +22,9 @@ void FlushConsole();
 // True when everything written to standard output so far reached it; call after a
 // final flush.
 bool ConsoleWriteFailed();
+
+class StatusLine;
+
+// A status line shown on the terminal that standard output writes to: every write to
+// standard output erases it first. Null when there is none.
+void SetConsoleInterrupter(StatusLine* line);

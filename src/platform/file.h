@@ -1,12 +1,15 @@
 // Host file access: a buffered reader and a buffered writer over POSIX descriptors.
-// Paths use the tool's backslash-joined form; the translation to '/' happens here.
+// Paths are in the host's form ('/' between parts); HostPath turns an argument written
+// with '\' into that form.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Turns a tool path (parts joined with '\') into a host path (parts joined with '/').
+// Turns a path given by the user, with parts joined by '\' or '/', into the host's form
+// (parts joined with '/'). Applied to arguments only: a name found in a folder may hold
+// a '\' of its own.
 std::string HostPath(const std::string& path);
 
 // Read-only file with a buffer of its own that serves reads, position, length and

@@ -59,7 +59,7 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
 
 std::vector<FolderEntry> FindEntries(const std::string& path) {
   std::vector<FolderEntry> entries;
-  std::string host = HostPath(path);
+  const std::string& host = path;  // already in the host's form
   size_t cut = host.find_last_of('/');
   std::string folder = cut == std::string::npos ? "." : host.substr(0, cut + 1);
   std::string last = cut == std::string::npos ? host : host.substr(cut + 1);

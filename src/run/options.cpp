@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/file.h"
 #include "search/run_settings.h"
 
 int32_t ParseThreshold(const std::string& text) {
@@ -119,7 +120,8 @@ void ApplyPositionalOption(const std::string& arg) {
   }
 }
 
-bool OpenExtractFile(const std::string& name) {
+bool OpenExtractFile(const std::string& givenName) {
+  const std::string name = HostPath(givenName);
   runSettings.extractFile = std::make_unique<ExtractFile>();
   if (runSettings.extractFile->output.Create(name)) return true;
   runSettings.extractMode = 0;

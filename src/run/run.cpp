@@ -7,39 +7,18 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file.h"
 #include "report/fan_out.h"
 #include "report/ids_report.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
+#include "run/help.h"
 #include "run/options.h"
 #include "search/groups.h"
 #include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
-
-void PrintUsage() {
-  Print("\noptions: '-*' = show all matches.\n");
-  Print("         '-1' = stop tests after first match.\n");
-  Print("         '-0' = do not show unique levels.\n");
-  Print("         '-m' = report levels that are not equal, because the man was moved.\n");
-  Print("         '-b' = remove man & boxes before tests.\n");
-  Print("         '-t' = remove man, boxes & targets before test.\n");
-  Print("         '-i' = remove internal walls.\n");
-  Print("         '-T[n]' = check targets only (report for more than n targets).\n");
-  Print("         '-E' = check empty spaces only.\n");
-  Print("         '-d' = dump level with cleared decorations (if needed).\n");
-  Print("         '-n' = dump normalized level.\n");
-  Print("         '-D' = same as -d (but writes X on extra walls).\n");
-  Print("         '-N' = same as -n (but writes X on extra walls).\n");
-  Print("         '-=' = show only uniqe levels.\n");
-  Print("         '-c' = check levels from Collection folder.\n");
-  Print("         '-C' = combine -c -* and report is reduced.\n");
-  Print("         '-cFolderName' = 'Collections' folder name (no space after -c).\n");
-  Print("         '-uFNAME' = dump unique levels in file FNAME (no space after -u).\n");
-  Print("         '-UFNAME' = same as -u but with all lines in a text file before level\n");
-  Print("         '-lFNAME' = dump non unique levels in file FNAME (no space after -l).\n");
-}
 
 // Outputs that were lost, reported at the end of the run with exit status 2.
 struct Losses {
@@ -99,6 +78,16 @@ int ListIds(const std::vector<std::string>& args) {
 // The run itself.
 int RunSequence(int argc, char** argv, Losses& losses) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  switch (FindInfoRequest(args)) {
+    case InfoRequest::kHelp:
+      PrintHelp();
+      return 0;
+    case InfoRequest::kVersion:
+      PrintVersion();
+      return 0;
+    case InfoRequest::kNone:
+      break;
+  }
   Messages messages;
   bool idsMode = false;
   for (const std::string& arg : args) idsMode = idsMode || arg == "--ids";
@@ -140,7 +129,7 @@ int RunSequence(int argc, char** argv, Losses& losses) {
   if (requests.extractName.empty()) {
     s.extractMode = 0;
   } else if (!OpenExtractFile(requests.extractName)) {
-    messages.SayFlushed("Can not create <" + requests.extractName + ">!");
+    messages.SayFlushed("Can not create <" + HostPath(requests.extractName) + ">!");
   }
 
   // The sinks: the text report on standard output unless the JSON report is there.

@@ -213,7 +213,7 @@ void ExtractFile::WriteUniqueLevel(const LevelEntry& /*entry*/, int32_t slot,
 }
 
 void ExtractFile::WriteMatchedLevel(const LevelEntry& stored, const LevelEntry& entry) {
-  OpenSource(runSettings.referenceFolder + "/" + (stored.fileName ? *stored.fileName : ""));
+  OpenSource(runSettings.referenceRoot + (stored.fileName ? *stored.fileName : ""));
   if (line < 0) return;
   SkipTo(stored.firstLine - 1);
   if (stored.lastLine < 0) {

@@ -14,6 +14,9 @@
 
 struct RunSettings {
   std::string referenceFolder = "Collections";
+  // What display names of reference files are relative to ("Collections/"), so that
+  // the extract copy finds a stored level's file again.
+  std::string referenceRoot;
   bool checkReference = false;
   bool combinedReport = false;
   bool showAllMatches = false;

@@ -1,11 +1,13 @@
 #include "search/scan.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "levels/level_file.h"
 #include "normalize/normalize.h"
 #include "normalize/work_state.h"
+#include "platform/file.h"
 #include "platform/folder.h"
 #include "search/level_id.h"
 #include "search/match.h"
@@ -16,7 +18,9 @@ namespace {
 // Folders the scan is inside, to skip a folder reached again through a link.
 std::vector<std::pair<uint64_t, uint64_t>> activeFolders;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// Length of the path part that display names of the reference phase leave out: the
+// reference folder and its separator, or the folder part of a file or pattern.
+size_t displayRootLength = 0;
 
 // The arrays of one named file: its normal entries (sorted and in reading order) and
 // its man-removed copies.
@@ -64,25 +68,40 @@ std::unique_ptr<LevelEntry> MakeReportedEntry(CLevel& level, ReportSink& sink) {
   return entry;
 }
 
+// Walks path, already in the host's form; top marks the path the user named.
+void ScanTree(const std::string& givenPath, bool top, ReportSink& sink);
+
 }  // namespace
 
-void ScanPath(const std::string& givenPath, ReportSink& sink) {
+void ScanPath(const std::string& path, ReportSink& sink) {
+  ScanTree(HostPath(path), true, sink);
+}
+
+namespace {
+
+void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
   // Drop trailing separators, keeping one when the path is nothing else.
   std::string path = givenPath;
-  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
 
   std::vector<FolderEntry> entries = FindEntries(path);
   if (entries.empty()) {
     sink.FileSkipped(path, SkipReason::kMissing);
     return;
   }
-  size_t cut = path.find_last_of("\\/");
+  size_t cut = path.find_last_of('/');
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   sink.PathEntered(path);
 
   for (const FolderEntry& entry : entries) {
     if (entry.hidden || entry.system) continue;
     std::string fullName = prefix + entry.name;
+    if (top) {
+      displayRootLength = entry.isFolder ? fullName.size() + 1 : prefix.size();
+      if (!runSettings.commandLinePhase) {
+        runSettings.referenceRoot = (fullName + "/").substr(0, displayRootLength);
+      }
+    }
     if (entry.isFolder) {
       if (entry.name == "." || entry.name == "..") continue;
       std::pair<uint64_t, uint64_t> id{entry.device, entry.inode};
@@ -90,13 +109,15 @@ void ScanPath(const std::string& givenPath, ReportSink& sink) {
       for (const auto& active : activeFolders) inside = inside || active == id;
       if (inside) continue;  // a link back into a folder being scanned
       activeFolders.push_back(id);
-      ScanPath(fullName + "\\*.*", sink);
+      ScanTree(fullName + "/*.*", false, sink);
       activeFolders.pop_back();
     } else {
       ProcessLevelFile(fullName, sink);
     }
   }
 }
+
+}  // namespace
 
 std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
   RunSettings& s = runSettings;
@@ -138,9 +159,8 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   FileStores stores;
   std::shared_ptr<const std::string> displayName;
   if (!s.commandLinePhase) {
-    size_t slash = fullName.find('\\');
     displayName = std::make_shared<const std::string>(
-        slash != std::string::npos && slash > 0 ? fullName.substr(slash + 1) : fullName);
+        fullName.substr(std::min(displayRootLength, fullName.size())));
   }
   sink.FileStarted({fullName, file.LevelCount(), displayName.get()});
 

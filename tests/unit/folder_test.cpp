@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/file.h"
 #include "platform/folder.h"
 
 namespace {
@@ -68,8 +69,8 @@ TEST_F(FindEntriesTest, ListsSortedWithMarks) {
   ASSERT_EQ(symlink("nowhere", (root_ + "/dangling").c_str()), 0);
   ASSERT_EQ(symlink("sub", (root_ + "/linked").c_str()), 0);
 
-  // Backslash-joined paths work like slash-joined ones.
-  std::vector<FolderEntry> entries = FindEntries(root_ + "\\*.*");
+  // Backslash-joined arguments, in the host's form, work like slash-joined ones.
+  std::vector<FolderEntry> entries = FindEntries(HostPath(root_ + "\\*.*"));
   std::vector<std::string> names;
   for (const FolderEntry& e : entries) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", ".hidden", "B.txt", "a", "b.txt",

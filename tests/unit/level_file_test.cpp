@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "levels_test_util.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -87,11 +88,11 @@ TEST(ParseLevelFileTest, EmptyFileGivesNoLevels) {
   EXPECT_FALSE(file->unreadable);
 }
 
-TEST(ParseLevelFileTest, BackslashPathIsTranslated) {
+TEST(ParseLevelFileTest, BackslashArgumentIsTranslated) {
   TempDir dir;
   dir.Write("back.txt", JoinLines(kLevelA));
   CLevelFile file;
-  file.ParseLevelFile(dir.path() + "\\back.txt");
+  file.ParseLevelFile(HostPath(dir.path() + "\\back.txt"));
   ASSERT_NO_FATAL_FAILURE(ExpectSlots(file, 1));
 }
 

@@ -1,6 +1,7 @@
 # Entries that are not plain level files: a FIFO, a dangling link, a link to a device, a
 # folder named like a file, an empty file, a file of CR bytes only, a file whose name
-# holds a backslash (it names no host file), a name holding a line feed and a byte 0xFF,
+# holds a backslash (read as it is found; named as an argument, the backslash is a
+# separator), a name holding a line feed and a byte 0xFF,
 # and hidden entries.
 mkdir -p Collections/x.txt Collections/.hiddendir
 mkfifo Collections/pipe.txt

@@ -1,0 +1,36 @@
+// One status line on standard error that stays put: drawn over itself with a carriage
+// return, cut to the terminal's width, and erased before anything else reaches the
+// terminal, so that it never mixes with the report.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// Whether standard error is a terminal (the default for showing a status line).
+bool StandardErrorIsTerminal();
+
+class StatusLine {
+ public:
+  // An inactive line prints nothing; Draw and Finish are then no-ops.
+  explicit StatusLine(bool active);
+  ~StatusLine();
+  StatusLine(const StatusLine&) = delete;
+  StatusLine& operator=(const StatusLine&) = delete;
+
+  bool active() const { return active_; }
+
+  // Whether a redraw is due: at most ten a second. Cheap enough to ask per level.
+  bool Due();
+  // Draws text as the status line (the caller asks Due first to keep the rate low).
+  void Draw(const std::string& text);
+  // Erases the line if it is shown; called before other output reaches the terminal.
+  void Erase();
+  // Erases the line and leaves text as an ordinary line on standard error.
+  void Finish(const std::string& text);
+
+ private:
+  bool active_;
+  bool shown_ = false;
+  bool stdoutSameTerminal_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
