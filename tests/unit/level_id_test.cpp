@@ -282,7 +282,9 @@ TEST(LevelIdTest, ModesHaveTheirOwnPrefixAndNeverMeet) {
 }
 
 TEST(LevelIdTest, ManRemovedCopyHasNoIdWhereMenCount) {
-  auto level = BuildLevel(*std::make_unique<std::vector<std::string>>(kTwoRooms), 1);
+  std::vector<std::string> rows = kTwoRooms;
+  auto level = BuildLevel(rows, 1);
+  ASSERT_NE(level, nullptr);
   level->manPos = -level->manPos;
   EXPECT_EQ(Identify(std::move(level)).id, "");
 }
