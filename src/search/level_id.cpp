@@ -153,6 +153,7 @@ bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, ui
   int64_t at = 0;  // bit position, from the top bit of the first byte
   int64_t filled = 0;
   while (filled < count) {
+    if (at + 3 > bits) return false;  // squares left, but no code
     // The next six bits (zero past the end), from the two bytes that hold them.
     const int64_t byte = at >> 3;
     uint32_t window = uint32_t{signature[byte]} << 8;

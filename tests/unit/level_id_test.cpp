@@ -121,6 +121,10 @@ TEST(UnpackSignatureTest, GivesBackEveryPackedGrid) {
         << "grid of " << count << " squares, " << length << " bytes";
     EXPECT_EQ(Bytes(unpacked.begin(), unpacked.end() - 1), expected);
     EXPECT_EQ(unpacked.back(), 0xEE) << "wrote past the grid";
+    // More squares than the bytes hold: refused, reading nothing past them.
+    const Bytes exact(signature.get(), signature.get() + length);
+    Bytes more(cells.size() + 24);
+    EXPECT_FALSE(UnpackSignature(exact.data(), length, count + 24, more.data()));
   }
   // Set bits after the last square and a byte too many are no signature of the grid. (Zero
   // bits after it read as floor squares: the bytes alone do not tell the size of the grid,
@@ -282,7 +286,9 @@ TEST(LevelIdTest, ModesHaveTheirOwnPrefixAndNeverMeet) {
 }
 
 TEST(LevelIdTest, ManRemovedCopyHasNoIdWhereMenCount) {
-  auto level = BuildLevel(*std::make_unique<std::vector<std::string>>(kTwoRooms), 1);
+  std::vector<std::string> rows = kTwoRooms;
+  auto level = BuildLevel(rows, 1);
+  ASSERT_NE(level, nullptr);
   level->manPos = -level->manPos;
   EXPECT_EQ(Identify(std::move(level)).id, "");
 }
