@@ -4,7 +4,6 @@
 
 #include "levels/level.h"
 #include "platform/console.h"
-#include "platform/file.h"
 
 namespace {
 
@@ -35,10 +34,10 @@ void IdsReport::FileSkipped(const std::string& path, SkipReason reason) {
   const char* why = reason == SkipReason::kMissing  ? "no such file or folder"
                     : reason == SkipReason::kBinary ? "binary file, skipped"
                                                     : "cannot be read";
-  PrintErrorLine("plenvik: " + Printable(HostPath(path)) + ": " + why);
+  PrintErrorLine("plenvik: " + Printable(path) + ": " + why);
 }
 
-void IdsReport::FileStarted(const FileReport& file) { path_ = Printable(HostPath(file.path)); }
+void IdsReport::FileStarted(const FileReport& file) { path_ = Printable(file.path); }
 
 void IdsReport::Problem(const CLevel& level, int32_t number, LevelProblem problem) {
   // A level whose boxes and targets differ is still a level with an ID; only one without

@@ -57,9 +57,9 @@ const char* SkipName(SkipReason reason) {
 
 }  // namespace
 
-void JsonReport::FileText::Reset(const std::string& toolPath, int32_t levelCount) {
+void JsonReport::FileText::Reset(const std::string& filePath, int32_t levelCount) {
   path.clear();
-  AppendJsonString(path, HostPath(toolPath));
+  AppendJsonString(path, filePath);
   titles.clear();
   end.assign(static_cast<size_t>(levelCount > 0 ? levelCount : 0) + 1, 0);
   filled = 0;
@@ -173,7 +173,7 @@ void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
   out += "\",\"path\":";
-  AppendJsonString(out, HostPath(path));
+  AppendJsonString(out, path);
   out += ",\"skipped\":\"";
   out += SkipName(reason);
   out += "\"}\n";

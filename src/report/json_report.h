@@ -48,7 +48,7 @@ class JsonReport : public ReportSink {
     std::string titles;       // the titles' JSON literals, one after the other
     std::vector<size_t> end;  // end[k]: end of level k's title in titles (empty: null)
     size_t filled = 0;        // the last level whose title is in
-    void Reset(const std::string& toolPath, int32_t levelCount);
+    void Reset(const std::string& filePath, int32_t levelCount);
     void AddTitle(int32_t level, const std::string& title);
     void AppendTitle(std::string& out, int32_t level) const;
   };

@@ -39,7 +39,7 @@ enum class LevelStatus : uint8_t {
 
 // A level file that was opened and parsed.
 struct FileReport {
-  const std::string& path;  // tool form: parts joined with '\'
+  const std::string& path;  // as the host spells it, parts joined with '/'
   int32_t levelCount;
   // Reference phase: the display name the file's entries carry (LevelEntry::fileName),
   // which later match events name again; null in the check phase.
