@@ -51,6 +51,8 @@ const char* SkipName(SkipReason reason) {
     case SkipReason::kMissing: return "missing";
     case SkipReason::kBinary: return "binary";
     case SkipReason::kUnreadable: return "unreadable";
+    case SkipReason::kSpecial: return "special";
+    case SkipReason::kFolderUnreadable: return "unreadable";
   }
   return "";
 }

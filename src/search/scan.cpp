@@ -84,18 +84,28 @@ void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
   std::string path = givenPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 
-  std::vector<FolderEntry> entries = FindEntries(path);
+  bool unreadable = false;
+  std::vector<FolderEntry> entries = FindEntries(path, &unreadable);
   if (entries.empty()) {
-    sink.FileSkipped(path, SkipReason::kMissing);
+    // The text report names both as missing; the reason tells the run's exit status.
+    sink.FileSkipped(path, unreadable ? SkipReason::kFolderUnreadable : SkipReason::kMissing);
     return;
   }
+  // A path the user named without wildcards is read whatever its name: ".", "..",
+  // ".hidden/". Hidden entries are skipped only where a folder walk or a wildcard
+  // found them.
+  const bool named = top && !HasWildcardInName(path);
   size_t cut = path.find_last_of('/');
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   sink.PathEntered(path);
 
   for (const FolderEntry& entry : entries) {
-    if (entry.hidden || entry.system) continue;
     std::string fullName = prefix + entry.name;
+    if (entry.system) {
+      if (named) sink.FileSkipped(fullName, SkipReason::kSpecial);
+      continue;
+    }
+    if (entry.hidden && !named) continue;
     if (top) {
       displayRootLength = entry.isFolder ? fullName.size() + 1 : prefix.size();
       if (!runSettings.commandLinePhase) {
@@ -103,7 +113,7 @@ void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
       }
     }
     if (entry.isFolder) {
-      if (entry.name == "." || entry.name == "..") continue;
+      if (!named && (entry.name == "." || entry.name == "..")) continue;
       std::pair<uint64_t, uint64_t> id{entry.device, entry.inode};
       bool inside = false;
       for (const auto& active : activeFolders) inside = inside || active == id;
@@ -181,7 +191,8 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
     std::unique_ptr<LevelEntry> entry = MakeReportedEntry(*level, sink);
     if (wantIds) id = ComputeLevelId(*level, *entry, s.stripMode, s.checkMode);
     LevelProblem problem = LevelProblem::kNone;
-    if (level->boxTargetBalance != 0) {
+    // Under -b and -t the boxes were removed on request: an unequal count is no fault.
+    if (level->boxTargetBalance != 0 && s.stripMode == 0) {
       problem = LevelProblem::kBallsTargets;
       sink.Problem(*level, i, problem);
     }
