@@ -14,8 +14,10 @@ inline bool IsControlByte(unsigned char c) {
 
 // Replaces every TAB by 1 to 8 spaces so that tab stops lie every 8 columns. Uses a
 // scratch string whose buffer is swapped with the line's, so neither reallocates
-// once both have grown to the longest line seen.
+// once both have grown to the longest line seen; a scratch buffer larger than an
+// ordinary line is let go, so one very long line leaves nothing behind.
 void ExpandTabs(std::string& line) {
+  constexpr size_t kKeptScratch = size_t{64} << 10;
   size_t tab = line.find('\t');
   if (tab == std::string::npos) return;
   thread_local std::string expanded;
@@ -30,6 +32,7 @@ void ExpandTabs(std::string& line) {
     }
   }
   line.swap(expanded);
+  if (expanded.capacity() > kKeptScratch) std::string().swap(expanded);
 }
 
 // A line ends at LF, CR LF or a lone CR, wherever the buffer boundaries fall, so the

@@ -25,32 +25,31 @@ struct FileStores {
   CSortedLevelArray levelList{false};
 };
 
-void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
-                const std::shared_ptr<const std::string>& displayName) {
+LevelEntry* StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
+                       const std::string& displayName) {
   RunSettings& s = runSettings;
   if (s.commandLinePhase) {
     if (isCopy) {
       entry->firstEntryPos = static_cast<int32_t>(file.levelList.GetCount()) - 1;
-      file.manlessIndex->Insert(std::move(entry));
-    } else {
-      LevelEntry* raw = entry.get();
-      file.levelIndex->Insert(std::move(entry));
-      if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+      return file.manlessIndex->Insert(*entry);
     }
-    return;
+    LevelEntry* raw = file.levelIndex->Insert(*entry);
+    if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    return raw;
   }
-  entry->fileName = displayName;
+  entry->fileName = &displayName;
+  LevelEntry* raw = nullptr;
   if (isCopy) {
     entry->firstEntryPos = static_cast<int32_t>(runStores->levelList.GetCount()) - 1;
-    runStores->manlessIndex->Insert(std::move(entry));
+    raw = runStores->manlessIndex->Insert(*entry);
   } else {
-    LevelEntry* raw = entry.get();
-    runStores->levelIndex->Insert(std::move(entry));
+    raw = runStores->levelIndex->Insert(*entry);
     if (void* slot = runStores->levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(runStores->levelList.GetCount());
     }
   }
+  return raw;
 }
 
 }  // namespace
@@ -97,14 +96,12 @@ std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
       for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
     }
   }
-  if (!level.signature) {
-    entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
-  }
+  entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
   entry->normWidth = level.normWidth;
   entry->normHeight = level.normHeight;
   entry->normMan = level.normMan;
   entry->signatureLength = level.signatureLength;
-  entry->signature = std::move(level.signature);
+  entry->signature = level.signature.get();
   entry->firstLine = level.firstLine;
   entry->lastLine = level.lastLine;
   return entry;
@@ -124,11 +121,10 @@ void ProcessLevelFile(const std::string& fullName) {
   Print(" (%d levels)\n", levelCount);
 
   FileStores stores;
-  std::shared_ptr<const std::string> displayName;
+  std::string displayName;
   if (!s.commandLinePhase) {
     size_t slash = fullName.find('\\');
-    displayName = std::make_shared<const std::string>(
-        slash != std::string::npos && slash > 0 ? fullName.substr(slash + 1) : fullName);
+    displayName = slash != std::string::npos && slash > 0 ? fullName.substr(slash + 1) : fullName;
   }
 
   MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName};
@@ -161,7 +157,10 @@ void ProcessLevelFile(const std::string& fullName) {
     if (s.commandLinePhase || s.checkReference) {
       store = MatchEntry(*entry, *level, isCopy, *firstEntry, i, context);
     }
-    if (store) StoreEntry(std::move(entry), isCopy, stores, displayName);
+    if (store) {
+      LevelEntry* stored = StoreEntry(std::move(entry), isCopy, stores, displayName);
+      if (!isCopy) firstEntry = stored;
+    }
     if (copyDue) --i;  // the same slot once more, as a man-removed copy
   }
 }
