@@ -1,7 +1,6 @@
 #include "normalize/normalize.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -78,11 +77,9 @@ class OrientationChooser {
   int64_t man_ = 0;
 };
 
-// The same choice as OrientationChooser without packing every candidate whole. A
-// candidate and its reverse have the same runs and so the same length: 7 and 4, 6 and 5,
-// 0 and 3, 1 and 2, the first of each pair coming first. A candidate stops packing as
-// soon as it is longer than the best; one whose length is known equal to the best's stops
-// at its first larger byte, and one known longer is not packed at all.
+// The same choice as OrientationChooser among candidates of one known length, without
+// packing every candidate whole: the first is packed, each later one only until its
+// first byte larger than the best's.
 class PrunedChooser {
  public:
   PrunedChooser(int64_t cells, Scratch& s) : cells_(cells), s_(s) {
@@ -91,31 +88,22 @@ class PrunedChooser {
     s_.candidate.resize(bytes);
   }
 
-  // Whether a candidate of the given length (-1: not known) can still win.
-  bool MayWin(int32_t length) const { return code_ < 0 || length <= length_; }
-
-  // length: the candidate's length when known (from its reverse), else -1. Returns the
-  // candidate's length, or kLonger when it is only known to be longer than the best.
-  static constexpr int32_t kLonger = INT32_MAX;
-  int32_t Consider(const uint8_t* symbols, int32_t code, int64_t manPosition, int32_t length) {
+  void Consider(const uint8_t* symbols, int32_t code, int64_t manPosition) {
     if (code_ < 0) {
       length_ = PackSymbolsInto(symbols, cells_, s_.best.data());
       man_ = manPosition;
       code_ = code;
-      return length_;
+      return;
     }
-    if (length > length_) return length;
     int order = 0;
-    const int32_t packed = PackSymbolsAgainst(symbols, cells_, s_.best.data(), length_,
-                                              length == length_, s_.candidate.data(), &order);
-    if (packed < 0) return length >= 0 ? length : kLonger;
-    if (packed < length_ || order < 0 || (order == 0 && manPosition < man_)) {
+    const int32_t packed = PackSymbolsAgainst(symbols, cells_, s_.best.data(), length_, true,
+                                              s_.candidate.data(), &order);
+    if (packed < 0) return;
+    if (order < 0 || (order == 0 && manPosition < man_)) {
       std::swap(s_.best, s_.candidate);
-      length_ = packed;
       man_ = manPosition;
       code_ = code;
     }
-    return packed;
   }
 
   int32_t code() const { return code_; }
@@ -244,13 +232,18 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     signature = chooser.signature();
   } else {
     // Each candidate is laid out whole in its own buffer by copying rows, which is cheaper
-    // than turning one grid in place; the transpose is made once.
+    // than turning one grid in place; the transpose is made once, when first needed.
     const size_t bytes = static_cast<size_t>(cells);
     s.transposed.resize(bytes);
     s.reversed.resize(bytes);
     uint8_t* turned = s.transposed.data();
     uint8_t* view = s.reversed.data();
-    Transpose(copy, o, n, turned);
+    bool transposed = false;
+    auto transpose = [&] {
+      if (!transposed) Transpose(copy, o, n, turned);
+      transposed = true;
+      return turned;
+    };
     // Rows of a grid of the given width copied into view: in reverse order (flip), each
     // reversed (mirror), or both (the whole grid reversed).
     auto layOut = [&](const uint8_t* grid, int32_t width, int32_t height, bool flip,
@@ -266,22 +259,24 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       }
       return view;
     };
+    // A candidate's length follows from its runs without packing it; a candidate and its
+    // reverse share it. Only the candidates of the shortest length can win, and only
+    // they are laid out and packed, in the fixed order. The rows of the transposed grid
+    // are the columns of the cropped one.
+    int32_t length0 = 0, length1 = 0, length4 = 0, length5 = 0;
+    PackedLengths(copy, n, o, 1, o, &length0, &length1);  // 0 and 3; 1 and 2
+    PackedLengths(copy, o, n, o, 1, &length4, &length5);  // 4 and 7; 5 and 6
+    const int32_t shortest = std::min({length0, length1, length4, length5});
     PrunedChooser chooser(cells, s);
-    // Considers a candidate laid out by make() unless its known length already loses.
     auto consider = [&](int32_t candidateCode, int64_t man, int32_t length, auto make) {
-      return chooser.MayWin(length) ? chooser.Consider(make(), candidateCode, man, length)
-                                    : length;
+      if (length == shortest) chooser.Consider(make(), candidateCode, man);
     };
-    const int32_t length0 = chooser.Consider(copy, 0, lt * lo + lr, -1);
-    const int32_t length7 = consider(7, ln * (lo - lr) - lt - 1, -1,
-                                     [&] { return layOut(turned, n, o, true, true); });
-    const int32_t length6 = consider(6, ln * (lr + 1) - lt - 1, -1,
-                                     [&] { return layOut(turned, n, o, false, true); });
-    consider(4, lr * ln + lt, length7, [&] { return turned; });
-    consider(5, (lo - lr - 1) * ln + lt, length6,
-             [&] { return layOut(turned, n, o, true, false); });
-    const int32_t length1 = consider(1, (ln - lt - 1) * lo + lr, -1,
-                                     [&] { return layOut(copy, o, n, true, false); });
+    consider(0, lt * lo + lr, length0, [&] { return copy; });
+    consider(7, ln * (lo - lr) - lt - 1, length4, [&] { return layOut(transpose(), n, o, true, true); });
+    consider(6, ln * (lr + 1) - lt - 1, length5, [&] { return layOut(transpose(), n, o, false, true); });
+    consider(4, lr * ln + lt, length4, transpose);
+    consider(5, (lo - lr - 1) * ln + lt, length5, [&] { return layOut(transpose(), n, o, true, false); });
+    consider(1, (ln - lt - 1) * lo + lr, length1, [&] { return layOut(copy, o, n, true, false); });
     consider(3, (ln - lt) * lo - lr - 1, length0, [&] { return layOut(copy, o, n, true, true); });
     consider(2, (lt + 1) * lo - lr - 1, length1, [&] { return layOut(copy, o, n, false, true); });
     code = chooser.code();
