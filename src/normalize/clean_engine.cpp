@@ -45,6 +45,7 @@ constexpr uint8_t kDroppedAlong = 4;   // nothing held it above or below
 // Buffers kept between levels so that ordinary levels allocate nothing.
 struct Scratch {
   std::vector<uint8_t> counters;   // dead-end counters, as the plain form counts them
+  std::vector<uint8_t> wallFlags;  // 1 for a wall that is not frame, while counting
   std::vector<uint8_t> candidate;  // candidate marks
   std::vector<uint32_t> stamp;     // "seen in this step" by generation
   uint32_t generation = 0;
@@ -147,17 +148,34 @@ void Engine::SetWall(int32_t i) {
 }
 
 void Engine::InitCounters() {
-  s_.counters.assign(count_, 0);
-  uint8_t* counters = s_.counters.data();
-  auto interiorWall = [&](int32_t i) { return IsWall(grid_[i]) && grid_[i] != kFrame; };
-  s_.pending.clear();
-  ForEachInterior(w_, h_, [&](int32_t i) {
-    counters[i] = IsWall(grid_[i])
-                      ? 5
-                      : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
-                                             interiorWall(i - w_) + interiorWall(i + w_));
-    if (counters[i] == 3) s_.pending.push_back(i);
-  });
+  // Each square's wall neighbours are summed from a flag per square (1: a wall that is
+  // not frame), without a branch, a row at a time. (Locals, not members: stores through
+  // byte pointers could alias the members.)
+  const uint8_t* const grid = grid_;
+  const int32_t w = w_;
+  const int32_t h = h_;
+  const size_t count = count_;
+  s_.counters.assign(count, 0);
+  s_.wallFlags.resize(count);
+  uint8_t* const counters = s_.counters.data();
+  uint8_t* const flags = s_.wallFlags.data();
+  for (size_t i = 0; i < count; ++i) {
+    flags[i] = static_cast<uint8_t>(IsWall(grid[i]) & (grid[i] != kFrame));
+  }
+  std::vector<int32_t>& pending = s_.pending;
+  pending.clear();
+  for (int32_t row = 1; row < h - 1; ++row) {
+    const int32_t start = row * w + 1;
+    const int32_t end = start + w - 2;
+    for (int32_t i = start; i < end; ++i) {
+      const uint8_t walls =
+          static_cast<uint8_t>(flags[i - 1] + flags[i + 1] + flags[i - w] + flags[i + w]);
+      counters[i] = IsWall(grid[i]) ? uint8_t{5} : walls;
+    }
+    for (int32_t i = start; i < end; ++i) {
+      if (counters[i] == 3) pending.push_back(i);
+    }
+  }
   countersLive_ = true;
 }
 

@@ -38,13 +38,12 @@ void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
   const int32_t count = workState.cellCount;
   const int32_t width = workState.gridWidth;
   uint8_t* work = workState.workGrid.data();
-  std::memcpy(work, grid, static_cast<size_t>(count));
+  // Boxes do not block this walk: the man may push them out of the way.
+  for (int32_t i = 0; i < count; ++i) work[i] = grid[i] & static_cast<uint8_t>(~kBox);
 
   const int32_t start = man < 0 ? -man : man;
   workState.positionList[0] = start;
   work[start] = kReached;
-  // Boxes do not block this walk: the man may push them out of the way.
-  for (int32_t i = 0; i < count; ++i) work[i] &= static_cast<uint8_t>(~kBox);
 
   // FloodStep, written without branches on the neighbours: a slot is always written and
   // the fill index only moves past it for a free neighbour. The slot written in vain is

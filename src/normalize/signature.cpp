@@ -223,6 +223,29 @@ inline int64_t RunBits(uint32_t symbol, int64_t length) {
          kRunBits[symbol][static_cast<size_t>(length - pieces * piece)];
 }
 
+// Bits of a run of every symbol and length up to kShortLine, for lines that short.
+constexpr int kShortLine = 256;
+
+constexpr std::array<std::array<uint16_t, kShortLine + 1>, 8> MakeLineRunBitsTable() {
+  std::array<std::array<uint16_t, kShortLine + 1>, 8> table{};
+  for (uint32_t symbol = 0; symbol < 8; ++symbol) {
+    for (int length = 1; length <= kShortLine; ++length) {
+      int rest = length;
+      int bits = 0;
+      while (rest > kTableRun) {
+        const int piece = symbol == 0 ? 10 : (symbol == 4 ? 13 : kTableRun);
+        bits += static_cast<int>(kRunCodes[symbol][piece].length);
+        rest -= piece;
+      }
+      table[symbol][static_cast<size_t>(length)] =
+          static_cast<uint16_t>(bits + static_cast<int>(kRunCodes[symbol][rest].length));
+    }
+  }
+  return table;
+}
+
+constexpr auto kLineRunBits = MakeLineRunBitsTable();
+
 // A run of one symbol; length 0 for none.
 struct Run {
   uint32_t symbol = 0;
@@ -276,20 +299,44 @@ void PackedLengths(const uint8_t* first, int32_t lines, int32_t lineLength, int6
     Run current = leftmost;
     bool single = true;
     int64_t inner = 0;  // bits of the runs between the leftmost and the current one
-    for (int32_t j = 1; j < lineLength; ++j) {
-      p += cellStep;
-      const uint32_t symbol = *p;
-      if (symbol == current.symbol) {
-        ++current.length;
-        continue;
+    if (lineLength <= kShortLine) {
+      // Runs are short and their ends unpredictable, so this walk does not branch on
+      // them: a run's bits are added under a mask that is all ones where it ends.
+      uint32_t symbol = *p;
+      uint32_t length = 1;
+      uint32_t firstLength = 0;  // the leftmost run's length once it has ended
+      uint32_t bits = 0;         // bits of every run that ended
+      for (int32_t j = 1; j < lineLength; ++j) {
+        p += cellStep;
+        const uint32_t next = *p;
+        const uint32_t mask = 0u - static_cast<uint32_t>(next != symbol);
+        bits += kLineRunBits[symbol][length] & mask;
+        firstLength |= length & mask & (0u - static_cast<uint32_t>(firstLength == 0));
+        length = 1 + (length & ~mask);
+        symbol = next;
       }
-      if (single) {
-        leftmost = current;
+      current = Run{symbol, length};
+      if (firstLength != 0) {
         single = false;
-      } else {
-        inner += RunBits(current.symbol, current.length);
+        leftmost.length = firstLength;
+        inner = bits - kLineRunBits[leftmost.symbol][firstLength];
       }
-      current = Run{symbol, 1};
+    } else {
+      for (int32_t j = 1; j < lineLength; ++j) {
+        p += cellStep;
+        const uint32_t symbol = *p;
+        if (symbol == current.symbol) {
+          ++current.length;
+          continue;
+        }
+        if (single) {
+          leftmost = current;
+          single = false;
+        } else {
+          inner += RunBits(current.symbol, current.length);
+        }
+        current = Run{symbol, 1};
+      }
     }
     if (single) {
       ahead.Append(current);

@@ -140,7 +140,8 @@ TEST(PackCellsTest, RandomSequencesDecodeBackAndNeverGrow) {
   const uint8_t kinds[] = {0x00, 0x01, 0x20, 0x40, 0x60, 30};
   const int symbolOf[] = {0, 4, 1, 2, 3, 4};
   for (int trial = 0; trial < 300; ++trial) {
-    const size_t count = random() % 120;
+    // Some sequences long enough for lines of more than 256 symbols.
+    const size_t count = trial % 10 == 0 ? 300 + random() % 400 : random() % 120;
     Bytes cells;
     std::vector<int> symbols;
     // Long runs of floor and wall, short runs of the rest.
