@@ -45,8 +45,10 @@ void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
   workState.positionList[0] = start;
   work[start] = kReached;
 
-  // FloodStep, written without branches on the neighbours: a slot is always written and
-  // the fill index only moves past it for a free neighbour. The slot written in vain is
+  // FloodStep, written without branches on the neighbours (they would be mispredicted
+  // half the time): a square is always written, with the reached mark or-ed in only when
+  // free, and a slot is always written, the fill index only moving past it for a free
+  // neighbour. The slot written in vain is
   // the next one to be filled, never one still to be expanded: the list has a slot for
   // every cell, frame included, and only interior squares enter it.
   int32_t* positions = workState.positionList.data();
@@ -59,10 +61,12 @@ void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
     const int32_t direction = workState.fillDirection;
     const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
     for (int32_t q : neighbours) {
-      const bool free = (work[q] & kWallOrBox) == 0;
-      work[q] = free ? kReached : work[q];
+      // A reached square keeps its target bit: every reader masks it off.
+      const uint8_t cell = work[q];
+      const uint32_t free = (cell & kWallOrBox) == 0;
+      work[q] = cell | static_cast<uint8_t>(kReached & (0u - free));
       positions[fill] = q;
-      fill += free ? direction : 0;
+      fill += direction * static_cast<int32_t>(free);
     }
   });
 }

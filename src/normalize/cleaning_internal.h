@@ -44,8 +44,8 @@ void FloodWalk(int32_t n, Step step) {
   }
 }
 
-// Copies the grid into the work grid and marks there (wall kind 29) every square the
-// man reaches from |man|, walking through boxes.
+// Copies the grid into the work grid, without box bits, and marks there (wall kind 29,
+// target bit kept) every square the man reaches from |man|, walking through boxes.
 void MarkReachable(const uint8_t* grid, int32_t man);
 
 // The worklist forms of FillDeadEnds, CleanBoxes and the cleaning rounds (clean_engine.cpp).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 EntryIndexForm entryIndexForm = EntryIndexForm::kHashed;
@@ -14,18 +15,35 @@ std::unique_ptr<EntryIndex> MakeEntryIndex() {
 namespace {
 
 constexpr size_t kFirstByteBlock = size_t{4} << 10;
-constexpr size_t kLargestByteBlock = size_t{1} << 20;
+// Below this many bytes carved, each entry block is a block of its own.
+constexpr size_t kSmallPool = kHugeBlock / 2;
 
 }  // namespace
+
+void* EntryPool::Carve(size_t bytes) {
+  carved_ += bytes;
+  if (carved_ <= kSmallPool || bytes > kHugeBlock / 4) {
+    chunks_.push_back(AllocateBlock(bytes, false));
+    return chunks_.back().get();
+  }
+  if (bytes > chunkRoom_) {
+    chunks_.push_back(AllocateBlock(kHugeBlock, false));
+    chunkNext_ = static_cast<uint8_t*>(chunks_.back().get());
+    chunkRoom_ = kHugeBlock;
+  }
+  void* room = chunkNext_;
+  chunkNext_ += bytes;
+  chunkRoom_ -= bytes;
+  return room;
+}
 
 LevelEntry* EntryPool::Add(const LevelEntry& entry) {
   // The hashed store keeps 1 + an index in 32 bits.
   if (count_ == UINT32_MAX) throw std::length_error("too many levels for one store");
   if ((count_ & kBlockMask) == 0) {
-    blocks_.push_back(std::make_unique<LevelEntry[]>(size_t{1} << kBlockShift));
+    blocks_.push_back(static_cast<LevelEntry*>(Carve(sizeof(LevelEntry) << kBlockShift)));
   }
-  LevelEntry* stored = &At(count_);
-  *stored = entry;
+  LevelEntry* stored = new (&At(count_)) LevelEntry(entry);
   stored->signature = KeepBytes(entry.signature, static_cast<size_t>(
                                                      entry.signatureLength > 0 ? entry.signatureLength : 0));
   stored->fileName = entry.fileName ? KeepName(*entry.fileName) : nullptr;
@@ -36,18 +54,16 @@ LevelEntry* EntryPool::Add(const LevelEntry& entry) {
 const uint8_t* EntryPool::KeepBytes(const uint8_t* bytes, size_t n) {
   if (n == 0 || bytes == nullptr) return nullptr;
   if (n > byteRoom_) {
-    if (n > kLargestByteBlock / 4) {
+    if (n > kHugeBlock / 4) {
       // A large signature gets a block of its own; the open block stays open.
-      byteBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(n));
-      std::memcpy(byteBlocks_.back().get(), bytes, n);
-      return byteBlocks_.back().get();
+      void* own = Carve(n);
+      std::memcpy(own, bytes, n);
+      return static_cast<const uint8_t*>(own);
     }
-    nextByteBlock_ = nextByteBlock_ == 0 ? kFirstByteBlock
-                                         : std::min(nextByteBlock_ * 2, kLargestByteBlock);
-    const size_t size = std::max(nextByteBlock_, n);
-    byteBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
-    byteNext_ = byteBlocks_.back().get();
-    byteRoom_ = size;
+    nextByteBlock_ =
+        nextByteBlock_ == 0 ? kFirstByteBlock : std::min(nextByteBlock_ * 2, kHugeBlock / 4);
+    byteNext_ = static_cast<uint8_t*>(Carve(nextByteBlock_));
+    byteRoom_ = nextByteBlock_;
   }
   uint8_t* kept = byteNext_;
   std::memcpy(kept, bytes, n);
@@ -129,7 +145,7 @@ uint64_t HashKey(const LevelEntry& e) {
 }  // namespace
 
 size_t HashedEntryIndex::SlotOf(const LevelEntry& key, uint32_t tag) {
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotCount_ - 1;
   size_t slot = tag >> (32 - bits_);
   while (slots_[slot].head != 0 &&
          (slots_[slot].tag != tag || CompareEntries(key, pool_.At(slots_[slot].head - 1)) != 0)) {
@@ -139,12 +155,16 @@ size_t HashedEntryIndex::SlotOf(const LevelEntry& key, uint32_t tag) {
 }
 
 void HashedEntryIndex::Grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  bits_ = old.empty() ? 10 : bits_ + 1;
-  slots_.assign(size_t{1} << bits_, Slot());
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
+  const Block old = std::move(table_);
+  const Slot* oldSlots = slots_;
+  const size_t oldCount = slotCount_;
+  bits_ = oldCount == 0 ? 10 : bits_ + 1;
+  slotCount_ = size_t{1} << bits_;
+  table_ = AllocateBlock(slotCount_ * sizeof(Slot), true);  // zero: every slot empty
+  slots_ = static_cast<Slot*>(table_.get());
+  const size_t mask = slotCount_ - 1;
+  for (size_t k = 0; k < oldCount; ++k) {
+    const Slot& s = oldSlots[k];
     if (s.head == 0) continue;
     size_t slot = s.tag >> (32 - bits_);  // keys in the old table are distinct: no comparison
     while (slots_[slot].head != 0) slot = (slot + 1) & mask;
@@ -153,7 +173,7 @@ void HashedEntryIndex::Grow() {
 }
 
 LevelEntry* HashedEntryIndex::Insert(const LevelEntry& entry) {
-  if ((keys_ + 1) * 4 > slots_.size() * 3) Grow();  // load factor at most 3/4
+  if ((keys_ + 1) * 4 > slotCount_ * 3) Grow();  // load factor at most 3/4
   const uint32_t tag = static_cast<uint32_t>(HashKey(entry) >> 32);
   Slot& slot = slots_[SlotOf(entry, tag)];
   LevelEntry* stored = pool_.Add(entry);
@@ -168,7 +188,7 @@ LevelEntry* HashedEntryIndex::Insert(const LevelEntry& entry) {
 
 LevelEntry* HashedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
   cursor.current = nullptr;
-  if (slots_.empty()) return nullptr;
+  if (slotCount_ == 0) return nullptr;
   const uint32_t head = slots_[SlotOf(key, static_cast<uint32_t>(HashKey(key) >> 32))].head;
   if (head != 0) cursor.current = &pool_.At(head - 1);
   return cursor.current;

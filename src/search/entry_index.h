@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "search/level_array.h"
 #include "search/level_entry.h"
 
@@ -31,15 +32,21 @@ class EntryPool {
   static constexpr uint32_t kBlockShift = 10;  // 1024 entries a block
   static constexpr uint32_t kBlockMask = (uint32_t{1} << kBlockShift) - 1;
 
+  // Room for `bytes` bytes: from a block of their own while the pool is small, then cut
+  // from huge blocks, so a large pool is filled with few page faults.
+  void* Carve(size_t bytes);
   const uint8_t* KeepBytes(const uint8_t* bytes, size_t n);
   const std::string* KeepName(const std::string& name);
 
-  std::vector<std::unique_ptr<LevelEntry[]>> blocks_;
+  std::vector<LevelEntry*> blocks_;  // entry blocks, carved from the chunks
   uint32_t count_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> byteBlocks_;
-  uint8_t* byteNext_ = nullptr;  // free room of the newest byte block
+  std::vector<Block> chunks_;        // every block of memory the pool holds
+  size_t carved_ = 0;                // bytes carved so far
+  uint8_t* chunkNext_ = nullptr;     // free room of the newest huge chunk
+  size_t chunkRoom_ = 0;
+  uint8_t* byteNext_ = nullptr;      // free room of the newest signature block
   size_t byteRoom_ = 0;
-  size_t nextByteBlock_ = 0;     // size of the next byte block (they grow to a cap)
+  size_t nextByteBlock_ = 0;         // size of the next signature block (they grow)
   std::vector<std::unique_ptr<const std::string>> names_;
 };
 
@@ -102,7 +109,9 @@ class HashedEntryIndex : public EntryIndex {
   void Grow();
 
   EntryPool pool_;
-  std::vector<Slot> slots_;  // open addressing, linear probing; size 2^bits_
+  Block table_;             // the slots: open addressing, linear probing
+  Slot* slots_ = nullptr;   // 2^bits_ of them, or none before the first insertion
+  size_t slotCount_ = 0;
   uint32_t bits_ = 0;
   size_t keys_ = 0;  // slots in use
 };

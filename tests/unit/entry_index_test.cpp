@@ -28,9 +28,11 @@ TEST(EntryPool, CopiesOutliveTheirSourcesAndShareFileNames) {
   EntryPool pool;
   std::vector<LevelEntry*> stored;
   std::vector<std::vector<uint8_t>> expected;
-  // Many entries, across entry blocks and byte blocks, with one signature far larger
-  // than a byte block; names change every 100 entries.
-  for (int32_t i = 0; i < 5000; ++i) {
+  // Many entries, across entry blocks and byte blocks, from blocks of their own and from
+  // huge blocks, with one signature far larger than a byte block; names change every
+  // 100 entries.
+  constexpr int32_t kEntries = 40000;
+  for (int32_t i = 0; i < kEntries; ++i) {
     const size_t length = i == 1234 ? (size_t{3} << 20) : 1 + i % 40;
     std::vector<uint8_t> bytes(length);
     for (size_t k = 0; k < length; ++k) bytes[k] = static_cast<uint8_t>(i * 7 + k);
@@ -38,8 +40,8 @@ TEST(EntryPool, CopiesOutliveTheirSourcesAndShareFileNames) {
     stored.push_back(pool.Add(EntryOf(bytes, 3, 4, i, i % 3 == 2 ? nullptr : &name)));
     expected.push_back(std::move(bytes));
   }  // every source signature and name is gone here
-  ASSERT_EQ(pool.Count(), 5000u);
-  for (int32_t i = 0; i < 5000; ++i) {
+  ASSERT_EQ(pool.Count(), static_cast<uint32_t>(kEntries));
+  for (int32_t i = 0; i < kEntries; ++i) {
     const LevelEntry& e = *stored[static_cast<size_t>(i)];
     ASSERT_EQ(&pool.At(static_cast<uint32_t>(i)), &e);
     ASSERT_EQ(e.levelNumber, i);
