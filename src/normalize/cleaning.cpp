@@ -21,28 +21,17 @@ constexpr uint8_t kInnerWall = 1;
 constexpr uint8_t kQueuedWall = 254;
 constexpr uint8_t kExpandedWall = 255;
 
-// Scratch grids of one call each, kept between calls so that no level allocates.
-std::vector<uint8_t>& DeadEndCounters() {
-  static std::vector<uint8_t> counters;
-  return counters;
-}
-
-std::vector<uint8_t>& FrozenBoxCopy() {
-  static std::vector<uint8_t> frozen;
-  return frozen;
-}
-
 }  // namespace
 
-void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
-  const int32_t count = workState.cellCount;
-  const int32_t width = workState.gridWidth;
-  uint8_t* work = workState.workGrid.data();
+void cleaning_detail::MarkReachable(WorkState& w, const uint8_t* grid, int32_t man) {
+  const int32_t count = w.cellCount;
+  const int32_t width = w.gridWidth;
+  uint8_t* work = w.workGrid.data();
   // Boxes do not block this walk: the man may push them out of the way.
   for (int32_t i = 0; i < count; ++i) work[i] = grid[i] & static_cast<uint8_t>(~kBox);
 
   const int32_t start = man < 0 ? -man : man;
-  workState.positionList[0] = start;
+  w.positionList[0] = start;
   work[start] = kReached;
 
   // FloodStep, written without branches on the neighbours (they would be mispredicted
@@ -51,14 +40,14 @@ void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
   // neighbour. The slot written in vain is
   // the next one to be filled, never one still to be expanded: the list has a slot for
   // every cell, frame included, and only interior squares enter it.
-  int32_t* positions = workState.positionList.data();
-  const int32_t target = workState.floodTarget;
-  FloodWalk(1, [&](int32_t slot, int32_t& fill) {
+  int32_t* positions = w.positionList.data();
+  const int32_t target = w.floodTarget;
+  FloodWalk(w, 1, [&](int32_t slot, int32_t& fill) {
     const int32_t p = positions[slot];
     if (p - 1 == target || p + 1 == target || p + width == target || p - width == target) {
       return;
     }
-    const int32_t direction = workState.fillDirection;
+    const int32_t direction = w.fillDirection;
     const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
     for (int32_t q : neighbours) {
       // A reached square keeps its target bit: every reader masks it off.
@@ -71,11 +60,11 @@ void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
   });
 }
 
-void ReachFlood(uint8_t* grid, int32_t man) {
-  MarkReachable(grid, man);
-  const uint8_t* work = workState.workGrid.data();
-  const int32_t width = workState.gridWidth;
-  ForEachInterior(width, workState.cellCount / width, [&](int32_t i) {
+void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man) {
+  MarkReachable(w, grid, man);
+  const uint8_t* work = w.workGrid.data();
+  const int32_t width = w.gridWidth;
+  ForEachInterior(width, w.cellCount / width, [&](int32_t i) {
     const bool unreached = (work[i] & kWallMask) != kReached && !IsWall(grid[i]);
     grid[i] = unreached ? kCleanedWall : grid[i];
   });
@@ -96,8 +85,9 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction) {
 
 namespace {
 
-int32_t FillDeadEndsPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
-  std::vector<uint8_t>& counterStore = DeadEndCounters();
+int32_t FillDeadEndsPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                          int32_t& man) {
+  std::vector<uint8_t>& counterStore = w.deadEndCounters;
   counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
   uint8_t* counters = counterStore.data();
 
@@ -149,12 +139,13 @@ int32_t FillDeadEndsPlain(uint8_t* grid, int32_t width, int32_t height, int32_t&
   return filled;
 }
 
-bool CleanBoxesPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
+bool CleanBoxesPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                     char option) {
   const int64_t count = int64_t{width} * height;
-  int32_t extra = FillDeadEndsPlain(grid, width, height, man);
+  int32_t extra = FillDeadEndsPlain(w, grid, width, height, man);
   int32_t boxesWalled = 0;
-  std::vector<uint8_t>& frozenStore = FrozenBoxCopy();
-  int32_t* candidates = workState.positionList.data();
+  std::vector<uint8_t>& frozenStore = w.frozenBoxCopy;
+  int32_t* candidates = w.positionList.data();
 
   for (;;) {
     const int32_t walledBefore = boxesWalled;
@@ -209,21 +200,21 @@ bool CleanBoxesPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
 
     // Without a new wall since the last filling there is no new dead end either.
     const int32_t e =
-        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(grid, width, height, man);
+        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(w, grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
 
-  ReportCleaned(grid, width, height, man, boxesWalled, extra, option);
+  ReportCleaned(w.currentLevel, grid, width, height, man, boxesWalled, extra, option);
   return boxesWalled > 0;
 }
 
 }  // namespace
 
-void cleaning_detail::ReportCleaned(const uint8_t* grid, int32_t width, int32_t height,
+void cleaning_detail::ReportCleaned(const CLevel* level, const uint8_t* grid, int32_t width,
+                                    int32_t height,
                                     int32_t man, int32_t boxesWalled, int32_t extra,
                                     char option) {
-  const CLevel* level = workState.currentLevel;
   if (man > 0 && boxesWalled + extra != 0 && option != 0 && level != nullptr) {
     Print("Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra walls %d\n",
           level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
@@ -231,20 +222,22 @@ void cleaning_detail::ReportCleaned(const uint8_t* grid, int32_t width, int32_t 
   }
 }
 
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
-  return method == Method::kPlain ? FillDeadEndsPlain(grid, width, height, man)
-                                  : FillDeadEndsFast(grid, width, height, man);
+int32_t cleaning_detail::FillDeadEnds(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                      int32_t& man, Method method) {
+  return method == Method::kPlain ? FillDeadEndsPlain(w, grid, width, height, man)
+                                  : FillDeadEndsFast(w, grid, width, height, man);
 }
 
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
-                Method method) {
-  return method == Method::kPlain ? CleanBoxesPlain(grid, width, height, man, option)
-                                  : CleanBoxesFast(grid, width, height, man, option);
+bool cleaning_detail::CleanBoxes(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                 int32_t& man, char option, Method method) {
+  return method == Method::kPlain ? CleanBoxesPlain(w, grid, width, height, man, option)
+                                  : CleanBoxesFast(w, grid, width, height, man, option);
 }
 
-void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
-  uint8_t* work = workState.workGrid.data();
-  int32_t* positions = workState.positionList.data();
+void cleaning_detail::RemoveInternalWalls(WorkState& w, uint8_t* grid, int32_t width,
+                                          int32_t height) {
+  uint8_t* work = w.workGrid.data();
+  int32_t* positions = w.positionList.data();
   std::memcpy(work, grid, static_cast<size_t>(int64_t{width} * height));
 
   // Seeds: the first and last interior square of every row. Thin walls go at once; the
@@ -267,11 +260,11 @@ void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
   }
 
   // Flood the walls joined to the seeds; what it does not reach is internal.
-  FloodWalk(seeds, [&](int32_t slot, int32_t& fill) {
+  FloodWalk(w, seeds, [&](int32_t slot, int32_t& fill) {
     const int32_t p = positions[slot];
     if (work[p] == kExpandedWall) return;
     work[p] = kExpandedWall;
-    const int32_t direction = workState.fillDirection;
+    const int32_t direction = w.fillDirection;
     const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
     for (int32_t q : neighbours) {
       if (work[q] != kInnerWall) continue;
@@ -297,9 +290,10 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
                   [&](int32_t i) { grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall; });
 }
 
-void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump, Method method) {
-  ReachFlood(grid, man);
+void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width,
+                                       int32_t height, int32_t& man, char checkMode,
+                                       char cleanedDump, Method method) {
+  ReachFlood(w, grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
     return;
@@ -314,18 +308,34 @@ void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man
   // cleaning would meet the grid exactly as its last dead-end filling left it, fill
   // nothing, wall nothing and print nothing.
   if (method == Method::kFast) {
-    CleanRoundsFast(grid, width, height, man, cleanedDump);
+    CleanRoundsFast(w, grid, width, height, man, cleanedDump);
     return;
   }
-  bool boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
+  bool boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   while (boxWalled) {
-    if (man >= 0) ReachFlood(grid, man);
-    boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
+    if (man >= 0) ReachFlood(w, grid, man);
+    boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   }
 }
 
-void ReleaseCleaningScratch() {
-  std::vector<uint8_t>().swap(DeadEndCounters());
-  std::vector<uint8_t>().swap(FrozenBoxCopy());
-  ReleaseEngineScratch();
+// The operations of cleaning.h, in the calling thread's work state.
+
+void ReachFlood(uint8_t* grid, int32_t man) { ReachFlood(ThreadWorkState(), grid, man); }
+
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
+  return FillDeadEnds(ThreadWorkState(), grid, width, height, man, method);
+}
+
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
+                Method method) {
+  return CleanBoxes(ThreadWorkState(), grid, width, height, man, option, method);
+}
+
+void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
+  RemoveInternalWalls(ThreadWorkState(), grid, width, height);
+}
+
+void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
+                      char cleanedDump, Method method) {
+  CleanByCheckMode(ThreadWorkState(), grid, width, height, man, checkMode, cleanedDump, method);
 }

@@ -8,40 +8,15 @@
 
 #include "levels/level.h"
 #include "normalize/cleaning.h"
+#include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
 namespace {
 
-// Grids above this many cells give their scratch memory back after the call; smaller
-// ones keep it for the next level, so a run of ordinary levels allocates nothing but
-// their signatures.
-constexpr int64_t kKeepScratchCells = int64_t{1} << 20;
-
 inline bool IsWall(uint8_t b) { return (b & kWallMask) != 0; }
 
-struct Scratch {
-  std::vector<uint8_t> copy;        // the grid being cleaned, cropped and turned
-  std::vector<uint8_t> transposed;  // candidates 2 to 5
-  std::vector<uint8_t> reversed;    // the cropped grid read backwards
-  std::vector<uint8_t> transposedReversed;
-  std::vector<uint8_t> columnFree;  // per column: holds a square without wall kind
-  std::vector<uint8_t> best;        // signature of the best candidate so far
-  std::vector<uint8_t> candidate;   // signature of the candidate under test
-};
-
-Scratch& GetScratch() {
-  static Scratch scratch;
-  return scratch;
-}
-
-void ReleaseScratch(Scratch& s) {
-  s = Scratch();
-  workState.workGrid.shrink_to_fit();
-  workState.positionList.clear();
-  workState.positionList.shrink_to_fit();
-  ReleaseCleaningScratch();
-}
+using Scratch = OrientationScratch;
 
 // The eight orientations of a cropped grid (as symbols), smallest signature first, then smallest
 // man position; on a full tie the earlier candidate stays.
@@ -136,15 +111,16 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     return false;
   }
 
-  Scratch& s = GetScratch();
-  SetUpWorkState(width, height, &level);
+  WorkState& w = ThreadWorkState();
+  Scratch& s = w.orientation;
+  SetUpWorkState(w, width, height, &level);
   s.copy.assign(level.cells.begin(), level.cells.begin() + count);
   uint8_t* copy = s.copy.data();
   int32_t man = level.manPos;
   bool manMoved = false;
 
   // Clean by check mode; the normalised dump shows the cleaned grid before cropping.
-  CleanByCheckMode(copy, width, height, man, checkMode, cleanedDump, method);
+  cleaning_detail::CleanByCheckMode(w, copy, width, height, man, checkMode, cleanedDump, method);
   if (checkMode == 'E') {
     PrintNormalized(level, copy, man, normalizedDump);
   } else if (checkMode != 'T') {
@@ -154,7 +130,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       balance += ((copy[i] & kBox) != 0) - ((copy[i] & kTarget) != 0);
     }
     level.boxTargetBalance += balance;
-    if (checkMode == 'i') RemoveInternalWalls(copy, width, height);
+    if (checkMode == 'i') cleaning_detail::RemoveInternalWalls(w, copy, width, height);
     PrintNormalized(level, copy, man, normalizedDump);
   }
 
@@ -306,7 +282,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
   std::memcpy(level.signature.get(), signature, static_cast<size_t>(signatureLength));
 
-  ReleaseWorkGrid();
-  if (count > kKeepScratchCells) ReleaseScratch(s);
+  ReleaseWorkGrid(w);
+  w.Trim(count);
   return manMoved;
 }

@@ -315,6 +315,7 @@ TEST(CheckModeTest, Reductions) {
 
 TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   Board board({"#####", "#@ .#", "# $ #", "#####"});
+  WorkState& workState = ThreadWorkState();
   workState.workGrid = board.cells;
   const int32_t w = board.width();
   const int32_t start = board.man;
@@ -323,7 +324,7 @@ TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   workState.fillDirection = 1;
   workState.floodTarget = start + 2;  // not a neighbour
   int32_t fill = 1;
-  EXPECT_FALSE(FloodStep(0, fill));
+  EXPECT_FALSE(FloodStep(workState, 0, fill));
   // Right and down are free (left and up are walls); the target bit does not block.
   ASSERT_EQ(fill, 3);
   EXPECT_EQ(workState.positionList[1], start + 1);
@@ -332,13 +333,13 @@ TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   EXPECT_EQ(workState.workGrid[start + w], kReached);
   // From the square right of the man: the target is next to it, nothing is marked.
   fill = 3;
-  EXPECT_TRUE(FloodStep(1, fill));
+  EXPECT_TRUE(FloodStep(workState, 1, fill));
   EXPECT_EQ(fill, 3);
   // Filling downwards from the high end with the target out of reach: the box blocks.
   workState.floodTarget = -1;
   workState.fillDirection = -1;
   fill = workState.cellCount - 1;
-  EXPECT_FALSE(FloodStep(2, fill));  // square below the man: box right of it
+  EXPECT_FALSE(FloodStep(workState, 2, fill));  // square below the man: box right of it
   EXPECT_EQ(fill, workState.cellCount - 1);
 }
 

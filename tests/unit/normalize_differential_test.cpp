@@ -161,7 +161,7 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     EXPECT_EQ(grids[0], grids[1]) << where;
     EXPECT_EQ(men[0], men[1]) << where;
   }
-  ReleaseWorkGrid();
+  ReleaseWorkGrid(ThreadWorkState());
 }
 
 // ---- Real collections ----
