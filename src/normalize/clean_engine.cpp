@@ -367,6 +367,11 @@ bool Engine::CleanBoxes(char option) {
 // The reach flood of a cleaning round (the man position is not negative): every square
 // the man no longer reaches becomes wall.
 void Engine::Flood() {
+  SmallGridBits unreached;
+  if (UnreachedSquares(grid_, w_, h_, man_, unreached)) {
+    ForEachSquare(unreached, [&](int32_t i) { SetWall(i); });
+    return;
+  }
   MarkReachable(state_, grid_, man_);
   const uint8_t* work = state_.workGrid.data();
   ForEachInterior(w_, h_, [&](int32_t i) {

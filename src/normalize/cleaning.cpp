@@ -60,7 +60,50 @@ void cleaning_detail::MarkReachable(WorkState& w, const uint8_t* grid, int32_t m
   });
 }
 
-void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man) {
+bool cleaning_detail::UnreachedSquares(const uint8_t* grid, int32_t width, int32_t height,
+                                       int32_t man, SmallGridBits& unreached) {
+  constexpr int32_t kWords = SmallGridBits::kCells / 64;
+  const int32_t count = width * height;
+  if (width >= 64 || height > SmallGridBits::kCells || count > SmallGridBits::kCells) {
+    return false;
+  }
+  uint64_t free[kWords] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    free[i >> 6] |= uint64_t{(grid[i] & kWallMask) == 0} << (i & 63);
+  }
+  const int32_t start = man < 0 ? -man : man;
+  uint64_t reach[kWords] = {};
+  reach[start >> 6] = uint64_t{1} << (start & 63);
+  // One step of growth per round: each square takes in its four neighbours (one bit and
+  // one row away, carried across words) when they are free. A framed grid keeps the
+  // growth inside: the frame is wall, also where rows meet in the bit order.
+  for (;;) {
+    uint64_t grown[kWords];
+    uint64_t changed = 0;
+    for (int32_t k = 0; k < kWords; ++k) {
+      const uint64_t before = k > 0 ? reach[k - 1] : 0;
+      const uint64_t after = k + 1 < kWords ? reach[k + 1] : 0;
+      const uint64_t neighbours = (reach[k] << 1) | (before >> 63) | (reach[k] >> 1) |
+                                  (after << 63) | (reach[k] << width) |
+                                  (before >> (64 - width)) | (reach[k] >> width) |
+                                  (after << (64 - width));
+      grown[k] = reach[k] | (neighbours & free[k]);
+      changed |= grown[k] ^ reach[k];
+    }
+    if (changed == 0) break;
+    for (int32_t k = 0; k < kWords; ++k) reach[k] = grown[k];
+  }
+  for (int32_t k = 0; k < kWords; ++k) unreached.word[k] = free[k] & ~reach[k];
+  return true;
+}
+
+void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man, Method method) {
+  SmallGridBits unreached;
+  if (method == Method::kFast &&
+      UnreachedSquares(grid, w.gridWidth, w.cellCount / w.gridWidth, man, unreached)) {
+    ForEachSquare(unreached, [&](int32_t i) { grid[i] = kCleanedWall; });
+    return;
+  }
   MarkReachable(w, grid, man);
   const uint8_t* work = w.workGrid.data();
   const int32_t width = w.gridWidth;
@@ -293,7 +336,7 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
 void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width,
                                        int32_t height, int32_t& man, char checkMode,
                                        char cleanedDump, Method method) {
-  ReachFlood(w, grid, man);
+  ReachFlood(w, grid, man, method);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
     return;
@@ -313,14 +356,16 @@ void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t widt
   }
   bool boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   while (boxWalled) {
-    if (man >= 0) ReachFlood(w, grid, man);
+    if (man >= 0) ReachFlood(w, grid, man, method);
     boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   }
 }
 
 // The operations of cleaning.h, in the calling thread's work state.
 
-void ReachFlood(uint8_t* grid, int32_t man) { ReachFlood(ThreadWorkState(), grid, man); }
+void ReachFlood(uint8_t* grid, int32_t man) {
+  ReachFlood(ThreadWorkState(), grid, man, Method::kFast);
+}
 
 int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
   return FillDeadEnds(ThreadWorkState(), grid, width, height, man, method);

@@ -2,6 +2,7 @@
 // and clean_engine.cpp, the worklist engine). Not for use outside src/normalize/.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "levels/level.h"
@@ -49,9 +50,33 @@ void FloodWalk(WorkState& w, int32_t n, Step step) {
 // target bit kept) every square the man reaches from |man|, walking through boxes.
 void MarkReachable(WorkState& w, const uint8_t* grid, int32_t man);
 
+// The squares of a small grid as bits, square i at bit i % 64 of word i / 64.
+struct SmallGridBits {
+  static constexpr int32_t kCells = 256;
+  uint64_t word[kCells / 64] = {};
+};
+
+// For a grid of at most SmallGridBits::kCells cells and rows of fewer than 64: sets in
+// `unreached` the squares without wall kind that MarkReachable would leave unmarked, and
+// returns true. The region is grown by shifts of whole words, so the ends of its runs
+// cost no mispredicted branch. False, and nothing set, for a larger grid.
+bool UnreachedSquares(const uint8_t* grid, int32_t width, int32_t height, int32_t man,
+                      SmallGridBits& unreached);
+
+// Calls visit(i) for every square i set in bits, in rising order.
+template <typename Visit>
+void ForEachSquare(const SmallGridBits& bits, Visit visit) {
+  for (int32_t k = 0; k < SmallGridBits::kCells / 64; ++k) {
+    for (uint64_t word = bits.word[k]; word != 0; word &= word - 1) {
+      visit(k * 64 + std::countr_zero(word));
+    }
+  }
+}
+
 // The forms of the cleaning.h operations that work in a given work state (cleaning.h's
 // use the calling thread's).
-void ReachFlood(WorkState& w, uint8_t* grid, int32_t man);
+// The fast method floods a small grid by UnreachedSquares, the plain one always walks it.
+void ReachFlood(WorkState& w, uint8_t* grid, int32_t man, Method method);
 int32_t FillDeadEnds(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
                      Method method);
 bool CleanBoxes(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
