@@ -3,6 +3,7 @@
 // default; the plain one stays as its reference.
 #include "normalize/cleaning.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -68,9 +69,20 @@ bool cleaning_detail::UnreachedSquares(const uint8_t* grid, int32_t width, int32
     return false;
   }
   uint64_t free[kWords] = {};
-  for (int32_t i = 0; i < count; ++i) {
-    free[i >> 6] |= uint64_t{(grid[i] & kWallMask) == 0} << (i & 63);
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight squares at a time: with t a square's wall kind (at most 0x1F), t + 0x7F has
+    // its high bit clear exactly when t is 0, and one multiplication gathers the eight
+    // high bits into the low byte, square by square.
+    for (; i + 8 <= count; i += 8) {
+      uint64_t cells;
+      std::memcpy(&cells, grid + i, sizeof cells);
+      const uint64_t kinds = cells & 0x1F1F1F1F1F1F1F1FULL;
+      const uint64_t zero = ~(kinds + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL;
+      free[i >> 6] |= (((zero >> 7) * 0x0102040810204080ULL) >> 56) << (i & 63);
+    }
   }
+  for (; i < count; ++i) free[i >> 6] |= uint64_t{(grid[i] & kWallMask) == 0} << (i & 63);
   const int32_t start = man < 0 ? -man : man;
   uint64_t reach[kWords] = {};
   reach[start >> 6] = uint64_t{1} << (start & 63);
