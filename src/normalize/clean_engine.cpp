@@ -144,8 +144,12 @@ void Engine::InitCounters() {
   for (size_t i = 0; i < count; ++i) {
     flags[i] = static_cast<uint8_t>(IsWall(grid[i]) & (grid[i] != kFrame));
   }
+  // The squares that read 3 are listed without a branch: every square is written at the
+  // list's end, which moves on only past those.
   std::vector<int32_t>& pending = s_.pending;
-  pending.clear();
+  if (pending.size() < count) pending.resize(count);
+  int32_t* const listed = pending.data();
+  size_t n = 0;
   for (int32_t row = 1; row < h - 1; ++row) {
     const int32_t start = row * w + 1;
     const int32_t end = start + w - 2;
@@ -155,9 +159,11 @@ void Engine::InitCounters() {
       counters[i] = IsWall(grid[i]) ? uint8_t{5} : walls;
     }
     for (int32_t i = start; i < end; ++i) {
-      if (counters[i] == 3) pending.push_back(i);
+      listed[n] = i;
+      n += counters[i] == 3;
     }
   }
+  pending.resize(n);
   countersLive_ = true;
 }
 
