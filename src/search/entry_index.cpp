@@ -62,8 +62,9 @@ const uint8_t* EntryPool::KeepBytes(const uint8_t* bytes, size_t n) {
     }
     nextByteBlock_ =
         nextByteBlock_ == 0 ? kFirstByteBlock : std::min(nextByteBlock_ * 2, kHugeBlock / 4);
-    byteNext_ = static_cast<uint8_t*>(Carve(nextByteBlock_));
-    byteRoom_ = nextByteBlock_;
+    const size_t size = std::max(nextByteBlock_, n);
+    byteNext_ = static_cast<uint8_t*>(Carve(size));
+    byteRoom_ = size;
   }
   uint8_t* kept = byteNext_;
   std::memcpy(kept, bytes, n);

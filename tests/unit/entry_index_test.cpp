@@ -29,11 +29,14 @@ TEST(EntryPool, CopiesOutliveTheirSourcesAndShareFileNames) {
   std::vector<LevelEntry*> stored;
   std::vector<std::vector<uint8_t>> expected;
   // Many entries, across entry blocks and byte blocks, from blocks of their own and from
-  // huge blocks, with one signature far larger than a byte block; names change every
-  // 100 entries.
+  // huge blocks, with signatures larger than the byte block in use (one larger than any
+  // byte block); names change every 100 entries.
   constexpr int32_t kEntries = 40000;
   for (int32_t i = 0; i < kEntries; ++i) {
-    const size_t length = i == 1234 ? (size_t{3} << 20) : 1 + i % 40;
+    const size_t length = i == 1234  ? (size_t{3} << 20)
+                          : i == 7     ? (size_t{200} << 10)
+                          : i == 30000 ? (size_t{300} << 10)
+                                       : 1 + i % 40;
     std::vector<uint8_t> bytes(length);
     for (size_t k = 0; k < length; ++k) bytes[k] = static_cast<uint8_t>(i * 7 + k);
     const std::string name = "file" + std::to_string(i / 100) + ".txt";
