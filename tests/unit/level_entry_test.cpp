@@ -69,8 +69,9 @@ TEST(CompareEntries, OrdersByLengthWidthHeightThenUnsignedBytes) {
 }
 
 TEST(CompareEntries, BookkeepingPlaysNoPart) {
-  LevelEntry a = Make({3, 4, 4, {1, 2, 3}});
-  LevelEntry b = Make({3, 4, 4, {1, 2, 3}});
+  const EntryFields fields{3, 4, 4, {1, 2, 3}};  // the entries point at its bytes
+  LevelEntry a = Make(fields);
+  LevelEntry b = Make(fields);
   b.manMoved = true;
   b.firstLine = 10;
   b.lastLine = 20;
