@@ -30,40 +30,40 @@ struct FileStores {
   CSortedLevelArray levelList{false};
 };
 
-void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
-                const std::shared_ptr<const std::string>& displayName) {
+LevelEntry* StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
+                       const std::string& displayName) {
   RunSettings& s = runSettings;
   if (s.commandLinePhase) {
     if (isCopy) {
       entry->firstEntryPos = static_cast<int32_t>(file.levelList.GetCount()) - 1;
-      file.manlessIndex->Insert(std::move(entry));
-    } else {
-      LevelEntry* raw = entry.get();
-      file.levelIndex->Insert(std::move(entry));
-      if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+      return file.manlessIndex->Insert(*entry);
     }
-    return;
+    LevelEntry* raw = file.levelIndex->Insert(*entry);
+    if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    return raw;
   }
-  entry->fileName = displayName;
+  entry->fileName = &displayName;
+  LevelEntry* raw = nullptr;
   if (isCopy) {
     entry->firstEntryPos = static_cast<int32_t>(runStores->levelList.GetCount()) - 1;
-    runStores->manlessIndex->Insert(std::move(entry));
+    raw = runStores->manlessIndex->Insert(*entry);
   } else {
-    LevelEntry* raw = entry.get();
-    runStores->levelIndex->Insert(std::move(entry));
+    raw = runStores->levelIndex->Insert(*entry);
     if (void* slot = runStores->levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(runStores->levelList.GetCount());
     }
   }
+  return raw;
 }
 
 // MakeEntry, handing the dump text of the normalisation to the sink.
 std::unique_ptr<LevelEntry> MakeReportedEntry(CLevel& level, ReportSink& sink) {
   std::unique_ptr<LevelEntry> entry = MakeEntry(level);
-  if (!workState.dumpText.empty()) {
-    sink.Dump(workState.dumpText);
-    workState.dumpText.clear();
+  std::string& dump = ThreadWorkState().dumpText;
+  if (!dump.empty()) {
+    sink.Dump(dump);
+    dump.clear();
   }
   return entry;
 }
@@ -139,14 +139,12 @@ std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
       for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
     }
   }
-  if (!level.signature) {
-    entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
-  }
+  entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
   entry->normWidth = level.normWidth;
   entry->normHeight = level.normHeight;
   entry->normMan = level.normMan;
   entry->signatureLength = level.signatureLength;
-  entry->signature = std::move(level.signature);
+  entry->signature = level.signature.get();
   entry->firstLine = level.firstLine;
   entry->lastLine = level.lastLine;
   return entry;
@@ -167,12 +165,11 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   }
 
   FileStores stores;
-  std::shared_ptr<const std::string> displayName;
+  std::string displayName;
   if (!s.commandLinePhase) {
-    displayName = std::make_shared<const std::string>(
-        fullName.substr(std::min(displayRootLength, fullName.size())));
+    displayName = fullName.substr(std::min(displayRootLength, fullName.size()));
   }
-  sink.FileStarted({fullName, file.LevelCount(), displayName.get()});
+  sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   // IDs cost a hash per level: only for a sink that shows them.
@@ -200,11 +197,16 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
     entry->levelNumber = i;
     LevelEntry* firstEntry = entry.get();
     LevelStatus status = LevelStatus::kStored;
+    LevelEntry* against = nullptr;
     if (compare) {
       MatchOutcome outcome = MatchEntry(*entry, *level, false, *firstEntry, i, context);
       status = outcome.matched ? LevelStatus::kDuplicate : LevelStatus::kUnique;
+      against = outcome.against;
     }
-    if (!s.idsOnly) StoreEntry(std::move(entry), false, stores, displayName);
+    // The stores keep copies of the entries: from here on the level's own entry is the
+    // stored one (the match events of later levels point at it).
+    if (!s.idsOnly) firstEntry = StoreEntry(std::move(entry), false, stores, displayName);
+    if (against) runStores->groupAgainst[firstEntry] = against;
 
     if (copyDue) {
       // The same level once more, without its man.
