@@ -141,7 +141,7 @@ TEST(UnpackSignatureTest, GivesBackEveryPackedGrid) {
 // ---------------------------------------------------------------------------------------
 // The encoding and the golden IDs. IDs are a stored format: scripts keep them, so these
 // values change only with a deliberate change of the format (a new version byte) or of
-// normalisation, and docs/level-ids.md changes with them.
+// normalisation, and the Level ID section of docs/json-report.md changes with them.
 
 // Two rooms turned into each other by the half turn; the box on the target between them
 // is not frozen, so each room is its own region of the canonical form.
