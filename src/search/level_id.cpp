@@ -86,10 +86,6 @@ uint64_t LoadLittleEndian(const uint8_t* p) {
   return value;
 }
 
-}  // namespace
-
-namespace {
-
 // UnpackSignature's work. kRoomAfter: out has 16 bytes of room after the grid, so that
 // every run is stored as sixteen bytes whole.
 template <bool kRoomAfter>
