@@ -55,9 +55,10 @@ void LevelIds(benchmark::State& state, const char* name, char checkMode) {
     state.SkipWithError("collection not found or without levels");
     return;
   }
+  LevelIdBuffer buffer;
   for (auto _ : state) {
     for (const Normalised& n : levels) {
-      std::string id = ComputeLevelId(*n.level, n.entry, 0, checkMode);
+      const std::string_view id = ComputeLevelId(n.entry, 0, checkMode, buffer);
       benchmark::DoNotOptimize(id.data());
     }
   }

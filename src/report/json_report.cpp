@@ -1,6 +1,7 @@
 #include "report/json_report.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "levels/level.h"
 #include "platform/console.h"
@@ -14,6 +15,55 @@ namespace {
 // every file and phase, so the report can be followed while it grows.
 constexpr size_t kEmitBytes = size_t{1} << 16;
 
+// Short pieces of a record (names, numbers, marks, the ID) gathered in a fixed buffer and
+// appended to the output together: one append instead of one for each piece. Flush
+// before writing to the output directly.
+class Pieces {
+ public:
+  explicit Pieces(std::string& out) : out_(out) {}
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  ~Pieces() { Flush(); }
+
+  // A literal: copied with its length known at compile time.
+  template <size_t N>
+  Pieces& operator<<(const char (&text)[N]) {
+    static_assert(N - 1 <= sizeof buffer_);
+    if (N - 1 > Room()) Flush();
+    std::memcpy(end_, text, N - 1);
+    end_ += N - 1;
+    return *this;
+  }
+  Pieces& operator<<(std::string_view text) {
+    if (text.size() > Room()) {
+      Flush();
+      if (text.size() > sizeof buffer_) {
+        out_.append(text);
+        return *this;
+      }
+    }
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
+  Pieces& operator<<(int64_t value) {
+    if (Room() < 20) Flush();
+    end_ = std::to_chars(end_, buffer_ + sizeof buffer_, value).ptr;
+    return *this;
+  }
+  void Flush() {
+    out_.append(buffer_, end_);
+    end_ = buffer_;
+  }
+
+ private:
+  size_t Room() const { return static_cast<size_t>(buffer_ + sizeof buffer_ - end_); }
+
+  std::string& out_;
+  char buffer_[160];
+  char* end_ = buffer_;
+};
+
 void AppendInt(std::string& out, int64_t value) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -26,24 +76,6 @@ void AppendLines(std::string& out, int32_t first, int32_t last) {
   out.push_back(',');
   AppendInt(out, last);
   out.push_back(']');
-}
-
-void AppendStringOrNull(std::string& out, const std::string& text) {
-  if (text.empty()) {
-    out += "null";
-  } else {
-    AppendJsonString(out, text);
-  }
-}
-
-const char* StatusName(LevelStatus status) {
-  switch (status) {
-    case LevelStatus::kUnique: return "unique";
-    case LevelStatus::kDuplicate: return "duplicate";
-    case LevelStatus::kInvalid: return "invalid";
-    case LevelStatus::kStored: return "stored";
-  }
-  return "";
 }
 
 const char* SkipName(SkipReason reason) {
@@ -77,13 +109,10 @@ void JsonReport::FileText::AddTitle(int32_t level, const std::string& title) {
   filled = k;
 }
 
-void JsonReport::FileText::AppendTitle(std::string& out, int32_t level) const {
+std::string_view JsonReport::FileText::Title(int32_t level) const {
   const size_t k = static_cast<size_t>(level);
-  if (k == 0 || k > filled || end[k] == end[k - 1]) {
-    out += "null";
-    return;
-  }
-  out.append(titles, end[k - 1], end[k] - end[k - 1]);
+  if (k == 0 || k > filled || end[k] == end[k - 1]) return "null";
+  return std::string_view(titles).substr(end[k - 1], end[k] - end[k - 1]);
 }
 
 JsonReport::JsonReport(const RunSettings& settings, std::string path)
@@ -189,6 +218,11 @@ void JsonReport::FileStarted(const FileReport& file) {
     current_ = &checkFile_;
   }
   current_->Reset(file.path, file.levelCount);
+  levelStart_ = "{\"type\":\"level\",\"phase\":\"";
+  levelStart_ += phaseName_;
+  levelStart_ += "\",\"path\":";
+  levelStart_ += current_->path;
+  levelStart_ += ",\"level\":";
   std::string& out = holding_ ? held_ : out_;
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
@@ -228,7 +262,7 @@ void JsonReport::Match(const MatchReport& m) {
   matches_ += ",\"mark\":\"";
   matches_.append(m.mark);  // marks are ASCII: == ~= ## ~~ ~n~
   matches_ += "\",\"title\":";
-  file.AppendTitle(matches_, m.stored.levelNumber);
+  matches_ += file.Title(m.stored.levelNumber);
   // A named file may also lie in the reference folder: the path alone does not tell a
   // reference level from an earlier level of the same named file.
   matches_ += m.stored.HasFileName() ? ",\"phase\":\"reference\"" : ",\"phase\":\"check\"";
@@ -250,46 +284,45 @@ void JsonReport::LevelDone(const LevelReport& r) {
   current_->AddTitle(r.number, r.level.title);
 
   std::string& out = holding_ ? held_ : out_;
-  out += "{\"type\":\"level\",\"phase\":\"";
-  out += phaseName_;
-  out += "\",\"path\":";
-  out += current_->path;
-  out += ",\"level\":";
-  AppendInt(out, r.number);
-  out.push_back(',');
-  AppendLines(out, r.level.firstLine, r.level.lastLine);
-  out += ",\"title\":";
-  current_->AppendTitle(out, r.number);
-  out += ",\"author\":";
-  AppendStringOrNull(out, r.level.author);
-  out += ",\"status\":\"";
-  out += StatusName(r.status);
-  out += "\",\"problem\":";
-  switch (r.problem) {
-    case LevelProblem::kNone: out += "null"; break;
-    case LevelProblem::kNoPerson: out += "\"no person\""; break;
-    case LevelProblem::kBallsTargets: out += "\"balls != targets\""; break;
-  }
-  out += ",\"id\":";
-  if (r.id.empty()) {
-    out += "null";
+  out += levelStart_;
+  Pieces pieces(out);
+  pieces << int64_t{r.number} << ",\"lines\":[" << int64_t{r.level.firstLine} << ","
+         << int64_t{r.level.lastLine} << "],\"title\":" << current_->Title(r.number);
+  if (r.level.author.empty()) {
+    pieces << ",\"author\":null";
   } else {
-    out.push_back('"');
-    out.append(r.id);  // hex digits and mode letters
-    out.push_back('"');
+    pieces << ",\"author\":";
+    pieces.Flush();
+    AppendJsonString(out, r.level.author);
   }
-  out += ",\"matches\":[";
-  out += matches_;
-  out.push_back(']');
+  switch (r.status) {
+    case LevelStatus::kUnique: pieces << ",\"status\":\"unique\""; break;
+    case LevelStatus::kDuplicate: pieces << ",\"status\":\"duplicate\""; break;
+    case LevelStatus::kInvalid: pieces << ",\"status\":\"invalid\""; break;
+    case LevelStatus::kStored: pieces << ",\"status\":\"stored\""; break;
+  }
+  switch (r.problem) {
+    case LevelProblem::kNone: pieces << ",\"problem\":null"; break;
+    case LevelProblem::kNoPerson: pieces << ",\"problem\":\"no person\""; break;
+    case LevelProblem::kBallsTargets: pieces << ",\"problem\":\"balls != targets\""; break;
+  }
+  if (r.id.empty()) {
+    pieces << ",\"id\":null";
+  } else {
+    pieces << ",\"id\":\"" << r.id << "\"";  // hex digits and mode letters
+  }
+  pieces << ",\"matches\":[" << matches_ << "]";
   matches_.clear();
   if (holding_) {
+    pieces.Flush();
     if (r.entry) {
       groupSlots_.emplace_back(out.size(), r.entry);
     } else {
-      out += ",\"group\":null";
+      pieces << ",\"group\":null";
     }
   }
-  out += "}\n";
+  pieces << "}\n";
+  pieces.Flush();
   Emit(false);
 }
 
@@ -303,7 +336,7 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   const FileText& headFile = FileOf(head);
   AppendPlace(out, headFile, head);
   out += ",\"title\":";
-  headFile.AppendTitle(out, head.levelNumber);
+  out += headFile.Title(head.levelNumber);
   out.push_back('}');
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
@@ -312,7 +345,7 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     out += ",{";
     AppendPlace(out, file, m);
     out += ",\"title\":";
-    file.AppendTitle(out, m.levelNumber);
+    out += file.Title(m.levelNumber);
     // The mark as the group listing prints it.
     out += ",\"mark\":\"";
     out.push_back(m.mark);

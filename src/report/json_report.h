@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +51,8 @@ class JsonReport : public ReportSink {
     size_t filled = 0;        // the last level whose title is in
     void Reset(const std::string& filePath, int32_t levelCount);
     void AddTitle(int32_t level, const std::string& title);
-    void AppendTitle(std::string& out, int32_t level) const;
+    // The level's title as a JSON literal, "null" when it has none.
+    std::string_view Title(int32_t level) const;
   };
 
   // The file a stored entry comes from (the file being read when it has no name).
@@ -80,6 +82,7 @@ class JsonReport : public ReportSink {
   std::unordered_map<std::string, FileText> referenceFiles_;  // by display name
   FileText checkFile_;
   FileText* current_ = nullptr;
+  std::string levelStart_;  // what every level record of the current file starts with
   std::string matches_;  // the match objects of the level being read
 
   // Combined mode: the reference records wait for their group numbers. held_ holds

@@ -174,7 +174,8 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   // IDs cost a hash per level: only for a sink that shows them.
   const bool wantIds = sink.WantsIds();
-  std::string id;
+  LevelIdBuffer idBuffer;
+  std::string_view id;
   MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName,
                        sink};
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
@@ -186,7 +187,7 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
       continue;
     }
     std::unique_ptr<LevelEntry> entry = MakeReportedEntry(*level, sink);
-    if (wantIds) id = ComputeLevelId(*level, *entry, s.stripMode, s.checkMode);
+    if (wantIds) id = ComputeLevelId(*entry, s.stripMode, s.checkMode, idBuffer);
     LevelProblem problem = LevelProblem::kNone;
     // Under -b and -t the boxes were removed on request: an unequal count is no fault.
     if (level->boxTargetBalance != 0 && s.stripMode == 0) {

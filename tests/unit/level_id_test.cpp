@@ -64,7 +64,8 @@ Identified Identify(std::unique_ptr<CLevel> level, int32_t stripMode = 0, char c
   out.entry.normMan = level->normMan;
   out.entry.signatureLength = level->signatureLength;
   out.entry.signature = level->signature.get();  // the level keeps owning it
-  out.id = ComputeLevelId(*level, out.entry, stripMode, checkMode);
+  LevelIdBuffer buffer;
+  out.id = std::string(ComputeLevelId(out.entry, stripMode, checkMode, buffer));
   out.level = std::move(level);
   return out;
 }
@@ -140,7 +141,7 @@ TEST(UnpackSignatureTest, GivesBackEveryPackedGrid) {
 // ---------------------------------------------------------------------------------------
 // The encoding and the golden IDs. IDs are a stored format: scripts keep them, so these
 // values change only with a deliberate change of the format (a new version byte) or of
-// normalisation, and docs/level-ids.md changes with them.
+// normalisation, and the Level ID section of docs/json-report.md changes with them.
 
 // Two rooms turned into each other by the half turn; the box on the target between them
 // is not frozen, so each room is its own region of the canonical form.
@@ -410,6 +411,110 @@ bool SamePuzzleWithoutSymmetry(const Identified& a, const Identified& b) {
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
   return region[a.entry.normMan] == region[b.entry.normMan];
+}
+
+// ---------------------------------------------------------------------------------------
+// The region bitmap against a plain flood, on grids of every shape: one row or column,
+// widths around the 64 squares of a machine word, square and symmetric grids.
+
+// A form made of symbols, packed into an entry as normalisation leaves it.
+LevelEntry EntryOf(const Bytes& symbols, int32_t width, int32_t height, int32_t man) {
+  const uint8_t cellOf[] = {0x00, kBox, kTarget, kBox | kTarget, kDrawnWall};
+  Bytes cells;
+  for (uint8_t symbol : symbols) cells.push_back(cellOf[symbol]);
+  LevelEntry entry;
+  entry.normWidth = width;
+  entry.normHeight = height;
+  entry.normMan = man;
+  // Entries point at their signature bytes; these stay for the whole test program.
+  static std::vector<std::unique_ptr<uint8_t[]>> kept;
+  kept.push_back(PackCells(cells.data(), static_cast<int64_t>(cells.size()),
+                           &entry.signatureLength));
+  entry.signature = kept.back().get();
+  return entry;
+}
+
+// The bytes of format 1 as the encoding states them, square by square.
+Bytes ExpectedIdBytes(const Bytes& grid, int32_t w, int32_t h, int32_t man) {
+  Bytes out = {1, 0, 0};
+  for (int32_t value : {w, h}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  out.insert(out.end(), grid.begin(), grid.end());
+  const std::vector<int> region =
+      Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
+  const int manRegion = region[static_cast<size_t>(man)];
+  Bytes best;
+  for (int code = 0; code < 8; ++code) {
+    if (code >= 4 && w != h) continue;
+    Bytes image(static_cast<size_t>((w * h + 7) / 8), 0);
+    bool same = true;
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < w; ++c) {
+        int x = (code & 1) ? h - 1 - r : r;
+        int y = (code & 2) ? w - 1 - c : c;
+        if (code >= 4) std::swap(x, y);
+        const size_t k = static_cast<size_t>(r * w + c);
+        const size_t from = static_cast<size_t>(x * w + y);
+        same = same && grid[k] == grid[from];
+        if (manRegion >= 0 && region[from] == manRegion) image[k / 8] |= 1 << (k % 8);
+      }
+    }
+    if (same && (best.empty() || image < best)) best = image;
+  }
+  out.insert(out.end(), best.begin(), best.end());
+  return out;
+}
+
+TEST(LevelIdBytesTest, RegionIsThePlainFloodOfTheMansSquareUpToSymmetry) {
+  std::mt19937 random(77);
+  std::vector<std::pair<int32_t, int32_t>> shapes;
+  for (int32_t w : {1, 2, 3, 7, 8, 9, 31, 63, 64, 65, 66, 127, 128, 129}) {
+    for (int32_t h : {1, 2, 3, 5, 8, 13, 40}) shapes.emplace_back(w, h);
+  }
+  for (int32_t side : {1, 2, 3, 4, 5, 8, 9, 11, 64, 65}) shapes.emplace_back(side, side);
+  int symmetric = 0;
+  for (const auto& [w, h] : shapes) {
+    const int32_t count = w * h;
+    // Square grids have eight symmetries to try, so more of them.
+    for (int trial = 0; trial < (w == h ? 40 : 8); ++trial) {
+      // Open squares (floor, target) three in four, so that regions are large and wind
+      // across rows and words, or half of them, so that there are many small regions that
+      // the symmetries map onto each other.
+      const unsigned open = trial % 8 < 4 ? 15 : 10;
+      Bytes grid(static_cast<size_t>(count));
+      for (uint8_t& g : grid) {
+        const unsigned roll = random() % 20;
+        g = roll < open ? (roll % 5 == 0 ? 2 : 0) : (roll % 3 == 0 ? 4 : 1 + 2 * (roll % 2));
+      }
+      // Half of the grids are made to map onto themselves by one symmetry: each square
+      // takes the symbol of the first square of its orbit.
+      const int code = trial % 2 == 0 ? 0 : 1 + (trial / 2) % (w == h ? 7 : 3);
+      if (code != 0) {
+        ++symmetric;
+        auto source = [&](int32_t k) {
+          const int32_t r = k / w, c = k % w;
+          int32_t x = (code & 1) ? h - 1 - r : r;
+          int32_t y = (code & 2) ? w - 1 - c : c;
+          if (code >= 4) std::swap(x, y);
+          return x * w + y;
+        };
+        const Bytes original = grid;
+        for (int32_t k = 0; k < count; ++k) {
+          int32_t first = k;
+          for (int32_t j = source(k); j != k; j = source(j)) first = std::min(first, j);
+          grid[static_cast<size_t>(k)] = original[static_cast<size_t>(first)];
+        }
+      }
+      // The man on a square of his own, and now and then on a box or a wall (no region).
+      const int32_t man = static_cast<int32_t>(random() % static_cast<unsigned>(count));
+      if (trial % 4 != 3) grid[static_cast<size_t>(man)] = 0;
+      const LevelEntry entry = EntryOf(grid, w, h, man);
+      ASSERT_EQ(LevelIdBytes(entry, 0, 0), ExpectedIdBytes(grid, w, h, man))
+          << w << " x " << h << ", symmetry " << code << ", man at " << man;
+    }
+  }
+  EXPECT_GT(symmetric, 100);
 }
 
 class RealLevelIdTest : public testing::Test {
