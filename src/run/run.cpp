@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "run/help.h"
 #include "run/options.h"
 #include "run/report.h"
 #include "run/run_settings.h"
@@ -13,34 +14,21 @@
 
 namespace {
 
-void PrintUsage() {
-  Print("\noptions: '-*' = show all matches.\n");
-  Print("         '-1' = stop tests after first match.\n");
-  Print("         '-0' = do not show unique levels.\n");
-  Print("         '-m' = report levels that are not equal, because the man was moved.\n");
-  Print("         '-b' = remove man & boxes before tests.\n");
-  Print("         '-t' = remove man, boxes & targets before test.\n");
-  Print("         '-i' = remove internal walls.\n");
-  Print("         '-T[n]' = check targets only (report for more than n targets).\n");
-  Print("         '-E' = check empty spaces only.\n");
-  Print("         '-d' = dump level with cleared decorations (if needed).\n");
-  Print("         '-n' = dump normalized level.\n");
-  Print("         '-D' = same as -d (but writes X on extra walls).\n");
-  Print("         '-N' = same as -n (but writes X on extra walls).\n");
-  Print("         '-=' = show only uniqe levels.\n");
-  Print("         '-c' = check levels from Collection folder.\n");
-  Print("         '-C' = combine -c -* and report is reduced.\n");
-  Print("         '-cFolderName' = 'Collections' folder name (no space after -c).\n");
-  Print("         '-uFNAME' = dump unique levels in file FNAME (no space after -u).\n");
-  Print("         '-UFNAME' = same as -u but with all lines in a text file before level\n");
-  Print("         '-lFNAME' = dump non unique levels in file FNAME (no space after -l).\n");
-}
-
 // The run itself; extractLost is set when the extract file could not be written.
 int RunSequence(int argc, char** argv, std::string& extractLost) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  switch (FindInfoRequest(args)) {
+    case InfoRequest::kHelp:
+      PrintHelp();
+      return 0;
+    case InfoRequest::kVersion:
+      PrintVersion();
+      return 0;
+    case InfoRequest::kNone:
+      break;
+  }
   Print("plenvik - finds duplicate Sokoban levels in level collections\n");
   Print("version " PLENVIK_VERSION "\n");
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   if (args.empty()) {
     PrintUsage();
     return 0;

@@ -1,5 +1,5 @@
-// The run sequence: banner or usage, both option passes, the reference phase, the
-// totals and the command-line phase.
+// The run sequence: the answer to --help or --version, or the banner or usage, both
+// option passes, the reference phase, the totals and the command-line phase.
 #pragma once
 
 // Runs the tool on argv[1..argc-1]; returns the exit code.
