@@ -838,16 +838,25 @@ std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode
   return words;
 }
 
-bool WriteHtmlPage(const PageModel& model, const std::string& path, const PageLimits& limits) {
+HtmlPageFile::~HtmlPageFile() {
+  if (!pending_) return;
+  file_.Close();
+  RemoveFile(path_ + ".tmp");
+}
+
+bool HtmlPageFile::Create() {
+  pending_ = file_.Create(path_ + ".tmp");
+  return pending_;
+}
+
+bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
+  if (!pending_) return false;
   DrawingPlan plan(limits.drawings);
   const Layout layout = PlanPage(model, plan);
   std::string defs;
   MakeDrawings(model, plan, limits.drawingBytes, defs);
 
-  const std::string temporary = path + ".tmp";
-  OutputFile file;
-  if (!file.Create(temporary)) return false;
-  PageOut page(file);
+  PageOut page(file_);
   std::string& out = page.text();
   AppendHead(out, model, plan);
   out += "<svg class=\"defs\" aria-hidden=\"true\"><defs>\n";
@@ -902,13 +911,16 @@ bool WriteHtmlPage(const PageModel& model, const std::string& path, const PageLi
   out += kScript;
   out += "</script>\n</body></html>\n";
   page.Flush(true);
-  if (!file.Close()) {
-    RemoveFile(temporary);
-    return false;
-  }
-  if (!RenameFile(temporary, path)) {
+  const std::string temporary = path_ + ".tmp";
+  pending_ = false;
+  if (!file_.Close() || !RenameFile(temporary, path_)) {
     RemoveFile(temporary);
     return false;
   }
   return true;
+}
+
+bool WriteHtmlPage(const PageModel& model, const std::string& path, const PageLimits& limits) {
+  HtmlPageFile file(path);
+  return file.Create() && file.Write(model, limits);
 }

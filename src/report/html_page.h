@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -114,7 +115,29 @@ struct PageLimits {
 std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode, bool copy,
                       bool storedCopy);
 
-// Writes the page to path + ".tmp" and renames it to path once complete. Returns false,
-// leaving no file behind, when the page could not be written in full.
+// The page's file: made as path + ".tmp" when the run starts, so that a path that cannot
+// be written is known at once, and renamed to path once the page is complete, so that a
+// failed or interrupted run never leaves a page that looks whole.
+class HtmlPageFile {
+ public:
+  explicit HtmlPageFile(std::string path) : path_(std::move(path)) {}
+  ~HtmlPageFile();  // removes a temporary file that was not completed
+  HtmlPageFile(const HtmlPageFile&) = delete;
+  HtmlPageFile& operator=(const HtmlPageFile&) = delete;
+
+  // Creates the temporary file; false when it cannot be created.
+  bool Create();
+  // Writes the page into it, reading the drawn levels back, and renames it to the path.
+  // False, and no file left behind, when anything failed (Create too).
+  bool Write(const PageModel& model, const PageLimits& limits = PageLimits());
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  OutputFile file_;
+  bool pending_ = false;  // the temporary file exists and is not renamed
+};
+
+// Create and Write in one.
 bool WriteHtmlPage(const PageModel& model, const std::string& path,
                    const PageLimits& limits = PageLimits());
