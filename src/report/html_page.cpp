@@ -53,7 +53,8 @@ constexpr std::string_view kStyle =
     ".grid .lv{width:110px;height:110px}q{color:#444}.prob{color:#a3271f}"
     ".note-text{color:#6a5f4d;font-style:italic}"
     "button{font:inherit;margin:10px 0;padding:4px 12px}"
-    "svg.defs{position:absolute;width:0;height:0;overflow:hidden}";
+    "details.files summary{cursor:pointer;margin:8px 0 4px;color:#555}"
+    "section.file,.row.group{content-visibility:auto;contain-intrinsic-size:auto 600px}";
 
 constexpr std::string_view kScript =
     "(function(){var b=document.getElementById('canon-all');if(!b)return;"
@@ -65,8 +66,11 @@ constexpr std::string_view kScript =
     "b.textContent=open?'Hide all canonical forms':'Show all canonical forms';});})();";
 
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'sha256-99T9qqUFmu3H28S4BNunjVBJCoPSzlfVeVsPybqCySU='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
+    "default-src 'none'; style-src 'sha256-piqfxYP89/yN4FyRZoLo2JBhb61epgU1YuFcfDkeUh0='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
+
+// Up to this many files the table of files is open when the page opens.
+constexpr size_t kOpenFileTable = 200;
 
 // What a drawing shows: the level as its file draws it, or the canonical form, with or
 // without the man.
@@ -77,17 +81,17 @@ using DrawingKey = std::tuple<int32_t, int32_t, int32_t, int32_t, uint8_t>;
 struct Drawing {
   PageLevel level;
   DrawingKind kind = DrawingKind::kDrawn;
-  int32_t symbol = -1;  // id of its <symbol>, -1 when a note stands in its place
+  std::string shapes;  // empty when a note stands in its place
   int32_t width = 0;
   int32_t height = 0;
   std::string note;
   std::string title;  // the level's title as read back (drawn kind only)
 };
 
-// Which rows are drawn, and the drawings they need, with the defs that hold them.
+// Which rows are drawn, and the drawings they need.
 class DrawingPlan {
  public:
-  explicit DrawingPlan(int64_t cap) : cap_(cap) {}
+  DrawingPlan(int64_t cap, size_t bytes) : cap_(cap), bytes_(bytes) {}
 
   // Whether `count` more drawings fit under the cap; if so they are counted.
   bool Take(int64_t count) {
@@ -96,6 +100,13 @@ class DrawingPlan {
     return true;
   }
   int64_t used() const { return used_; }
+  size_t bytes() const { return bytes_; }
+  // Whether shapes of n bytes still fit on the page; if so they are counted.
+  bool Place(size_t n) const {
+    if (placed_ + n > bytes_) return false;
+    placed_ += n;
+    return true;
+  }
   int64_t cap() const { return cap_; }
 
   // The index of the drawing of level in that kind, made once.
@@ -118,6 +129,8 @@ class DrawingPlan {
 
  private:
   int64_t cap_;
+  size_t bytes_;
+  mutable size_t placed_ = 0;  // bytes of shapes written so far
   int64_t used_ = 0;
   std::vector<Drawing> drawings_;
   std::map<DrawingKey, int32_t> index_;
@@ -129,9 +142,9 @@ std::string SizeNote(const CLevel& level) {
 }
 
 // Reads every file that has drawings again, once, and makes each drawing (or its note);
-// the shapes go into defs as one <symbol> per drawing.
-void MakeDrawings(const PageModel& model, DrawingPlan& plan, size_t byteBudget,
-                  std::string& defs) {
+// the shapes are held until the page places them.
+void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
+  const size_t byteBudget = plan.bytes();
   std::vector<Drawing>& drawings = plan.drawings();
   std::vector<int32_t> order(drawings.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
@@ -139,7 +152,6 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan, size_t byteBudget,
     return drawings[static_cast<size_t>(a)].level.file < drawings[static_cast<size_t>(b)].level.file;
   });
   size_t used = 0;
-  int32_t nextSymbol = 0;
   std::string shapes;
   ReadBack back;
   int32_t backFile = -1;
@@ -191,14 +203,9 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan, size_t byteBudget,
       continue;
     }
     used += shapes.size();
-    d.symbol = nextSymbol++;
+    d.shapes = shapes;
     d.width = grid.width;
     d.height = grid.height;
-    defs += "<symbol id=\"d";
-    defs += std::to_string(d.symbol);
-    defs += "\">";
-    defs += shapes;
-    defs += "</symbol>\n";
   }
 }
 
@@ -304,10 +311,12 @@ void AppendCaption(std::string& out, const PageModel& model, const PageLevel& le
   out += "</figcaption>";
 }
 
-void AppendDrawing(std::string& out, const Drawing& d) {
-  if (d.symbol < 0) {
+// The shapes are written out at every place a drawing appears: a browser draws inline
+// shapes several times faster than <use> copies of shared symbols.
+void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d) {
+  if (d.shapes.empty() || !plan.Place(d.shapes.size())) {
     out += "<div class=\"lv note\">";
-    Html(out, d.note);
+    Html(out, d.shapes.empty() ? d.note : "not drawn: the page holds no more drawings");
     out += "</div>";
     return;
   }
@@ -315,9 +324,9 @@ void AppendDrawing(std::string& out, const Drawing& d) {
   out += std::to_string(d.width);
   out += ' ';
   out += std::to_string(d.height);
-  out += "\" role=\"img\" aria-label=\"level drawing\"><use href=\"#d";
-  out += std::to_string(d.symbol);
-  out += "\"/></svg>";
+  out += "\" role=\"img\" aria-label=\"level drawing\">";
+  out += d.shapes;
+  out += "</svg>";
 }
 
 void AppendFigure(std::string& out, const PageModel& model, const DrawingPlan& plan,
@@ -325,7 +334,7 @@ void AppendFigure(std::string& out, const PageModel& model, const DrawingPlan& p
                   const std::string& extra) {
   const Drawing& d = plan.at(drawing);
   out += "<figure class=\"lvl\">";
-  AppendDrawing(out, d);
+  AppendDrawing(out, plan, d);
   AppendCaption(out, model, d.level, ownFile, title, extra);
   out += "</figure>";
 }
@@ -618,6 +627,11 @@ void AppendKey(std::string& out) {
 void AppendFileTable(std::string& out, const PageModel& model) {
   int64_t widest = 0;
   for (const PageFile& f : model.files) widest = std::max<int64_t>(widest, f.levels);
+  // A long table of files starts closed: the page opens faster, the totals stay in view.
+  out += model.files.size() > kOpenFileTable ? "<details class=\"files\">"
+                                             : "<details class=\"files\" open>";
+  out += "<summary>" + Plural(static_cast<int64_t>(model.files.size()), "file", "files") +
+         "</summary>\n";
   out += "<table class=\"files\"><thead><tr><th>file</th><th class=\"num\">levels</th>"
          "<th class=\"num\">unique</th><th class=\"num\">duplicate</th>"
          "<th class=\"num\">invalid</th><th></th></tr></thead><tbody>\n";
@@ -647,7 +661,7 @@ void AppendFileTable(std::string& out, const PageModel& model) {
     AppendBar(out, f, widest);
     out += "</td></tr>\n";
   }
-  out += "</tbody></table>\n";
+  out += "</tbody></table></details>\n";
 }
 
 void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan) {
@@ -851,19 +865,14 @@ bool HtmlPageFile::Create() {
 
 bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
   if (!pending_) return false;
-  DrawingPlan plan(limits.drawings);
+  DrawingPlan plan(limits.drawings, limits.drawingBytes);
   const Layout layout = PlanPage(model, plan);
-  std::string defs;
-  MakeDrawings(model, plan, limits.drawingBytes, defs);
+  MakeDrawings(model, plan);
 
   PageOut page(file_);
   std::string& out = page.text();
   AppendHead(out, model, plan);
-  out += "<svg class=\"defs\" aria-hidden=\"true\"><defs>\n";
-  out += defs;
-  out += "</defs></svg>\n<main>\n";
-  defs.clear();
-  defs.shrink_to_fit();
+  out += "<main>\n";
   page.Flush();
 
   // The reference folder's levels (with -c), then the named files'.
@@ -890,6 +899,11 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
         page.Flush();
       }
       AppendGroupTextRows(out, model, textGroups);
+      if (model.groupsNotListed > 0) {
+        out += "<p class=\"note-text\">" +
+               Plural(model.groupsNotListed, "more group is", "more groups are") +
+               " counted but not listed; <code>--json=FILE</code> lists them.</p>\n";
+      }
     }
     for (size_t f = 0; f < model.files.size(); ++f) {
       const PageFile& pf = model.files[f];

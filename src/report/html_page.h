@@ -92,8 +92,9 @@ struct PageModel {
   std::vector<PageGroup> groups;
   PageTotals reference;
   PageTotals check;
-  // Rows left out of the model past its limits, over the whole run.
+  // Rows and groups left out of the model past its limits, over the whole run.
   int64_t rowsNotListed = 0;
+  int64_t groupsNotListed = 0;
 };
 
 // Titles kept for the page are cut to this many bytes (at a UTF-8 boundary when the

@@ -126,8 +126,6 @@ TEST(HtmlPageTest, DuplicatesTakeTheCapFirstAndRowsPastItAreText) {
   // Two drawn rows: each side and its canonical form; then one unique level.
   EXPECT_EQ(Count(page, "<svg class=\"lv\""), 2u * 4u + 1u);
   EXPECT_NE(page.find("1 unique level is counted but not drawn"), std::string::npos);
-  // All levels of both files look alike, yet each is drawn once: a symbol per level.
-  EXPECT_EQ(Count(page, "<symbol id="), 2u * 2u + 2u * 2u + 1u);
 }
 
 TEST(HtmlPageTest, ChangedVanishedAndHugeLevelsGetANoteInsteadOfADrawing) {
