@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include <array>
 #include <cstring>
 
 #include "levels/level.h"
@@ -15,8 +16,7 @@ constexpr uint8_t kWallSymbol = 4;
 // Work buffers of one thread, kept between calls so that an ordinary level allocates
 // nothing but its ID string.
 struct IdScratch {
-  std::vector<uint8_t> grid;     // canonical symbols
-  std::vector<uint8_t> reached;  // the man's region, one byte per square
+  std::vector<uint8_t> walk;  // the grid framed by one more row and column of wall
   std::vector<int32_t> queue;
   std::vector<uint8_t> image;  // region bitmap under one symmetry
   std::vector<uint8_t> bytes;  // what is hashed
@@ -27,115 +27,150 @@ IdScratch& Scratch() {
   return scratch;
 }
 
+// Values of the walk grid.
+constexpr uint8_t kOpen = 0;
+constexpr uint8_t kBlocked = 1;
+constexpr uint8_t kInRegion = 2;
+
 // The square of a width x height grid that symmetry `code` brings to square (row, column)
 // of the result: bit 0 flips top to bottom, bit 1 mirrors left to right, bit 2 transposes
-// (a square grid only, so the result has the same width and height).
-inline int64_t SourceOf(int code, int32_t row, int32_t column, int32_t width, int32_t height) {
-  int32_t x = (code & 1) ? height - 1 - row : row;
-  int32_t y = (code & 2) ? width - 1 - column : column;
+// (a square grid only, so the result has the same width and height). Returned as row
+// and column.
+inline void SourceOf(int code, int32_t row, int32_t column, int32_t width, int32_t height,
+                     int32_t& x, int32_t& y) {
+  x = (code & 1) ? height - 1 - row : row;
+  y = (code & 2) ? width - 1 - column : column;
   if (code & 4) std::swap(x, y);
-  return int64_t{x} * width + y;
 }
 
 bool MapsOntoItself(const uint8_t* grid, int code, int32_t width, int32_t height) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* line = grid + int64_t{row} * width;
     for (int32_t column = 0; column < width; ++column) {
-      if (line[column] != grid[SourceOf(code, row, column, width, height)]) return false;
+      int32_t x = 0, y = 0;
+      SourceOf(code, row, column, width, height, x, y);
+      if (line[column] != grid[int64_t{x} * width + y]) return false;
     }
   }
   return true;
 }
 
-// Marks the squares the man can walk to from start (no wall, no box, inside the grid).
+// Marks the squares the man can walk to from start (no wall, no box, inside the grid) as
+// kInRegion in s.walk, whose rows are width + 2 long.
 void FloodRegion(const uint8_t* grid, int32_t width, int32_t height, int64_t start,
                  IdScratch& s) {
+  const int64_t stride = int64_t{width} + 2;
+  const int64_t cells = stride * (int64_t{height} + 2);
+  s.walk.assign(static_cast<size_t>(cells), kBlocked);
+  uint8_t* walk = s.walk.data();
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* line = grid + int64_t{row} * width;
+    uint8_t* to = walk + (row + 1) * stride + 1;
+    // Floor (0) and target (2) are open; box (1, 3) and wall (4) block.
+    for (int32_t column = 0; column < width; ++column) {
+      to[column] = (line[column] & 1) != 0 || line[column] >= kWallSymbol ? kBlocked : kOpen;
+    }
+  }
   const int64_t count = int64_t{width} * height;
-  s.reached.assign(static_cast<size_t>(count), 0);
-  auto free = [&](int64_t i) { return (grid[i] & 1) == 0 && grid[i] < kWallSymbol; };
-  if (start < 0 || start >= count || !free(start)) return;
-  s.queue.resize(static_cast<size_t>(count));
+  if (start < 0 || start >= count) return;
+  const int64_t first = (start / width + 1) * stride + start % width + 1;
+  if (walk[first] != kOpen) return;
+  // Every neighbour is written to the next queue slot, which only counts when it was
+  // open: no branch on the squares. The slot after the last square keeps such writes in.
+  s.queue.resize(static_cast<size_t>(count) + 1);
   int32_t* queue = s.queue.data();
-  uint8_t* reached = s.reached.data();
   int64_t head = 0;
   int64_t tail = 0;
-  reached[start] = 1;
-  queue[tail++] = static_cast<int32_t>(start);
+  walk[first] = kInRegion;
+  queue[tail++] = static_cast<int32_t>(first);
+  const int32_t step = static_cast<int32_t>(stride);
   while (head < tail) {
     const int32_t p = queue[head++];
-    const int32_t column = p % width;
-    auto visit = [&](int64_t q) {
-      if (reached[q] || !free(q)) return;
-      reached[q] = 1;
-      queue[tail++] = static_cast<int32_t>(q);
-    };
-    if (column > 0) visit(p - 1);
-    if (column + 1 < width) visit(p + 1);
-    if (p >= width) visit(p - width);
-    if (p + width < count) visit(p + width);
+    for (const int32_t q : {p - 1, p + 1, p - step, p + step}) {
+      const bool open = walk[q] == kOpen;
+      walk[q] = open ? kInRegion : walk[q];
+      queue[tail] = q;
+      tail += open;
+    }
   }
 }
 
-// Writes the bitmap of the region moved by symmetry `code` into out (zeroed first).
-void RegionImage(const uint8_t* reached, int code, int32_t width, int32_t height,
-                 uint8_t* out, size_t bitmapBytes) {
+// Writes the bitmap of the region in s.walk moved by symmetry `code` into out.
+void RegionImage(const IdScratch& s, int code, int32_t width, int32_t height, uint8_t* out,
+                 size_t bitmapBytes) {
   std::memset(out, 0, bitmapBytes);
+  const uint8_t* walk = s.walk.data();
+  const int64_t stride = int64_t{width} + 2;
   int64_t k = 0;
+  uint32_t bits = 0;  // the byte being filled, without branching on the squares
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t column = 0; column < width; ++column, ++k) {
-      if (reached[SourceOf(code, row, column, width, height)]) {
-        out[k >> 3] |= static_cast<uint8_t>(1u << (k & 7));
+      int32_t x = row, y = column;
+      if (code != 0) SourceOf(code, row, column, width, height, x, y);
+      bits |= uint32_t{walk[(x + 1) * stride + y + 1] == kInRegion} << (k & 7);
+      if ((k & 7) == 7) {
+        out[k >> 3] = static_cast<uint8_t>(bits);
+        bits = 0;
       }
     }
   }
+  if ((k & 7) != 0) out[k >> 3] = static_cast<uint8_t>(bits);
 }
 
 void PutLittleEndian32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// One run of the signature, decoded from the six bits that start with its code: symbols
+// 0 to 3 stand for themselves and 4 for one wall; 5 for two walls, but 5 4 for five (three
+// are written 4 5); 6 k for k + 6 walls and 7 k for k + 3 floor squares.
+struct Step {
+  uint8_t symbol;
+  uint8_t run;
+  uint8_t bits;  // 3 or 6
+};
+
+constexpr std::array<Step, 64> MakeSteps() {
+  std::array<Step, 64> steps{};
+  for (uint32_t six = 0; six < 64; ++six) {
+    const uint32_t code = six >> 3;
+    const uint32_t next = six & 7;
+    Step step{static_cast<uint8_t>(code < 4 ? code : kWallSymbol), 1, 3};
+    if (code == 5) step = next == 4 ? Step{kWallSymbol, 5, 6} : Step{kWallSymbol, 2, 3};
+    if (code == 6) step = Step{kWallSymbol, static_cast<uint8_t>(next + 6), 6};
+    if (code == 7) step = Step{0, static_cast<uint8_t>(next + 3), 6};
+    steps[six] = step;
+  }
+  return steps;
+}
+
+constexpr std::array<Step, 64> kSteps = MakeSteps();
+
 }  // namespace
 
 bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out) {
   const int64_t bits = int64_t{length} * 8;
   int64_t at = 0;  // bit position, from the top bit of the first byte
-  auto read = [&](uint32_t& value) {
-    if (at + 3 > bits) return false;
-    value = 0;
-    for (int i = 0; i < 3; ++i, ++at) {
-      value = value << 1 | ((signature[at >> 3] >> (7 - (at & 7))) & 1u);
-    }
-    return true;
-  };
   int64_t filled = 0;
   while (filled < count) {
-    uint32_t code = 0;
-    if (!read(code)) return false;
-    uint8_t symbol = static_cast<uint8_t>(code);
-    int64_t run = 1;
-    if (code >= 4) {
-      symbol = kWallSymbol;
-      if (code == 5) {
-        // 5 is two walls, but 5 4 is five (three are written 4 5).
-        run = 2;
-        const int64_t mark = at;
-        uint32_t next = 0;
-        if (read(next) && next == 4) {
-          run = 5;
-        } else {
-          at = mark;
-        }
-      }
-      if (code >= 6) {
-        uint32_t extra = 0;
-        if (!read(extra)) return false;
-        run = extra + (code == 6 ? 6 : 3);
-        if (code == 7) symbol = 0;
-      }
+    if (at + 3 > bits) return false;  // squares left, but no code
+    // The next six bits (zero past the end), from the two bytes that hold them.
+    const int64_t byte = at >> 3;
+    uint32_t window = uint32_t{signature[byte]} << 8;
+    if (byte + 1 < length) window |= signature[byte + 1];
+    const Step step = kSteps[window >> (10 - (at & 7)) & 63u];
+    at += step.bits;
+    if (at > bits || step.run > count - filled) return false;
+    uint8_t* to = out + filled;
+    if (count - filled >= 16) {
+      // Sixteen bytes stored whole cover the longest run (13) without a loop.
+      const uint64_t word = 0x0101010101010101ULL * step.symbol;
+      std::memcpy(to, &word, 8);
+      std::memcpy(to + 8, &word, 8);
+    } else {
+      for (int k = 0; k < step.run; ++k) to[k] = step.symbol;
     }
-    if (run > count - filled) return false;
-    std::memset(out + filled, symbol, static_cast<size_t>(run));
-    filled += run;
+    filled += step.run;
   }
   // Only the zero bits that complete the last byte may follow.
   if ((at + 7) / 8 != length) return false;
@@ -172,12 +207,12 @@ bool BuildIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode, Id
     // The region as drawn, then as every symmetry that maps the grid onto itself moves
     // it; the smallest bitmap stands for all of them.
     uint8_t* best = grid + count;
-    RegionImage(s.reached.data(), 0, width, height, best, bitmapBytes);
+    RegionImage(s, 0, width, height, best, bitmapBytes);
     s.image.resize(bitmapBytes);
     for (int code = 1; code < 8; ++code) {
       if (code >= 4 && width != height) break;
       if (!MapsOntoItself(grid, code, width, height)) continue;
-      RegionImage(s.reached.data(), code, width, height, s.image.data(), bitmapBytes);
+      RegionImage(s, code, width, height, s.image.data(), bitmapBytes);
       if (std::memcmp(s.image.data(), best, bitmapBytes) < 0) {
         std::memcpy(best, s.image.data(), bitmapBytes);
       }
