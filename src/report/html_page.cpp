@@ -39,7 +39,9 @@ constexpr std::string_view kStyle =
     "stroke-width:.07}.m{fill:#3270d0;stroke:#133f82;stroke-width:.07}"
     "figure{margin:0}figure.lvl{display:flex;flex-direction:column;align-items:center;"
     "width:200px}figure.lvl figcaption{font-size:12px;text-align:center;word-break:break-word;"
-    "margin-top:4px}.ln{white-space:nowrap}.lv{width:200px;height:200px;display:block}"
+    "margin-top:4px}.ln{white-space:nowrap}svg.lv{display:block;max-width:100%;height:auto}"
+    "figure.lvl .pad{width:200px;height:200px;display:flex;align-items:center;"
+    "justify-content:center}div.lv{width:100%;height:100%}"
     "div.lv.note{box-sizing:border-box;border:1px dashed #b9ae99;color:#6a5f4d;padding:10px;"
     "font-size:12px;display:flex;align-items:center;justify-content:center;text-align:center}"
     ".row{display:flex;flex-wrap:wrap;gap:14px 20px;align-items:flex-start;padding:12px 0;"
@@ -50,7 +52,7 @@ constexpr std::string_view kStyle =
     "font-size:13px}details.canon .forms{display:flex;flex-wrap:wrap;gap:14px 20px;"
     "margin-top:8px}"
     ".grid{display:flex;flex-wrap:wrap;gap:10px}.grid figure.lvl{width:110px}"
-    ".grid .lv{width:110px;height:110px}q{color:#444}.prob{color:#a3271f}"
+    ".grid figure.lvl .pad{width:110px;height:110px}q{color:#444}.prob{color:#a3271f}"
     ".note-text{color:#6a5f4d;font-style:italic}"
     "button{font:inherit;margin:10px 0;padding:4px 12px}"
     "details.files summary{cursor:pointer;margin:8px 0 4px;color:#555}"
@@ -66,8 +68,12 @@ constexpr std::string_view kScript =
     "b.textContent=open?'Hide all canonical forms':'Show all canonical forms';});})();";
 
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'sha256-piqfxYP89/yN4FyRZoLo2JBhb61epgU1YuFcfDkeUh0='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
+    "default-src 'none'; style-src 'sha256-NCoouenK6UaLs47FNsQhj/3R7RNf0YLRaqiWQqVMNCc='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
+
+// Drawings fit a box of this many pixels, with squares of at most kMaxSquare pixels.
+constexpr int32_t kDrawingBox = 200;
+constexpr int32_t kMaxSquare = 28;
 
 // Up to this many files the table of files is open when the page opens.
 constexpr size_t kOpenFileTable = 200;
@@ -320,10 +326,19 @@ void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d) 
     out += "</div>";
     return;
   }
+  // Drawn to fit the box, with squares no larger than kMaxSquare pixels, so that a small
+  // level does not look like a large one; a smaller box (the grid of unique levels)
+  // shrinks the drawing further.
+  const int32_t longest = std::max(d.width, d.height);
+  const int32_t square = std::max(1, std::min(kMaxSquare, kDrawingBox / longest));
   out += "<svg class=\"lv\" viewBox=\"0 0 ";
   out += std::to_string(d.width);
   out += ' ';
   out += std::to_string(d.height);
+  out += "\" width=\"";
+  out += std::to_string(std::min(kDrawingBox, d.width * square));
+  out += "\" height=\"";
+  out += std::to_string(std::min(kDrawingBox, d.height * square));
   out += "\" role=\"img\" aria-label=\"level drawing\">";
   out += d.shapes;
   out += "</svg>";
@@ -333,8 +348,9 @@ void AppendFigure(std::string& out, const PageModel& model, const DrawingPlan& p
                   int32_t drawing, int32_t ownFile, const std::string& title,
                   const std::string& extra) {
   const Drawing& d = plan.at(drawing);
-  out += "<figure class=\"lvl\">";
+  out += "<figure class=\"lvl\"><div class=\"pad\">";
   AppendDrawing(out, plan, d);
+  out += "</div>";
   AppendCaption(out, model, d.level, ownFile, title, extra);
   out += "</figure>";
 }
