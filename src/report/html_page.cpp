@@ -921,9 +921,11 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
                " counted but not listed; <code>--json=FILE</code> lists them.</p>\n";
       }
     }
+    bool any = false;
     for (size_t f = 0; f < model.files.size(); ++f) {
       const PageFile& pf = model.files[f];
       if (pf.reference != reference || !pf.skipped.empty()) continue;
+      any = true;
       const size_t begin = row;
       while (row < model.rows.size() && model.rows[row].level.file == static_cast<int32_t>(f)) {
         ++row;
@@ -931,6 +933,7 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
       AppendFileSection(out, model, plan, layout, static_cast<int32_t>(f), begin, row);
       page.Flush();
     }
+    if (!any) out += "<p class=\"note-text\">No level file was read.</p>\n";
   }
   if (model.rowsNotListed > 0) {
     out += "<p class=\"note-text\">";
