@@ -2,7 +2,9 @@
 // tool in-process. The first three bytes pick the options (check mode, strip mode, -m,
 // -c/-C, dumps, extract mode, -*, -0, -=, -1, -T threshold, where the file lies); the
 // rest is the file. Each run scans a tiny fixed reference folder that may also hold the
-// fuzzed file, then names the file on the command line.
+// fuzzed file, then names the file on the command line. Every run also writes the JSON
+// report, and every line of it must parse as a JSON object (nlohmann-json), start with
+// the run record and end with the check phase's totals.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/file.h"
 #include "run/run.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 namespace {
 
@@ -59,6 +64,37 @@ void MakeTree() {
             "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  InputFile file;
+  if (!file.Open(path)) return text;
+  text.resize(static_cast<size_t>(file.Length()));
+  if (file.Read(text.data(), file.Length()) != file.Length()) std::abort();
+  return text;
+}
+
+// Every line of the report is a JSON object with a type; the first is the run record
+// and the last the totals of the check phase.
+void CheckJsonReport(const std::string& path) {
+  const std::string text = ReadFile(path);
+  if (text.empty() || text.back() != '\n') std::abort();
+  std::string first;
+  std::string last;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const nlohmann::json record =
+        nlohmann::json::parse(text.begin() + static_cast<std::ptrdiff_t>(start),
+                              text.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+    if (record.is_discarded() || !record.is_object() || !record.contains("type")) std::abort();
+    const std::string type = record["type"].get<std::string>();
+    if (first.empty()) first = type;
+    last = type == "totals" ? record.value("phase", "") : type;
+    start = end + 1;
+  }
+  if (first != "run" || last != "check") std::abort();
+}
+
 void RemoveRoot() {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
@@ -94,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ::unlink((root + "/Collections/zz.txt").c_str());
   WriteFile(file, data, size);
 
-  std::vector<std::string> args = {"plenvik", "-c" + root + "/Collections"};
+  const std::string report = root + "/report.json";
+  std::vector<std::string> args = {"plenvik", "-c" + root + "/Collections", "--json=" + report};
   static const char* const kCheck[] = {nullptr, "-E", "-T", "-i"};
   if (const char* check = kCheck[a & 3]) {
     args.push_back(check);
@@ -131,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetRunState();
   RunPlenvik(static_cast<int>(args.size()), argv.data());
   ResetRunState();  // the stores are released here, so a leak shows at once
+  CheckJsonReport(report);
   return 0;
 }

@@ -14,7 +14,7 @@
 
 #include "platform/folder.h"
 #include "run/options.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 namespace {
 

@@ -70,7 +70,10 @@ int32_t LineField(int64_t lineNumber) {
 
 void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limits) {
   InputFile file;
-  if (!file.Open(path)) return;
+  if (!file.Open(path)) {
+    unreadable = true;
+    return;
+  }
 
   std::string line;
   std::vector<std::string> rows;  // the open block's rows; reused for every block

@@ -35,6 +35,7 @@ class CLevelFile {
   // Slot k holds level number k; slot 0 is always empty. Empty list when no level.
   std::vector<std::unique_ptr<CLevel>> levels;
   bool binary = false;
+  bool unreadable = false;  // the file could not be opened (it then gives no level)
 
   // Reads the file at path (tool form) into levels and metadata. Called once.
   void ParseLevelFile(const std::string& path, const ParseLimits& limits = ParseLimits());

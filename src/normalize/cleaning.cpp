@@ -3,6 +3,7 @@
 // default; the plain one stays as its reference.
 #include "normalize/cleaning.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
-#include "platform/console.h"
 
 using namespace cleaning_detail;
 
@@ -222,9 +222,13 @@ void cleaning_detail::ReportCleaned(const uint8_t* grid, int32_t width, int32_t 
                                     char option) {
   const CLevel* level = workState.currentLevel;
   if (man > 0 && boxesWalled + extra != 0 && option != 0 && level != nullptr) {
-    Print("Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra walls %d\n",
-          level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
-    DumpLevel(grid, width, height, man % width, man / width, option == 'D');
+    char heading[160];
+    std::snprintf(heading, sizeof heading,
+                  "Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra "
+                  "walls %d\n",
+                  level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
+    workState.dumpText += heading;
+    DumpLevel(workState.dumpText, grid, width, height, man % width, man / width, option == 'D');
   }
 }
 

@@ -134,6 +134,7 @@ class PrunedChooser {
 
 bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                     Method method) {
+  workState.dumpText.clear();
   const int32_t width = level.width;
   const int32_t height = level.height;
   const int64_t count = int64_t{width} * height;
@@ -158,7 +159,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   // Clean by check mode; the normalised dump shows the cleaned grid before cropping.
   CleanByCheckMode(copy, width, height, man, checkMode, cleanedDump, method);
   if (checkMode == 'E') {
-    PrintNormalized(level, copy, man, normalizedDump);
+    DumpNormalized(workState.dumpText, level, copy, man, normalizedDump);
   } else if (checkMode != 'T') {
     manMoved = man != level.manPos;
     int32_t balance = 0;
@@ -167,7 +168,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     }
     level.boxTargetBalance += balance;
     if (checkMode == 'i') RemoveInternalWalls(copy, width, height);
-    PrintNormalized(level, copy, man, normalizedDump);
+    DumpNormalized(workState.dumpText, level, copy, man, normalizedDump);
   }
 
   // Crop to the smallest rectangle holding every square without wall kind.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "levels/level.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -272,13 +272,10 @@ void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* 
   }
 }
 
-void DumpLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t manColumn,
-               int32_t manRow, bool markCleaned) {
+void DumpLevel(std::string& out, const uint8_t* grid, int32_t width, int32_t height,
+               int32_t manColumn, int32_t manRow, bool markCleaned) {
   const int64_t man = int64_t{manRow} * width + manColumn;
-  std::string line;
-  line.reserve(width > 1 ? static_cast<size_t>(width - 1) : 1);
   for (int32_t row = 1; row < height - 1; ++row) {
-    line.clear();
     const int64_t rowStart = int64_t{row} * width;
     for (int32_t column = 1; column < width - 1; ++column) {
       const int64_t index = rowStart + column;
@@ -290,16 +287,19 @@ void DumpLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t manCo
       } else if ((b & kWallMask) != 0) {
         c = markCleaned && b == kCleanedWall ? 'X' : '#';
       }
-      line.push_back(c);
+      out.push_back(c);
     }
-    line.push_back('\n');
-    PrintBytes(line.data(), line.size());
+    out.push_back('\n');
   }
 }
 
-void PrintNormalized(const CLevel& level, const uint8_t* grid, int32_t manPos, char option) {
+void DumpNormalized(std::string& out, const CLevel& level, const uint8_t* grid, int32_t manPos,
+                    char option) {
   if (manPos < 0 || option == 0) return;
-  Print("Normalized level %d (%d - %d)\n", level.levelNumber, level.firstLine, level.lastLine);
-  DumpLevel(grid, level.width, level.height, manPos % level.width, manPos / level.width,
+  char heading[96];
+  std::snprintf(heading, sizeof heading, "Normalized level %d (%d - %d)\n", level.levelNumber,
+                level.firstLine, level.lastLine);
+  out += heading;
+  DumpLevel(out, grid, level.width, level.height, manPos % level.width, manPos / level.width,
             option == 'N');
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CLevel;
 
@@ -52,9 +53,10 @@ void MirrorRows(uint8_t* grid, int32_t width, int32_t height);  // left to right
 void Transpose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
 void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
 
-// Prints the interior of a grid as level text.
-void DumpLevel(const uint8_t* grid, int32_t width, int32_t height, int32_t manColumn,
-               int32_t manRow, bool markCleaned);
+// Appends the interior of a grid as level text, one line per row.
+void DumpLevel(std::string& out, const uint8_t* grid, int32_t width, int32_t height,
+               int32_t manColumn, int32_t manRow, bool markCleaned);
 
-// "Normalized level" heading and dump; nothing when manPos < 0 or option is 0.
-void PrintNormalized(const CLevel& level, const uint8_t* grid, int32_t manPos, char option);
+// Appends the "Normalized level" heading and dump; nothing when manPos < 0 or option is 0.
+void DumpNormalized(std::string& out, const CLevel& level, const uint8_t* grid, int32_t manPos,
+                    char option);

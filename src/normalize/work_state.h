@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CLevel;
@@ -14,6 +15,9 @@ struct WorkState {
   int32_t gridWidth = 0;
   int32_t cellCount = 0;
   const CLevel* currentLevel = nullptr;
+  // The -d/-D/-n/-N text of the level being normalised (cleared when NormalizeLevel
+  // starts); the caller takes it from here, since the normaliser never prints.
+  std::string dumpText;
 };
 
 extern WorkState workState;

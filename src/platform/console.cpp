@@ -42,3 +42,13 @@ bool ConsoleWriteFailed() {
   std::cout.flush();
   return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
 }
+
+void FlushConsole() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+void PrintErrorLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}

@@ -13,6 +13,12 @@ void PrintFlushedLine(const std::string& text);
 // Writes raw bytes on standard output (dumps and names may hold any byte).
 void PrintBytes(const char* data, size_t n);
 
+// Writes text followed by a line end on standard error (unbuffered).
+void PrintErrorLine(const std::string& text);
+
+// Hands what standard output holds to the host.
+void FlushConsole();
+
 // True when everything written to standard output so far reached it; call after a
 // final flush.
 bool ConsoleWriteFailed();

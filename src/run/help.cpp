@@ -63,6 +63,8 @@ void PrintHelp() {
   Print("\nlong options:\n");
   for (const LongOption& option : kLongOptions) Print("  %-13s  %s\n", option.name, option.text);
   Print("\n--help and --version answer wherever they stand; the first of the two wins.\n");
+  Print("--ids reads no reference folder and matches nothing: of the other options only\n"
+        "the modes -b, -t, -E, -T[n] and -i act there (the threshold of -T plays no part).\n");
 }
 
 void PrintVersion() { Print("plenvik " PLENVIK_VERSION "\n"); }

@@ -3,9 +3,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/console.h"
 #include "platform/file.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 int32_t ParseThreshold(const std::string& text) {
   size_t i = 0;
@@ -40,7 +39,17 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') continue;
     std::string prefix = arg.substr(0, 2);
-    if (arg == "-b") {
+    if (prefix == "--") {
+      // Long options: the tool's additions, none of them positional.
+      if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) {
+        requests.jsonPath = arg.substr(7);
+      } else if (arg == "--ids") {
+        requests.ids = true;
+      } else {
+        requests.message = "invalid option >>>" + arg + "<<<\n";
+        return false;
+      }
+    } else if (arg == "-b") {
       s.stripMode = 1;
     } else if (arg == "-t") {
       s.stripMode = 2;
@@ -82,7 +91,7 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
       s.showDuplicates = false;
       s.showUnique = true;
     } else {
-      Print("invalid option >>>%s<<<\n", arg.c_str());
+      requests.message = "invalid option >>>" + arg + "<<<\n";
       return false;
     }
   }
@@ -111,11 +120,10 @@ void ApplyPositionalOption(const std::string& arg) {
   }
 }
 
-void OpenExtractFile(const std::string& givenName) {
+bool OpenExtractFile(const std::string& givenName) {
   const std::string name = HostPath(givenName);
   runSettings.extractFile = std::make_unique<ExtractFile>();
-  if (!runSettings.extractFile->output.Create(name)) {
-    PrintFlushedLine("Can not create <" + name + ">!");
-    runSettings.extractMode = 0;
-  }
+  if (runSettings.extractFile->output.Create(name)) return true;
+  runSettings.extractMode = 0;
+  return false;
 }

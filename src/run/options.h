@@ -10,10 +10,13 @@ struct OptionRequests {
   bool kindT = false;
   bool kindI = false;
   std::string extractName;
+  std::string jsonPath;  // --json=FILE: the last one given; "-" for standard output
+  bool ids = false;      // --ids
+  std::string message;   // the message of an invalid option, with its line end
 };
 
 // First pass: sets runSettings from every argument that begins with '-'. On an invalid
-// option prints its message and returns false.
+// option leaves its message in requests.message and returns false.
 bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests);
 
 // Second pass: the positional effect of one argument that begins with '-'.
@@ -22,5 +25,6 @@ void ApplyPositionalOption(const std::string& arg);
 // Reads the number of -T: leading white space, optional sign, digits; clamped to 32 bits.
 int32_t ParseThreshold(const std::string& text);
 
-// Creates the extract file and opens its output; reports a failure and goes on.
-void OpenExtractFile(const std::string& name);
+// Creates the extract file and opens its output. When it cannot be created, the
+// extract mode is set to 0 and false returned: the caller reports it and goes on.
+bool OpenExtractFile(const std::string& name);

@@ -2,20 +2,81 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file.h"
+#include "report/fan_out.h"
+#include "report/ids_report.h"
+#include "report/json_report.h"
+#include "report/text_report.h"
 #include "run/help.h"
 #include "run/options.h"
-#include "run/report.h"
-#include "run/run_settings.h"
+#include "search/groups.h"
+#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
 
-// The run itself; extractLost is set when the extract file could not be written.
-int RunSequence(int argc, char** argv, std::string& extractLost) {
+// Outputs that were lost, reported at the end of the run with exit status 2.
+struct Losses {
+  std::string extract;  // the extract file, when a write failed after its creation
+  std::string json;     // the JSON report, when a write failed after its creation
+  bool jsonNotCreated = false;
+};
+
+// Where the messages that are no report lines go: standard output beside the text
+// report, standard error when standard output holds the JSON report or the IDs.
+struct Messages {
+  bool toStandardOutput = true;
+
+  void Say(const std::string& text) const {
+    if (toStandardOutput) {
+      Print("%s", text.c_str());
+    } else {
+      std::fputs(text.c_str(), stderr);
+    }
+  }
+  void SayFlushed(const std::string& line) const {
+    if (toStandardOutput) {
+      PrintFlushedLine(line);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+};
+
+// The value of the last --json= argument, looked at before the first pass so that
+// even its messages go to the right stream.
+std::string JsonPathOf(const std::vector<std::string>& args) {
+  std::string path;
+  for (const std::string& arg : args) {
+    if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) path = arg.substr(7);
+  }
+  return path;
+}
+
+// --ids: the named files' levels by ID; no reference folder, no report, no extract.
+int ListIds(const std::vector<std::string>& args) {
+  RunSettings& s = runSettings;
+  s.idsOnly = true;
+  s.commandLinePhase = true;
+  s.extractMode = 0;
+  IdsReport ids;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') {
+      ApplyPositionalOption(arg);
+    } else {
+      ScanPath(arg, ids);
+    }
+  }
+  return 0;
+}
+
+// The run itself.
+int RunSequence(int argc, char** argv, Losses& losses) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   switch (FindInfoRequest(args)) {
     case InfoRequest::kHelp:
@@ -27,8 +88,14 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
     case InfoRequest::kNone:
       break;
   }
-  Print("plenvik - finds duplicate Sokoban levels in level collections\n");
-  Print("version " PLENVIK_VERSION "\n");
+  Messages messages;
+  bool idsMode = false;
+  for (const std::string& arg : args) idsMode = idsMode || arg == "--ids";
+  messages.toStandardOutput = JsonPathOf(args) != "-" && !idsMode;
+  if (messages.toStandardOutput) {
+    Print("plenvik - finds duplicate Sokoban levels in level collections\n");
+    Print("version " PLENVIK_VERSION "\n");
+  }
   if (args.empty()) {
     PrintUsage();
     return 0;
@@ -38,42 +105,76 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
   s.referenceFolder = "Collections";
   s.showUnique = true;
   OptionRequests requests;
-  if (!ParseOptions(args, requests)) return 1;
+  if (!ParseOptions(args, requests)) {
+    messages.Say(requests.message);
+    return 1;
+  }
   if (s.combinedReport && s.extractMode != 0) {
-    Print("Do not mix -C and -u, -U, -l, please use lowercase -c instead\n");
+    messages.Say("Do not mix -C and -u, -U, -l, please use lowercase -c instead\n");
     return 1;
   }
   if (int(requests.kindE) + int(requests.kindT) + int(requests.kindI) > 1) {
-    Print("Do not mix -T, -E, -i\n");
+    messages.Say("Do not mix -T, -E, -i\n");
     return 1;
   }
   s.checkMode = requests.kindE ? 'E' : requests.kindT ? 'T' : requests.kindI ? 'i' : 0;
+  if (requests.ids) {
+    if (!requests.jsonPath.empty()) {
+      messages.Say("Do not mix --ids and --json\n");
+      return 1;
+    }
+    return ListIds(args);
+  }
 
   if (requests.extractName.empty()) {
     s.extractMode = 0;
-  } else {
-    OpenExtractFile(requests.extractName);
+  } else if (!OpenExtractFile(requests.extractName)) {
+    messages.SayFlushed("Can not create <" + HostPath(requests.extractName) + ">!");
   }
 
-  ScanPath(s.referenceFolder);
-  if (s.combinedReport) PrintGroupReport();
-  PrintTotals();
+  // The sinks: the text report on standard output unless the JSON report is there.
+  TextReport text(s);
+  std::unique_ptr<JsonReport> json;
+  FanOutSink sinks;
+  if (messages.toStandardOutput) sinks.Add(text);
+  if (!requests.jsonPath.empty()) {
+    json = std::make_unique<JsonReport>(s, requests.jsonPath);
+    if (json->Open()) {
+      json->WriteRunRecord(args, s.referenceFolder);
+      sinks.Add(*json);
+    } else {
+      std::fprintf(stderr, "plenvik: can not create the JSON report <%s>\n",
+                   requests.jsonPath.c_str());
+      losses.jsonNotCreated = true;
+      json.reset();
+    }
+  }
+  // One sink is told directly; the fan-out costs a call per event more.
+  ReportSink& sink = json ? static_cast<ReportSink&>(sinks) : text;
+
+  sink.PhaseStarted(ScanPhase::kReference);
+  ScanPath(s.referenceFolder, sink);
+  if (s.combinedReport) ReportGroups(sink);
+  sink.PhaseDone(ScanPhase::kReference, runStores->levelIndex->Count());
 
   s.showUnique = true;
   s.commandLinePhase = true;
+  sink.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '-') {
       ApplyPositionalOption(arg);
     } else {
-      ScanPath(arg);
+      ScanPath(arg, sink);
     }
   }
+  sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
 
+  if (json && !json->Close()) losses.json = requests.jsonPath;
   if (s.extractFile) {
     // A file that could not be created was reported already; a write that failed later
     // is reported at the end of the run.
     bool created = s.extractFile->output.IsOpen();
-    if (!s.extractFile->output.Close() && created) extractLost = requests.extractName;
+    if (!s.extractFile->output.Close() && created) losses.extract = requests.extractName;
     s.extractFile->CloseSource();
     s.extractFile.reset();
   }
@@ -85,13 +186,20 @@ int RunSequence(int argc, char** argv, std::string& extractLost) {
 int RunPlenvik(int argc, char** argv) {
   // A closed pipe ends the run quietly, whatever the parent left SIGPIPE set to.
   std::signal(SIGPIPE, SIG_DFL);
-  std::string extractLost;
-  int code = RunSequence(argc, argv, extractLost);
+  Losses losses;
+  int code = RunSequence(argc, argv, losses);
   // Output that did not reach its file must not end as a success.
   bool reportLost = ConsoleWriteFailed();
   if (reportLost) std::fprintf(stderr, "plenvik: could not write the report to standard output\n");
-  if (!extractLost.empty()) {
-    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n", extractLost.c_str());
+  if (!losses.extract.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n",
+                 losses.extract.c_str());
   }
-  return reportLost || !extractLost.empty() ? 2 : code;
+  // A JSON report that could not be created was reported when that happened.
+  if (!losses.json.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the JSON report <%s>\n", losses.json.c_str());
+  }
+  const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
+                    losses.jsonNotCreated;
+  return lost ? 2 : code;
 }

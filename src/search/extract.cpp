@@ -6,7 +6,7 @@
 
 #include "levels/level.h"
 #include "levels/line_io.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 #include "search/level_entry.h"
 
 namespace {

@@ -2,8 +2,7 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
-#include "platform/console.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 #include "search/man_region.h"
 
 namespace {
@@ -13,6 +12,7 @@ struct MatchState {
   const CLevel& level;
   bool isCopy;
   LevelEntry& firstEntry;
+  ReportSink& sink;
   int32_t targetCount = 0;
   bool matched = false;
   bool continued = false;
@@ -47,23 +47,18 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
       member->groupId = owner->groupId;
       member->mark = kind.markChar;
       member->groupHeadPos = owner->groupHeadPos;
+      runStores->groupAgainst[member] = owner;
     }
+    st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, true});
     return true;
   }
+  // The sink hears of every match; the text report prints it only while duplicates are
+  // shown, and only then does it mark the entry.
+  st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, false});
   if (s.showDuplicates) {
-    ++s.duplicateCount;
     st.entry.mark = kind.markChar;
-    if (st.continued) {
-      Print("%25s", "");
-    } else {
-      Print("%10d (%5d -%5d)", st.entry.levelNumber, st.entry.firstLine, st.entry.lastLine);
-    }
-    Print(" %s %5d (%5d -%5d) ", kind.markText.c_str(), v.levelNumber, v.firstLine, v.lastLine);
-    if (!v.HasFileName()) {
-      Print("***\n");
-    } else {
-      Print("from %s\n", v.fileName->c_str());
-      if (s.extractMode < 0 && s.extractFile) s.extractFile->WriteMatchedLevel(v, st.entry);
+    if (v.HasFileName() && s.extractMode < 0 && s.extractFile) {
+      s.extractFile->WriteMatchedLevel(v, st.entry);
     }
   }
   st.continued = true;
@@ -159,11 +154,11 @@ Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
   return kind;
 }
 
-bool MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy, LevelEntry& firstEntry,
-                int slot, const MatchContext& context) {
+MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
+                        LevelEntry& firstEntry, int slot, const MatchContext& context) {
   RunSettings& s = runSettings;
   const bool savedShowAll = s.showAllMatches;
-  MatchState st{entry, level, isCopy, firstEntry};
+  MatchState st{entry, level, isCopy, firstEntry, context.sink};
   if (s.checkMode == 'T') st.targetCount = CountTargets(level);
 
   bool ended = RunStage(st, *runStores->levelIndex, *runStores->manlessIndex);
@@ -173,14 +168,11 @@ bool MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy, LevelEntry&
   }
 
   if (!st.matched && !isCopy && !(!s.commandLinePhase && s.combinedReport)) {
-    ++s.uniqueCount;
-    if (s.showUnique) {
-      Print("  ***%5d (%5d -%5d) is unique\n", entry.levelNumber, entry.firstLine, entry.lastLine);
-    }
+    context.sink.Unique(entry);
     if (s.extractMode > 0 && s.extractFile) {
       s.extractFile->WriteUniqueLevel(entry, slot, context.file.levels, context.fullName);
     }
   }
   s.showAllMatches = savedShowAll;
-  return !isCopy || st.searchSecondary;
+  return {!isCopy || st.searchSecondary, st.matched};
 }

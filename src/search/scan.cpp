@@ -6,11 +6,12 @@
 
 #include "levels/level_file.h"
 #include "normalize/normalize.h"
-#include "platform/console.h"
+#include "normalize/work_state.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "run/run_settings.h"
+#include "search/level_id.h"
 #include "search/match.h"
+#include "search/run_settings.h"
 
 namespace {
 
@@ -57,28 +58,40 @@ void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file
   }
 }
 
+// MakeEntry, handing the dump text of the normalisation to the sink.
+std::unique_ptr<LevelEntry> MakeReportedEntry(CLevel& level, ReportSink& sink) {
+  std::unique_ptr<LevelEntry> entry = MakeEntry(level);
+  if (!workState.dumpText.empty()) {
+    sink.Dump(workState.dumpText);
+    workState.dumpText.clear();
+  }
+  return entry;
+}
+
 // Walks path, already in the host's form; top marks the path the user named.
-void ScanTree(const std::string& givenPath, bool top);
+void ScanTree(const std::string& givenPath, bool top, ReportSink& sink);
 
 }  // namespace
 
-void ScanPath(const std::string& path) { ScanTree(HostPath(path), true); }
+void ScanPath(const std::string& path, ReportSink& sink) {
+  ScanTree(HostPath(path), true, sink);
+}
 
 namespace {
 
-void ScanTree(const std::string& givenPath, bool top) {
+void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
   // Drop trailing separators, keeping one when the path is nothing else.
   std::string path = givenPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 
   std::vector<FolderEntry> entries = FindEntries(path);
   if (entries.empty()) {
-    PrintFlushedLine("No file (or directory) <" + path + ">!");
+    sink.FileSkipped(path, SkipReason::kMissing);
     return;
   }
   size_t cut = path.find_last_of('/');
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  PrintFlushedLine("Processing " + path);
+  sink.PathEntered(path);
 
   for (const FolderEntry& entry : entries) {
     if (entry.hidden || entry.system) continue;
@@ -96,10 +109,10 @@ void ScanTree(const std::string& givenPath, bool top) {
       for (const auto& active : activeFolders) inside = inside || active == id;
       if (inside) continue;  // a link back into a folder being scanned
       activeFolders.push_back(id);
-      ScanTree(fullName + "/*.*", false);
+      ScanTree(fullName + "/*.*", false, sink);
       activeFolders.pop_back();
     } else {
-      ProcessLevelFile(fullName);
+      ProcessLevelFile(fullName, sink);
     }
   }
 }
@@ -129,18 +142,19 @@ std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
   return entry;
 }
 
-void ProcessLevelFile(const std::string& fullName) {
+void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   RunSettings& s = runSettings;
-  Print("Reading %s", fullName.c_str());
   CLevelFile file;
   file.ParseLevelFile(fullName);
   if (file.binary) {
-    Print(" seems like binary file - skipped!\n");
+    sink.FileSkipped(fullName, SkipReason::kBinary);
     return;
   }
   if (s.extractMode > 0 && s.extractFile) s.extractFile->CloseSource();
-  const int levelCount = file.LevelCount();
-  Print(" (%d levels)\n", levelCount);
+  if (file.unreadable) {
+    sink.FileSkipped(fullName, SkipReason::kUnreadable);
+    return;
+  }
 
   FileStores stores;
   std::shared_ptr<const std::string> displayName;
@@ -148,38 +162,49 @@ void ProcessLevelFile(const std::string& fullName) {
     displayName = std::make_shared<const std::string>(
         fullName.substr(std::min(displayRootLength, fullName.size())));
   }
+  sink.FileStarted({fullName, file.LevelCount(), displayName.get()});
 
-  MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName};
-  bool copyDue = false;
-  LevelEntry* firstEntry = nullptr;
+  const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
+  // IDs cost a hash per level: only for a sink that shows them.
+  const bool wantIds = sink.WantsIds();
+  std::string id;
+  MatchContext context{*stores.levelIndex, *stores.manlessIndex, stores.levelList, file, fullName,
+                       sink};
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
     CLevel* level = file.levels[static_cast<size_t>(i)].get();
     if (!level) continue;
     if (level->manPos < 0) {
-      Print("Invalid level %d (no person) lines %d - %d\n", i, level->firstLine, level->lastLine);
+      sink.Problem(*level, i, LevelProblem::kNoPerson);
+      sink.LevelDone({*level, i, LevelStatus::kInvalid, LevelProblem::kNoPerson, nullptr, {}});
       continue;
     }
-    bool isCopy = false;
-    if (copyDue) {
-      copyDue = false;
-      level->manPos = -level->manPos;
-      isCopy = true;
+    std::unique_ptr<LevelEntry> entry = MakeReportedEntry(*level, sink);
+    if (wantIds) id = ComputeLevelId(*level, *entry, s.stripMode, s.checkMode);
+    LevelProblem problem = LevelProblem::kNone;
+    if (level->boxTargetBalance != 0) {
+      problem = LevelProblem::kBallsTargets;
+      sink.Problem(*level, i, problem);
     }
-    std::unique_ptr<LevelEntry> entry = MakeEntry(*level);
-    if (!isCopy) {
-      if (level->boxTargetBalance != 0) {
-        Print("Invalid level %d (balls != targets) lines %d - %d\n", i, level->firstLine,
-              level->lastLine);
-      }
-      if (s.reportManMoved && entry->manMoved) copyDue = true;
-      firstEntry = entry.get();
-    }
+    const bool copyDue = s.reportManMoved && entry->manMoved && !s.idsOnly;
     entry->levelNumber = i;
-    bool store = true;
-    if (s.commandLinePhase || s.checkReference) {
-      store = MatchEntry(*entry, *level, isCopy, *firstEntry, i, context);
+    LevelEntry* firstEntry = entry.get();
+    LevelStatus status = LevelStatus::kStored;
+    if (compare) {
+      MatchOutcome outcome = MatchEntry(*entry, *level, false, *firstEntry, i, context);
+      status = outcome.matched ? LevelStatus::kDuplicate : LevelStatus::kUnique;
     }
-    if (store) StoreEntry(std::move(entry), isCopy, stores, displayName);
-    if (copyDue) --i;  // the same slot once more, as a man-removed copy
+    if (!s.idsOnly) StoreEntry(std::move(entry), false, stores, displayName);
+
+    if (copyDue) {
+      // The same level once more, without its man.
+      level->manPos = -level->manPos;
+      std::unique_ptr<LevelEntry> copy = MakeReportedEntry(*level, sink);
+      copy->levelNumber = i;
+      bool store = true;
+      if (compare) store = MatchEntry(*copy, *level, true, *firstEntry, i, context).store;
+      if (store) StoreEntry(std::move(copy), true, stores, displayName);
+    }
+    sink.LevelDone({*level, i, status, problem, firstEntry, id});
   }
+  sink.FileDone();
 }

@@ -212,9 +212,9 @@ TEST(CleanBoxesTest, Cases) {
     SCOPED_TRACE(c.name);
     Board board(c.rows);
     int32_t man = board.man;
-    testing::internal::CaptureStdout();
+    workState.dumpText.clear();
     const bool walled = CleanBoxes(board.cells.data(), board.width(), board.height(), man, 'D');
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = workState.dumpText;
     board.man = man;
     EXPECT_EQ(walled, c.boxWalled);
     EXPECT_EQ(board.Drawn(), c.expected);
@@ -227,9 +227,9 @@ TEST(CleanBoxesTest, ReportNamesTheLevelAndPrintsHashesWithLowerD) {
   board.level().firstLine = 31;
   board.level().lastLine = 35;
   int32_t man = board.man;
-  testing::internal::CaptureStdout();
+  workState.dumpText.clear();
   CleanBoxes(board.cells.data(), board.width(), board.height(), man, 'd');
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(workState.dumpText,
             "Cleaned level 9 (31 - 35), number of boxes changed to walls = 2, extra walls 1\n"
             "#######\n"
             "####  #\n"
@@ -242,21 +242,21 @@ TEST(CleanBoxesTest, NoReportWithoutChangeOrWithoutMan) {
   // Nothing to change.
   Board quiet({"#######", "#     #", "#  $  #", "#  @ .#", "#######"});
   int32_t man = quiet.man;
-  testing::internal::CaptureStdout();
+  workState.dumpText.clear();
   EXPECT_FALSE(CleanBoxes(quiet.cells.data(), quiet.width(), quiet.height(), man, 'd'));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(workState.dumpText, "");
   // A change, but the man position is negative.
   Board manless({"#####", "#$  #", "#  @#", "#####"});
   int32_t negated = -manless.man;
-  testing::internal::CaptureStdout();
+  workState.dumpText.clear();
   EXPECT_TRUE(CleanBoxes(manless.cells.data(), manless.width(), manless.height(), negated, 'd'));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(workState.dumpText, "");
   // A change, but no dump asked for.
   Board silent({"#####", "#$  #", "#  @#", "#####"});
   man = silent.man;
-  testing::internal::CaptureStdout();
+  workState.dumpText.clear();
   EXPECT_TRUE(CleanBoxes(silent.cells.data(), silent.width(), silent.height(), man, 0));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(workState.dumpText, "");
 }
 
 TEST(RemoveInternalWallsTest, Cases) {

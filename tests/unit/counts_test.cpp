@@ -4,8 +4,8 @@
 #include <string>
 
 #include "levels_test_util.h"
-#include "run/report.h"
-#include "run/run_settings.h"
+#include "report/text_report.h"
+#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
@@ -21,11 +21,12 @@ TEST(Totals, DuplicateCountPassesThirtyOneBits) {
   runSettings.referenceFolder = dir.path();
   runSettings.checkReference = true;
   runSettings.showAllMatches = true;
-  runSettings.duplicateCount = INT32_MAX - 1;
+  TextReport text(runSettings);
+  text.counts().duplicate = INT32_MAX - 1;
 
   testing::internal::CaptureStdout();
-  ScanPath(runSettings.referenceFolder);
-  PrintTotals();
+  ScanPath(runSettings.referenceFolder, text);
+  text.PhaseDone(ScanPhase::kReference, runStores->levelIndex->Count());
   const std::string out = testing::internal::GetCapturedStdout();
   ResetRunState();
 

@@ -14,7 +14,8 @@
 
 #include "levels_test_util.h"
 #include "run/options.h"
-#include "run/run_settings.h"
+#include "report/text_report.h"
+#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
@@ -54,7 +55,8 @@ TEST(ExtractMemory, CopiesALongLineInBoundedMemory) {
         runSettings.extractMode = 1;
         runSettings.commandLinePhase = true;
         OpenExtractFile("/dev/null");
-        ScanPath(path);
+        TextReport text(runSettings);
+        ScanPath(path, text);
         std::_Exit(runSettings.extractFile->output.Close() ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
@@ -110,7 +112,8 @@ TEST(ExtractMemory, LongLinesCopyLikeShortOnes) {
   runSettings.extractMode = 1;
   runSettings.commandLinePhase = true;
   OpenExtractFile(dir.path() + "/out.txt");
-  ScanPath(path);
+  TextReport report(runSettings);
+  ScanPath(path, report);
   EXPECT_TRUE(runSettings.extractFile->output.Close());
   ResetRunState();
   testing::internal::GetCapturedStdout();

@@ -67,6 +67,7 @@ TEST(ParseLevelFileTest, MissingFileGivesNoLevels) {
   file.ParseLevelFile(dir.path() + "/does-not-exist.txt");
   ASSERT_NO_FATAL_FAILURE(ExpectSlots(file, 0));
   EXPECT_FALSE(file.binary);
+  EXPECT_TRUE(file.unreadable);
   EXPECT_TRUE(file.mouse);
   EXPECT_TRUE(file.author.empty());
   EXPECT_TRUE(file.title.empty());
@@ -84,6 +85,7 @@ TEST(ParseLevelFileTest, EmptyFileGivesNoLevels) {
   auto file = ParseText("");
   ASSERT_NO_FATAL_FAILURE(ExpectSlots(*file, 0));
   EXPECT_FALSE(file->binary);
+  EXPECT_FALSE(file->unreadable);
 }
 
 TEST(ParseLevelFileTest, BackslashArgumentIsTranslated) {

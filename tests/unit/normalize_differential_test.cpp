@@ -57,8 +57,8 @@ char CleanedDump(int n) { return n % 2 == 0 ? 'D' : 'd'; }
 char NormalizedDump(int n) { return n % 2 == 0 ? 'N' : 'n'; }
 
 // Normalises the level in every check mode, with and without its man, by one method.
-// The reports go to standard output.
-std::vector<Outcome> NormalizeAll(CLevel& level, Method method) {
+// The dump text of each normalisation is appended to printed.
+std::vector<Outcome> NormalizeAll(CLevel& level, Method method, std::string& printed) {
   std::vector<Outcome> outcomes;
   const int32_t man = level.manPos;
   int variant = 0;
@@ -69,6 +69,7 @@ std::vector<Outcome> NormalizeAll(CLevel& level, Method method) {
       Outcome o;
       o.manMoved = NormalizeLevel(level, mode, CleanedDump(variant), NormalizedDump(variant),
                                   method);
+      printed += workState.dumpText;
       ++variant;
       o.normWidth = level.normWidth;
       o.normHeight = level.normHeight;
@@ -85,21 +86,19 @@ std::vector<Outcome> NormalizeAll(CLevel& level, Method method) {
   return outcomes;
 }
 
-// Normalises a batch of levels both ways and compares every outcome and the reports
-// printed for each level (one capture of standard output per method and batch; a line
-// naming the level separates the levels' reports).
+// Normalises a batch of levels both ways and compares every outcome and the dumps made
+// for each level (one text per method and batch; a line naming the level separates the
+// levels' dumps).
 void CompareNormalizations(const std::vector<CLevel*>& levels,
                            const std::vector<std::string>& names) {
   std::vector<std::vector<Outcome>> outcomes[2];
   std::string printed[2];
   const Method methods[2] = {Method::kFast, Method::kPlain};
   for (int k = 0; k < 2; ++k) {
-    testing::internal::CaptureStdout();
     for (size_t n = 0; n < levels.size(); ++n) {
-      std::printf("=== %zu\n", n);
-      outcomes[k].push_back(NormalizeAll(*levels[n], methods[k]));
+      printed[k] += "=== " + std::to_string(n) + "\n";
+      outcomes[k].push_back(NormalizeAll(*levels[n], methods[k], printed[k]));
     }
-    printed[k] = testing::internal::GetCapturedStdout();
   }
   for (size_t n = 0; n < levels.size(); ++n) {
     for (size_t v = 0; v < outcomes[0][n].size(); ++v) {

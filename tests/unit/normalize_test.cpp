@@ -191,9 +191,8 @@ TEST(NormalizeLevelTest, SignatureIsReplacedOnEveryCall) {
 }
 
 std::string Normalize(CLevel& level, char checkMode, char cleanedDump, char normalizedDump) {
-  testing::internal::CaptureStdout();
   NormalizeLevel(level, checkMode, cleanedDump, normalizedDump);
-  return testing::internal::GetCapturedStdout();
+  return workState.dumpText;
 }
 
 TEST(NormalizeLevelTest, DumpsOfTheCleanedGrid) {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "run/options.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
   ParseResult result;
   testing::internal::CaptureStdout();
   result.ok = ParseOptions(args, result.requests);
-  result.output = testing::internal::GetCapturedStdout();
+  result.output = testing::internal::GetCapturedStdout() + result.requests.message;
   return result;
 }
 

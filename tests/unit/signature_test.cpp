@@ -230,9 +230,9 @@ TEST(TransformTest, MiddleRowAndSingleColumnStay) {
 
 std::string CaptureDump(const Bytes& grid, int32_t width, int32_t height, int32_t manColumn,
                         int32_t manRow, bool markCleaned) {
-  testing::internal::CaptureStdout();
-  DumpLevel(grid.data(), width, height, manColumn, manRow, markCleaned);
-  return testing::internal::GetCapturedStdout();
+  std::string out;
+  DumpLevel(out, grid.data(), width, height, manColumn, manRow, markCleaned);
+  return out;
 }
 
 TEST(DumpLevelTest, CellCharacters) {
@@ -255,7 +255,7 @@ TEST(DumpLevelTest, HeightThreePrintsOneLineHeightTwoNothing) {
   EXPECT_EQ(CaptureDump(Bytes(6, 0xFF), 3, 2, 0, 0, false), "");
 }
 
-TEST(PrintNormalizedTest, HeadingAndDumpByOption) {
+TEST(DumpNormalizedTest, HeadingAndDumpByOption) {
   std::vector<std::string> rows = {"####", "#@.#", "####"};
   auto level = BuildLevel(rows, 7);
   ASSERT_NE(level, nullptr);
@@ -265,9 +265,9 @@ TEST(PrintNormalizedTest, HeadingAndDumpByOption) {
   grid[2 * level->width + 1] = 30;  // a cleaned wall left of the man
 
   auto capture = [&](int32_t manPos, char option) {
-    testing::internal::CaptureStdout();
-    PrintNormalized(*level, grid.data(), manPos, option);
-    return testing::internal::GetCapturedStdout();
+    std::string out;
+    DumpNormalized(out, *level, grid.data(), manPos, option);
+    return out;
   };
   const int32_t man = level->manPos;
   EXPECT_EQ(capture(man, 'N'),

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run/run.h"
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 #include "search/entry_index.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/run_settings.h"
+#include "search/run_settings.h"
 
 RunSettings runSettings;
 std::unique_ptr<RunStores> runStores = std::make_unique<RunStores>();

@@ -1,10 +1,12 @@
-// The process-wide run state: option values, phase, counters, the extract file and the
-// run-wide level stores.
+// The process-wide run state: option values, phase, the extract file and the run-wide
+// level stores. It lives with the search, which reads it at every level; the run sets
+// it from the command line. The report writers keep their own counters.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "search/entry_index.h"
 #include "search/extract.h"
@@ -28,11 +30,9 @@ struct RunSettings {
   char normalizedDumpMode = 0;  // 0, 'n', 'N'
   int32_t extractMode = 0;      // 0 none, 1 -u, 2 -U, -1 -l
   bool commandLinePhase = false;
-  // Counted in 64 bits: with -* the duplicate lines grow with the square of the number
-  // of equal levels and pass 2^31 for a reference file of a few hundred KB.
-  int64_t uniqueCount = 0;
-  int64_t duplicateCount = 0;
-  int64_t groupCount = 0;
+  // --ids: the named files' levels are normalised and named by ID, nothing is matched
+  // or stored.
+  bool idsOnly = false;
   int32_t nextGroupId = 0;
   std::unique_ptr<ExtractFile> extractFile;
 };
@@ -45,6 +45,9 @@ struct RunStores {
   std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
   std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
   CSortedLevelArray levelList{false};
+  // Combined mode: for each group member, the level it was measured against when it
+  // joined (its group's head, or another member).
+  std::unordered_map<const LevelEntry*, const LevelEntry*> groupAgainst;
 };
 
 extern std::unique_ptr<RunStores> runStores;

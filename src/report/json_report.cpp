@@ -1,0 +1,349 @@
+#include "report/json_report.h"
+
+#include <charconv>
+
+#include "levels/level.h"
+#include "platform/console.h"
+#include "report/escape.h"
+#include "search/level_entry.h"
+#include "search/run_settings.h"
+
+namespace {
+
+// Records are handed to the output in pieces of about this size, and at the end of
+// every file and phase, so the report can be followed while it grows.
+constexpr size_t kEmitBytes = size_t{1} << 16;
+
+void AppendInt(std::string& out, int64_t value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void AppendLines(std::string& out, int32_t first, int32_t last) {
+  out += "\"lines\":[";
+  AppendInt(out, first);
+  out.push_back(',');
+  AppendInt(out, last);
+  out.push_back(']');
+}
+
+void AppendStringOrNull(std::string& out, const std::string& text) {
+  if (text.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, text);
+  }
+}
+
+const char* StatusName(LevelStatus status) {
+  switch (status) {
+    case LevelStatus::kUnique: return "unique";
+    case LevelStatus::kDuplicate: return "duplicate";
+    case LevelStatus::kInvalid: return "invalid";
+    case LevelStatus::kStored: return "stored";
+  }
+  return "";
+}
+
+const char* SkipName(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::kMissing: return "missing";
+    case SkipReason::kBinary: return "binary";
+    case SkipReason::kUnreadable: return "unreadable";
+  }
+  return "";
+}
+
+}  // namespace
+
+void JsonReport::FileText::Reset(const std::string& filePath, int32_t levelCount) {
+  path.clear();
+  AppendJsonString(path, filePath);
+  titles.clear();
+  end.assign(static_cast<size_t>(levelCount > 0 ? levelCount : 0) + 1, 0);
+  filled = 0;
+}
+
+void JsonReport::FileText::AddTitle(int32_t level, const std::string& title) {
+  const size_t k = static_cast<size_t>(level);
+  if (k <= filled || k >= end.size()) return;
+  // Levels come in order; numbers skipped on the way get no title.
+  for (size_t j = filled + 1; j < k; ++j) end[j] = titles.size();
+  if (!title.empty()) AppendJsonString(titles, title);
+  end[k] = titles.size();
+  filled = k;
+}
+
+void JsonReport::FileText::AppendTitle(std::string& out, int32_t level) const {
+  const size_t k = static_cast<size_t>(level);
+  if (k == 0 || k > filled || end[k] == end[k - 1]) {
+    out += "null";
+    return;
+  }
+  out.append(titles, end[k - 1], end[k] - end[k - 1]);
+}
+
+JsonReport::JsonReport(const RunSettings& settings, std::string path)
+    : settings_(settings), path_(std::move(path)) {}
+
+bool JsonReport::Open() {
+  if (path_ == "-") {
+    open_ = true;
+    return true;
+  }
+  file_ = std::make_unique<OutputFile>();
+  open_ = file_->Create(path_);
+  if (!open_) file_.reset();
+  return open_;
+}
+
+void JsonReport::WriteRunRecord(const std::vector<std::string>& args,
+                                const std::string& referenceFolder) {
+  out_ += "{\"type\":\"run\",\"schema\":1,\"tool\":\"plenvik\",\"version\":";
+  AppendJsonString(out_, PLENVIK_VERSION);
+  out_ += ",\"args\":[";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out_.push_back(',');
+    AppendJsonString(out_, args[i]);
+  }
+  out_ += "],\"reference\":";
+  AppendJsonString(out_, HostPath(referenceFolder));
+  out_ += "}\n";
+  Emit(true);
+}
+
+bool JsonReport::Close() {
+  Emit(true);
+  if (!file_) return true;  // standard output: its errors are found with the text report's
+  const bool ok = file_->Close();
+  file_.reset();
+  open_ = false;
+  return ok;
+}
+
+void JsonReport::Emit(bool flush) {
+  if (holding_) return;
+  if (!open_) {
+    out_.clear();
+    return;
+  }
+  if (out_.size() < kEmitBytes && !flush) return;
+  if (file_) {
+    file_->Write(out_.data(), static_cast<int64_t>(out_.size()));
+    if (flush) file_->Flush();
+  } else {
+    PrintBytes(out_.data(), out_.size());
+    if (flush) FlushConsole();
+  }
+  out_.clear();
+}
+
+void JsonReport::PhaseStarted(ScanPhase phase) {
+  phase_ = phase;
+  phaseName_ = phase == ScanPhase::kReference ? "reference" : "check";
+  levels_ = unique_ = duplicate_ = invalid_ = stored_ = groups_ = 0;
+  // Combined mode numbers its groups once the reference folder is read; its reference
+  // records wait for that.
+  holding_ = phase == ScanPhase::kReference && settings_.combinedReport;
+}
+
+void JsonReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
+  if (holding_) GroupsDone();
+  out_ += "{\"type\":\"totals\",\"phase\":\"";
+  out_ += phaseName_;
+  out_ += "\",\"levels\":";
+  AppendInt(out_, levels_);
+  out_ += ",\"unique\":";
+  AppendInt(out_, unique_);
+  out_ += ",\"duplicate\":";
+  AppendInt(out_, duplicate_);
+  out_ += ",\"invalid\":";
+  AppendInt(out_, invalid_);
+  out_ += ",\"stored\":";
+  AppendInt(out_, stored_);
+  out_ += ",\"groups\":";
+  AppendInt(out_, groups_);
+  out_ += "}\n";
+  Emit(true);
+}
+
+void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
+  std::string& out = holding_ ? held_ : out_;
+  out += "{\"type\":\"file\",\"phase\":\"";
+  out += phaseName_;
+  out += "\",\"path\":";
+  AppendJsonString(out, path);
+  out += ",\"skipped\":\"";
+  out += SkipName(reason);
+  out += "\"}\n";
+  Emit(false);
+}
+
+void JsonReport::FileStarted(const FileReport& file) {
+  if (file.displayName) {
+    current_ = &referenceFiles_[file.displayName];
+  } else {
+    current_ = &checkFile_;
+  }
+  current_->Reset(file.path, file.levelCount);
+  std::string& out = holding_ ? held_ : out_;
+  out += "{\"type\":\"file\",\"phase\":\"";
+  out += phaseName_;
+  out += "\",\"path\":";
+  out += current_->path;
+  out += ",\"levels\":";
+  AppendInt(out, file.levelCount);
+  out += "}\n";
+}
+
+void JsonReport::FileDone() { Emit(true); }
+
+const JsonReport::FileText& JsonReport::FileOf(const LevelEntry& entry) const {
+  if (entry.HasFileName()) {
+    auto it = referenceFiles_.find(entry.fileName.get());
+    if (it != referenceFiles_.end()) return it->second;
+  }
+  return *current_;
+}
+
+void JsonReport::AppendPlace(std::string& out, const FileText& file,
+                             const LevelEntry& entry) const {
+  out += "\"path\":";
+  out += file.path;
+  out += ",\"level\":";
+  AppendInt(out, entry.levelNumber);
+  out.push_back(',');
+  AppendLines(out, entry.firstLine, entry.lastLine);
+}
+
+void JsonReport::Match(const MatchReport& m) {
+  if (!current_) return;
+  const FileText& file = FileOf(m.stored);
+  if (!matches_.empty()) matches_.push_back(',');
+  matches_.push_back('{');
+  AppendPlace(matches_, file, m.stored);
+  matches_ += ",\"mark\":\"";
+  matches_.append(m.mark);  // marks are ASCII: == ~= ## ~~ ~n~
+  matches_ += "\",\"title\":";
+  file.AppendTitle(matches_, m.stored.levelNumber);
+  // A named file may also lie in the reference folder: the path alone does not tell a
+  // reference level from an earlier level of the same named file.
+  matches_ += m.stored.HasFileName() ? ",\"phase\":\"reference\"" : ",\"phase\":\"check\"";
+  if (m.copy) matches_ += ",\"copy\":true";
+  if (m.storedCopy) matches_ += ",\"stored_copy\":true";
+  matches_.push_back('}');
+}
+
+void JsonReport::LevelDone(const LevelReport& r) {
+  if (!current_) return;
+  ++levels_;
+  switch (r.status) {
+    case LevelStatus::kUnique: ++unique_; break;
+    case LevelStatus::kDuplicate: ++duplicate_; break;
+    case LevelStatus::kInvalid: ++invalid_; break;
+    case LevelStatus::kStored: ++stored_; break;
+  }
+  // Reference titles are kept for the matches that name these levels later.
+  current_->AddTitle(r.number, r.level.title);
+
+  std::string& out = holding_ ? held_ : out_;
+  out += "{\"type\":\"level\",\"phase\":\"";
+  out += phaseName_;
+  out += "\",\"path\":";
+  out += current_->path;
+  out += ",\"level\":";
+  AppendInt(out, r.number);
+  out.push_back(',');
+  AppendLines(out, r.level.firstLine, r.level.lastLine);
+  out += ",\"title\":";
+  current_->AppendTitle(out, r.number);
+  out += ",\"author\":";
+  AppendStringOrNull(out, r.level.author);
+  out += ",\"status\":\"";
+  out += StatusName(r.status);
+  out += "\",\"problem\":";
+  switch (r.problem) {
+    case LevelProblem::kNone: out += "null"; break;
+    case LevelProblem::kNoPerson: out += "\"no person\""; break;
+    case LevelProblem::kBallsTargets: out += "\"balls != targets\""; break;
+  }
+  out += ",\"id\":";
+  if (r.id.empty()) {
+    out += "null";
+  } else {
+    out.push_back('"');
+    out.append(r.id);  // hex digits and mode letters
+    out.push_back('"');
+  }
+  out += ",\"matches\":[";
+  out += matches_;
+  out.push_back(']');
+  matches_.clear();
+  if (holding_) {
+    if (r.entry) {
+      groupSlots_.emplace_back(out.size(), r.entry);
+    } else {
+      out += ",\"group\":null";
+    }
+  }
+  out += "}\n";
+  Emit(false);
+}
+
+void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
+  const int64_t g = ++groups_;
+  groupOf_[&head] = g;
+  std::string& out = groupRecords_;
+  out += "{\"type\":\"group\",\"group\":";
+  AppendInt(out, g);
+  out += ",\"members\":[{";
+  const FileText& headFile = FileOf(head);
+  AppendPlace(out, headFile, head);
+  out += ",\"title\":";
+  headFile.AppendTitle(out, head.levelNumber);
+  out.push_back('}');
+  for (const GroupMember& member : members) {
+    const LevelEntry& m = *member.entry;
+    groupOf_[&m] = g;
+    const FileText& file = FileOf(m);
+    out += ",{";
+    AppendPlace(out, file, m);
+    out += ",\"title\":";
+    file.AppendTitle(out, m.levelNumber);
+    // The mark as the group listing prints it.
+    out += ",\"mark\":\"";
+    out.push_back(m.mark);
+    out.push_back(m.mark == '#' ? '#' : '=');
+    out += "\",\"against\":{";
+    AppendPlace(out, FileOf(*member.against), *member.against);
+    out += "}}";
+  }
+  out += "]}\n";
+}
+
+void JsonReport::GroupsDone() {
+  if (!holding_) return;
+  holding_ = false;
+  // The held records with their group numbers, then the group records.
+  size_t from = 0;
+  for (const auto& [at, entry] : groupSlots_) {
+    out_.append(held_, from, at - from);
+    out_ += ",\"group\":";
+    auto it = groupOf_.find(entry);
+    if (it == groupOf_.end()) {
+      out_ += "null";
+    } else {
+      AppendInt(out_, it->second);
+    }
+    from = at;
+    Emit(false);
+  }
+  out_.append(held_, from, std::string::npos);
+  out_ += groupRecords_;
+  std::string().swap(held_);
+  std::string().swap(groupRecords_);
+  groupSlots_ = {};
+  groupOf_ = {};
+  Emit(true);
+}

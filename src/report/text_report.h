@@ -1,0 +1,42 @@
+// The text report: the report lines of the specified format, byte for byte, and the
+// counters its totals print.
+#pragma once
+
+#include <cstdint>
+
+#include "search/report_sink.h"
+
+struct RunSettings;
+
+class TextReport : public ReportSink {
+ public:
+  // Counted in 64 bits: with -* the duplicate lines grow with the square of the number
+  // of equal levels and pass 2^31 for a reference file of a few hundred KB. They count
+  // lines (and the levels -0 hides), and run on across the phases.
+  struct Counts {
+    int64_t unique = 0;
+    int64_t duplicate = 0;
+    int64_t groups = 0;
+  };
+
+  // settings: read at each event, since the positional options change what is shown.
+  explicit TextReport(const RunSettings& settings) : settings_(settings) {}
+
+  Counts& counts() { return counts_; }
+
+  void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
+  void PathEntered(const std::string& path) override;
+  void FileSkipped(const std::string& path, SkipReason reason) override;
+  void FileStarted(const FileReport& file) override;
+  void Dump(std::string_view text) override;
+  void Problem(const CLevel& level, int32_t number, LevelProblem problem) override;
+  void Match(const MatchReport& match) override;
+  void Unique(const LevelEntry& entry) override;
+  void Ungrouped(const LevelEntry& entry) override;
+  void Group(const LevelEntry& head, const std::vector<GroupMember>& members) override;
+
+ private:
+  const RunSettings& settings_;
+  Counts counts_;
+  bool blankPending_ = false;  // group listing: a unique line after a group gets a blank line
+};
