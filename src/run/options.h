@@ -12,6 +12,7 @@ struct OptionRequests {
   std::string extractName;
   std::string jsonPath;  // --json=FILE: the last one given; "-" for standard output
   bool ids = false;      // --ids
+  std::string htmlPath;  // --html=FILE: the last one given
   std::string message;   // the message of an invalid option, with its line end
 };
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "report/fan_out.h"
+#include "report/html_report.h"
 #include "report/ids_report.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
@@ -25,6 +27,8 @@ struct Losses {
   std::string extract;  // the extract file, when a write failed after its creation
   std::string json;     // the JSON report, when a write failed after its creation
   bool jsonNotCreated = false;
+  std::string html;     // the HTML report, when it could not be written at the end
+  bool htmlNotCreated = false;
 };
 
 // Where the messages that are no report lines go: standard output beside the text
@@ -123,6 +127,10 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       messages.Say("Do not mix --ids and --json\n");
       return 1;
     }
+    if (!requests.htmlPath.empty()) {
+      messages.Say("Do not mix --ids and --html\n");
+      return 1;
+    }
     return ListIds(args);
   }
 
@@ -149,8 +157,23 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       json.reset();
     }
   }
+  // The HTML page's file is made now, so that a path that cannot be written is known at
+  // once; the page is written at the end.
+  std::unique_ptr<HtmlReport> html;
+  if (!requests.htmlPath.empty()) {
+    const std::string htmlPath = HostPath(requests.htmlPath);
+    html = std::make_unique<HtmlReport>(s, htmlPath);
+    if (html->Open()) {
+      html->SetRun(args, s.referenceFolder, LocalDateTime());
+      sinks.Add(*html);
+    } else {
+      std::fprintf(stderr, "plenvik: can not create the HTML report <%s>\n", htmlPath.c_str());
+      losses.htmlNotCreated = true;
+      html.reset();
+    }
+  }
   // One sink is told directly; the fan-out costs a call per event more.
-  ReportSink& sink = json ? static_cast<ReportSink&>(sinks) : text;
+  ReportSink& sink = json || html ? static_cast<ReportSink&>(sinks) : text;
 
   sink.PhaseStarted(ScanPhase::kReference);
   ScanPath(s.referenceFolder, sink);
@@ -170,6 +193,8 @@ int RunSequence(int argc, char** argv, Losses& losses) {
   sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
 
   if (json && !json->Close()) losses.json = requests.jsonPath;
+  // The page comes last: it reads the levels it draws back from their files.
+  if (html && !html->Write()) losses.html = html->path();
   if (s.extractFile) {
     // A file that could not be created was reported already; a write that failed later
     // is reported at the end of the run.
@@ -199,7 +224,10 @@ int RunPlenvik(int argc, char** argv) {
   if (!losses.json.empty()) {
     std::fprintf(stderr, "plenvik: could not write the JSON report <%s>\n", losses.json.c_str());
   }
+  if (!losses.html.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the HTML report <%s>\n", losses.html.c_str());
+  }
   const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
-                    losses.jsonNotCreated;
+                    losses.jsonNotCreated || !losses.html.empty() || losses.htmlNotCreated;
   return lost ? 2 : code;
 }

@@ -162,7 +162,7 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
     displayName = std::make_shared<const std::string>(
         fullName.substr(std::min(displayRootLength, fullName.size())));
   }
-  sink.FileStarted({fullName, file.LevelCount(), displayName.get()});
+  sink.FileStarted({fullName, file.LevelCount(), displayName.get(), file.digest});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   // IDs cost a hash per level: only for a sink that shows them.

@@ -69,15 +69,28 @@ run combined -C --html=page.html x.txt
 check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
   ".row.group .match": 3, ".row.dup .match": 3}}'
 
-# The page adds nothing to the other reports: the same text report without --html.
-for name in example combined; do
-  args=(-c new-levels.txt)
-  [ "$name" = combined ] && args=(-C x.txt)
-  if ! (cd "$work/$name" && "$tool" "${args[@]}" | cmp -s - report.txt); then
-    echo "FAIL $name: the text report differs with --html"
+# The page changes nothing else the run writes: the text report, the JSON report (but
+# for its first record, which lists the arguments) and the extract file are the same
+# bytes with and without --html.
+for with in 0 1; do
+  mkdir -p "$work/same$with"
+  cp -a "$root/examples/." "$work/same$with/"
+  html=()
+  [ $with = 1 ] && html=(--html=page.html)
+  run same$with -c -* -m -uunique.txt --json=report.jsonl "${html[@]}" new-levels.txt
+  sed -i 1d "$work/same$with/report.jsonl"
+done
+for output in report.txt report.jsonl unique.txt; do
+  if ! cmp "$work/same0/$output" "$work/same1/$output"; then
+    echo "FAIL: $output differs with --html"
     failed=1
   fi
 done
+[ -f "$work/same1/page.html" ] || { echo "FAIL: no page beside the other reports"; failed=1; }
+if ! (cd "$work/combined" && "$tool" -C x.txt | cmp -s - report.txt); then
+  echo "FAIL: the combined run's text report differs with --html"
+  failed=1
+fi
 
 node "$here/check_page.mjs" "${pages[@]}" || failed=1
 exit $failed
