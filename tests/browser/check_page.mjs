@@ -7,6 +7,7 @@
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
 // work (the canonical-forms button opens every <details class="canon"> and closes them).
+// With "screenshotOpen": true the screenshot shows the canonical forms open.
 // Prints the load time of each page (until the first frames after the load event are
 // drawn) and what failed; exits 1 when anything failed.
 import { createHash } from 'node:crypto';
@@ -112,12 +113,17 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
       await button.click();
       const open = await page.locator('details.canon[open]').count();
       if (open !== detailCount) fail(`the button opened ${open} of ${detailCount} canonical forms`);
+      if (screenshot && expect.screenshotOpen) {
+        await page.screenshot({ path: screenshot, fullPage: true });
+      }
       await button.click();
       const still = await page.locator('details.canon[open]').count();
       if (still !== 0) fail(`the button left ${still} canonical forms open`);
     }
 
-    if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
+    if (screenshot && !expect.screenshotOpen) {
+      await page.screenshot({ path: screenshot, fullPage: true });
+    }
     console.log(`${pagePath}: loaded in ${loadMs} ms`);
   } catch (error) {
     fail(`could not check the page: ${error.message}`);

@@ -45,7 +45,14 @@ cp -a "$root/examples/." "$work/example/"
 run example -c --html=page.html new-levels.txt
 check example '{"counts": {"svg.lv": 18, ".row.dup": 3, "details.canon": 3,
   ".grid.unique figure": 5, ".grid.invalid figure": 1, ".lv.note": 0, "tr.frow": 3,
-  "svg.bar": 3}}' "$out/example.png"
+  "svg.bar": 3}, "screenshotOpen": true}' "$out/example.png"
+
+# -0 and -= hide lines of the text report, nothing of the page.
+mkdir -p "$work/hidden"
+cp -a "$root/examples/." "$work/hidden/"
+run hidden -c -0 -= --html=page.html new-levels.txt
+check hidden '{"counts": {"svg.lv": 18, ".row.dup": 3, ".grid.unique figure": 5,
+  ".grid.invalid figure": 1}}'
 
 # Hostile text: a reference file named like markup holding a level titled like markup
 # (and a title in Windows-1252), matched by a named level, so that the file name and the
