@@ -108,6 +108,9 @@ class OutputFile {
 
 // Renames a file, replacing the target; false when the host refused.
 bool RenameFile(const std::string& from, const std::string& to);
+// Whether a file could be made at path: the folder it names (the working folder when
+// it names none) exists and may be written.
+bool CanCreateFileIn(const std::string& path);
 // Removes a file; false when there was none or the host refused.
 bool RemoveFile(const std::string& path);
 

@@ -868,24 +868,16 @@ std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode
   return words;
 }
 
-HtmlPageFile::~HtmlPageFile() {
-  if (!pending_) return;
-  file_.Close();
-  RemoveFile(path_ + ".tmp");
-}
-
-bool HtmlPageFile::Create() {
-  pending_ = file_.Create(path_ + ".tmp");
-  return pending_;
-}
-
-bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
-  if (!pending_) return false;
+bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) const {
   DrawingPlan plan(limits.drawings, limits.drawingBytes);
   const Layout layout = PlanPage(model, plan);
   MakeDrawings(model, plan);
 
-  PageOut page(file_);
+  const std::string temporary = path_ + ".tmp";
+  OutputFile file;
+  if (!file.Create(temporary)) return false;
+
+  PageOut page(file);
   std::string& out = page.text();
   AppendHead(out, model, plan);
   out += "<main>\n";
@@ -944,9 +936,7 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
   out += kScript;
   out += "</script>\n</body></html>\n";
   page.Flush(true);
-  const std::string temporary = path_ + ".tmp";
-  pending_ = false;
-  if (!file_.Close() || !RenameFile(temporary, path_)) {
+  if (!file.Close() || !RenameFile(temporary, path_)) {
     RemoveFile(temporary);
     return false;
   }
@@ -954,6 +944,5 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) {
 }
 
 bool WriteHtmlPage(const PageModel& model, const std::string& path, const PageLimits& limits) {
-  HtmlPageFile file(path);
-  return file.Create() && file.Write(model, limits);
+  return HtmlPageFile(path).Write(model, limits);
 }

@@ -116,29 +116,26 @@ struct PageLimits {
 std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode, bool copy,
                       bool storedCopy);
 
-// The page's file: made as path + ".tmp" when the run starts, so that a path that cannot
-// be written is known at once, and renamed to path once the page is complete, so that a
-// failed or interrupted run never leaves a page that looks whole.
+// The page's file. The page is written to path + ".tmp" and renamed to path once
+// complete, so that a failed or interrupted run never leaves a page that looks whole. It
+// is made only then, at the end of the run, so that a page inside a folder the run
+// reads never shows in the run's reports.
 class HtmlPageFile {
  public:
   explicit HtmlPageFile(std::string path) : path_(std::move(path)) {}
-  ~HtmlPageFile();  // removes a temporary file that was not completed
-  HtmlPageFile(const HtmlPageFile&) = delete;
-  HtmlPageFile& operator=(const HtmlPageFile&) = delete;
 
-  // Creates the temporary file; false when it cannot be created.
-  bool Create();
-  // Writes the page into it, reading the drawn levels back, and renames it to the path.
-  // False, and no file left behind, when anything failed (Create too).
-  bool Write(const PageModel& model, const PageLimits& limits = PageLimits());
+  // Whether the page's folder exists and may be written, for telling at the start of
+  // the run that the page cannot be made.
+  bool CanCreate() const { return CanCreateFileIn(path_); }
+  // Writes the page, reading the drawn levels back, and renames it to the path. False,
+  // and no file left behind, when anything failed.
+  bool Write(const PageModel& model, const PageLimits& limits = PageLimits()) const;
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
-  OutputFile file_;
-  bool pending_ = false;  // the temporary file exists and is not renamed
 };
 
-// Create and Write in one.
+// HtmlPageFile(path).Write(model, limits).
 bool WriteHtmlPage(const PageModel& model, const std::string& path,
                    const PageLimits& limits = PageLimits());

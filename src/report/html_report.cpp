@@ -30,8 +30,6 @@ HtmlReport::HtmlReport(const RunSettings& settings, std::string path,
                        const HtmlReportLimits& limits)
     : settings_(settings), limits_(limits), file_(std::move(path)) {}
 
-bool HtmlReport::Open() { return file_.Create(); }
-
 void HtmlReport::SetRun(const std::vector<std::string>& args, const std::string& referenceFolder,
                         const std::string& date) {
   model_.args = args;

@@ -30,8 +30,9 @@ class HtmlReport : public ReportSink {
   HtmlReport(const RunSettings& settings, std::string path,
              const HtmlReportLimits& limits = HtmlReportLimits());
 
-  // Creates the page's temporary file; false when it cannot be created.
-  bool Open();
+  // Whether the page can be made where it is asked for (its folder exists and may be
+  // written); the page itself is made by Write.
+  bool CanCreate() const { return file_.CanCreate(); }
   // What was run, for the head of the page.
   void SetRun(const std::vector<std::string>& args, const std::string& referenceFolder,
               const std::string& date);

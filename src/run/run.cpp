@@ -157,13 +157,12 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       json.reset();
     }
   }
-  // The HTML page's file is made now, so that a path that cannot be written is known at
-  // once; the page is written at the end.
+  // The page is written at the end; a folder it cannot be written to is told now.
   std::unique_ptr<HtmlReport> html;
   if (!requests.htmlPath.empty()) {
     const std::string htmlPath = HostPath(requests.htmlPath);
     html = std::make_unique<HtmlReport>(s, htmlPath);
-    if (html->Open()) {
+    if (html->CanCreate()) {
       html->SetRun(args, s.referenceFolder, LocalDateTime());
       sinks.Add(*html);
     } else {

@@ -78,12 +78,12 @@ check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
 
 # The page changes nothing else the run writes: the text report, the JSON report (but
 # for its first record, which lists the arguments) and the extract file are the same
-# bytes with and without --html.
+# bytes with and without --html, also when the page goes into the reference folder.
 for with in 0 1; do
   mkdir -p "$work/same$with"
   cp -a "$root/examples/." "$work/same$with/"
   html=()
-  [ $with = 1 ] && html=(--html=page.html)
+  [ $with = 1 ] && html=(--html=Collections/page.html)
   run same$with -c -* -m -uunique.txt --json=report.jsonl "${html[@]}" new-levels.txt
   sed -i 1d "$work/same$with/report.jsonl"
 done
@@ -93,7 +93,7 @@ for output in report.txt report.jsonl unique.txt; do
     failed=1
   fi
 done
-[ -f "$work/same1/page.html" ] || { echo "FAIL: no page beside the other reports"; failed=1; }
+[ -f "$work/same1/Collections/page.html" ] || { echo "FAIL: no page beside the other reports"; failed=1; }
 if ! (cd "$work/combined" && "$tool" -C x.txt | cmp -s - report.txt); then
   echo "FAIL: the combined run's text report differs with --html"
   failed=1

@@ -154,22 +154,14 @@ TEST(HtmlPageTest, ChangedVanishedAndHugeLevelsGetANoteInsteadOfADrawing) {
   EXPECT_LT(page.size(), size_t{200000});
 }
 
-TEST(HtmlPageTest, FailedOrUnfinishedWriteLeavesNoPage) {
+TEST(HtmlPageTest, FailedWriteLeavesNoPage) {
   PageFixture fx;
   const std::string path = fx.dir().path() + "/missing/page.html";
   EXPECT_FALSE(WriteHtmlPage(fx.model(), path));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-
-  // A run that ends before the page is written leaves neither file.
-  const std::string unfinished = fx.dir().path() + "/unfinished.html";
-  {
-    HtmlPageFile page(unfinished);
-    ASSERT_TRUE(page.Create());
-    EXPECT_TRUE(std::filesystem::exists(unfinished + ".tmp"));
-  }
-  EXPECT_FALSE(std::filesystem::exists(unfinished + ".tmp"));
-  EXPECT_FALSE(std::filesystem::exists(unfinished));
+  EXPECT_FALSE(HtmlPageFile(path).CanCreate());
+  EXPECT_TRUE(HtmlPageFile(fx.dir().path() + "/page.html").CanCreate());
 }
 
 TEST(MarkWordsTest, FollowModeMarkAndCopies) {

@@ -35,7 +35,7 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
   RunSettings settings;
   settings.checkReference = true;
   HtmlReport report(settings, dir.path() + "/page.html", limits);
-  EXPECT_TRUE(report.Open());
+  EXPECT_TRUE(report.CanCreate());
   report.SetRun({"-c", "new.txt"}, "Collections", "today");
 
   const std::string refPath = dir.Write("ref.txt", JoinLines({"#####", "#@$.#", "#####"}));
