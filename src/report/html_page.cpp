@@ -56,6 +56,8 @@ constexpr std::string_view kStyle =
     ".note-text{color:#6a5f4d;font-style:italic}"
     "button{font:inherit;margin:10px 0;padding:4px 12px}"
     "details.files summary{cursor:pointer;margin:8px 0 4px;color:#555}"
+    ".dups td:nth-child(1),.dups td:nth-child(5){text-align:right}"
+    ".dups td:nth-child(7){font-family:ui-monospace,monospace;word-break:break-all}"
     "section.file,.row.group{content-visibility:auto;contain-intrinsic-size:auto 600px}";
 
 constexpr std::string_view kScript =
@@ -68,7 +70,7 @@ constexpr std::string_view kScript =
     "b.textContent=open?'Hide all canonical forms':'Show all canonical forms';});})();";
 
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'sha256-NCoouenK6UaLs47FNsQhj/3R7RNf0YLRaqiWQqVMNCc='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
+    "default-src 'none'; style-src 'sha256-Q1f8v9ipHtK7UGE/KuIby7tB4Yaz+4GOqmP71JkOlqc='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
 
 // Drawings fit a box of this many pixels, with squares of at most kMaxSquare pixels.
@@ -514,10 +516,11 @@ void AppendGroupRow(std::string& out, const PageModel& model, const DrawingPlan&
   out += "</div>\n";
 }
 
-// Rows past the cap: one table line per match.
+// Rows past the cap: one table line per match, in lean markup (no end tags, no cell
+// classes) since there may be many thousands of them.
 void AppendTextRows(std::string& out, const PageModel& model, const std::vector<size_t>& rows) {
   if (rows.empty()) return;
-  out += "<table class=\"list\"><thead><tr><th>level</th><th>lines</th><th>title</th>"
+  out += "<table class=\"list dups\"><thead><tr><th>level</th><th>lines</th><th>title</th>"
          "<th>is</th><th>level</th><th>lines</th><th>file</th></tr></thead><tbody>\n";
   for (size_t i : rows) {
     const PageRow& row = model.rows[i];
@@ -525,27 +528,26 @@ void AppendTextRows(std::string& out, const PageModel& model, const std::vector<
     for (const PageMatch& m : row.matches) {
       out += "<tr class=\"trow\">";
       if (first) {
-        out += "<td class=\"num\">" + std::to_string(row.level.number) + "</td><td>";
+        out += "<td>" + std::to_string(row.level.number) + "<td>";
         out += std::to_string(row.level.firstLine) + "\u2013" + std::to_string(row.level.lastLine);
-        out += "</td><td>";
+        out += "<td>";
         Html(out, row.title);
-        out += "</td>";
       } else {
-        out += "<td></td><td></td><td></td>";
+        out += "<td><td><td>";
       }
       out += "<td>";
       Html(out, MarkWords(m.mark, model.stripMode, model.checkMode, m.copy, m.storedCopy));
       out += " <code>";
       Html(out, m.mark);
-      out += "</code></td><td class=\"num\">" + std::to_string(m.stored.number) + "</td><td>";
+      out += "</code><td>" + std::to_string(m.stored.number) + "<td>";
       out += std::to_string(m.stored.firstLine) + "\u2013" + std::to_string(m.stored.lastLine);
-      out += "</td><td class=\"path\">";
+      out += "<td>";
       if (m.stored.file == row.level.file) {
         out += "this file";
       } else {
         Html(out, PathOf(model, m.stored.file));
       }
-      out += "</td></tr>\n";
+      out += '\n';
       first = false;
     }
   }
@@ -654,7 +656,7 @@ void AppendFileTable(std::string& out, const PageModel& model) {
   for (size_t i = 0; i < model.files.size(); ++i) {
     const PageFile& f = model.files[i];
     out += "<tr class=\"frow\"><td class=\"path\">";
-    if (f.skipped.empty() && (!f.reference || model.checkReference)) {
+    if (f.skipped.empty() && f.levels > 0 && (!f.reference || model.checkReference)) {
       out += "<a href=\"#f" + std::to_string(i) + "\">";
       Html(out, f.path);
       out += "</a>";
@@ -807,8 +809,9 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
   if (uniqueCounted > 0) {
     out += "<p class=\"note-text unlisted\">" +
            Plural(uniqueCounted, "unique level is", "unique levels are") +
-           " counted but not drawn (the page draws at most " + std::to_string(plan.cap()) +
-           " levels); <code>--json=FILE</code> lists them all.</p>\n";
+           " counted but not drawn (the page draws at most ";
+    AppendCount(out, plan.cap());
+    out += " levels); <code>--json=FILE</code> lists them all.</p>\n";
   }
   out += "</section>\n";
 }
@@ -918,6 +921,7 @@ bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) const
       const PageFile& pf = model.files[f];
       if (pf.reference != reference || !pf.skipped.empty()) continue;
       any = true;
+      if (pf.levels == 0) continue;  // the table of files lists it
       const size_t begin = row;
       while (row < model.rows.size() && model.rows[row].level.file == static_cast<int32_t>(f)) {
         ++row;
