@@ -7,10 +7,10 @@
 // the run record and end with the check phase's totals. One run in two also writes
 // the HTML page, whose every tag must be one the page writer writes: text from the file
 // never becomes markup.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -102,10 +102,11 @@ void CheckJsonReport(const std::string& path) {
 // holds exactly its one style sheet and one script.
 void CheckHtmlPage(const std::string& path) {
   static const std::vector<std::string> kTags = {
-      "!DOCTYPE", "html", "head", "meta", "title", "style", "body", "header", "h1", "h2",
-      "h3", "h4", "dl", "dt", "dd", "code", "span", "table", "thead", "tbody", "tr", "th",
-      "td", "details", "summary", "svg", "path", "circle", "rect", "p", "button", "main",
-      "section", "div", "figure", "figcaption", "b", "br", "q", "a", "ul", "li", "script"};
+      "!DOCTYPE", "html",  "head", "meta",   "title", "style",   "body",    "header", "h1",
+      "h2",       "h3",    "h4",   "dl",     "dt",    "dd",      "code",    "span",   "table",
+      "thead",    "tbody", "tr",   "th",     "td",    "details", "summary", "svg",    "path",
+      "circle",   "rect",  "p",    "button", "main",  "section", "div",     "figure", "figcaption",
+      "b",        "br",    "q",    "a",      "ul",    "li",      "script"};
   const std::string page = ReadFile(path);
   size_t styles = 0;
   size_t scripts = 0;
@@ -113,8 +114,8 @@ void CheckHtmlPage(const std::string& path) {
     size_t begin = at + 1;
     if (begin < page.size() && page[begin] == '/') ++begin;
     size_t end = begin;
-    while (end < page.size() && (std::isalnum(static_cast<unsigned char>(page[end])) ||
-                                 page[end] == '!')) {
+    while (end < page.size() &&
+           (std::isalnum(static_cast<unsigned char>(page[end])) || page[end] == '!')) {
       ++end;
     }
     const std::string tag = page.substr(begin, end - begin);

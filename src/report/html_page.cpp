@@ -70,7 +70,9 @@ constexpr std::string_view kScript =
     "b.textContent=open?'Hide all canonical forms':'Show all canonical forms';});})();";
 
 constexpr std::string_view kPolicy =
-    "default-src 'none'; style-src 'sha256-Q1f8v9ipHtK7UGE/KuIby7tB4Yaz+4GOqmP71JkOlqc='; script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
+    "default-src 'none'; "
+    "style-src 'sha256-Q1f8v9ipHtK7UGE/KuIby7tB4Yaz+4GOqmP71JkOlqc='; "
+    "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
 
 // Drawings fit a box of this many pixels, with squares of at most kMaxSquare pixels.
@@ -157,7 +159,8 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
   std::vector<int32_t> order(drawings.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
   std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return drawings[static_cast<size_t>(a)].level.file < drawings[static_cast<size_t>(b)].level.file;
+    return drawings[static_cast<size_t>(a)].level.file <
+           drawings[static_cast<size_t>(b)].level.file;
   });
   size_t used = 0;
   std::string shapes;
@@ -475,13 +478,13 @@ const std::string& SideTitle(const DrawingPlan& plan, int32_t drawing) {
 void AppendDuplicateRow(std::string& out, const PageModel& model, const DrawingPlan& plan,
                         const PageRow& row, const RowDrawings& r) {
   out += "<div class=\"row dup\">";
-  AppendFigure(out, model, plan, r.level, row.level.file, row.title,
-               row.problem.empty() ? std::string()
-                                   : "<span class=\"prob\">" + [&] {
-                                       std::string p;
-                                       Html(p, row.problem);
-                                       return p;
-                                     }() + "</span>");
+  AppendFigure(
+      out, model, plan, r.level, row.level.file, row.title,
+      row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
+        std::string p;
+        Html(p, row.problem);
+        return p;
+      }() + "</span>");
   bool anyCopy = false;
   for (size_t k = 0; k < row.matches.size(); ++k) {
     const PageMatch& m = row.matches[k];
@@ -520,8 +523,9 @@ void AppendGroupRow(std::string& out, const PageModel& model, const DrawingPlan&
 // classes) since there may be many thousands of them.
 void AppendTextRows(std::string& out, const PageModel& model, const std::vector<size_t>& rows) {
   if (rows.empty()) return;
-  out += "<table class=\"list dups\"><thead><tr><th>level</th><th>lines</th><th>title</th>"
-         "<th>is</th><th>level</th><th>lines</th><th>file</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"list dups\"><thead><tr><th>level</th><th>lines</th><th>title</th>"
+      "<th>is</th><th>level</th><th>lines</th><th>file</th></tr></thead><tbody>\n";
   for (size_t i : rows) {
     const PageRow& row = model.rows[i];
     bool first = true;
@@ -557,8 +561,9 @@ void AppendTextRows(std::string& out, const PageModel& model, const std::vector<
 void AppendGroupTextRows(std::string& out, const PageModel& model,
                          const std::vector<size_t>& groups) {
   if (groups.empty()) return;
-  out += "<table class=\"list\"><thead><tr><th>group</th><th>level</th><th>lines</th>"
-         "<th>file</th><th>is</th><th>measured against</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"list\"><thead><tr><th>group</th><th>level</th><th>lines</th>"
+      "<th>file</th><th>is</th><th>measured against</th></tr></thead><tbody>\n";
   for (size_t g : groups) {
     const PageGroup& group = model.groups[g];
     auto side = [&](const PageLevel& l) {
@@ -578,7 +583,8 @@ void AppendGroupTextRows(std::string& out, const PageModel& model,
       Html(out, MarkWords(m.mark, model.stripMode, model.checkMode, false, false));
       out += " <code>";
       Html(out, m.mark);
-      out += "</code></td><td>level " + std::to_string(m.against.number) + " of <span class=\"path\">";
+      out +=
+          "</code></td><td>level " + std::to_string(m.against.number) + " of <span class=\"path\">";
       Html(out, PathOf(model, m.against.file));
       out += "</span></td></tr>\n";
     }
@@ -598,8 +604,7 @@ void AppendBar(std::string& out, const PageFile& file, int64_t widest) {
     if (n <= 0) continue;
     out += "<rect class=\"";
     out += cls;
-    out += "\" x=\"" + std::to_string(x) + "\" width=\"" + std::to_string(n) +
-           "\" height=\"1\"/>";
+    out += "\" x=\"" + std::to_string(x) + "\" width=\"" + std::to_string(n) + "\" height=\"1\"/>";
     x += n;
   }
   out += "</svg>";
@@ -625,11 +630,18 @@ void AppendKey(std::string& out) {
   static constexpr Key kKeys[] = {
       {"wall", "<path class=\"w\" d=\"M0 0h1v1h-1z\"/>"},
       {"floor", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/>"},
-      {"target", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 .16l.34.34-.34.34-.34-.34z\"/>"},
-      {"box", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"b\" d=\"M.12 .12h.76v.76h-.76z\"/>"},
-      {"box on target", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"B\" d=\"M.12 .12h.76v.76h-.76z\"/>"},
-      {"man", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
-      {"man on target", "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 .16l.34.34-.34.34-.34-.34z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+      {"target",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 "
+       ".16l.34.34-.34.34-.34-.34z\"/>"},
+      {"box",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"b\" d=\"M.12 .12h.76v.76h-.76z\"/>"},
+      {"box on target",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"B\" d=\"M.12 .12h.76v.76h-.76z\"/>"},
+      {"man",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+      {"man on target",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 "
+       ".16l.34.34-.34.34-.34-.34z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
   };
   out += "<p class=\"keys\">";
   for (const Key& k : kKeys) {
@@ -650,9 +662,10 @@ void AppendFileTable(std::string& out, const PageModel& model) {
                                              : "<details class=\"files\" open>";
   out += "<summary>" + Plural(static_cast<int64_t>(model.files.size()), "file", "files") +
          "</summary>\n";
-  out += "<table class=\"files\"><thead><tr><th>file</th><th class=\"num\">levels</th>"
-         "<th class=\"num\">unique</th><th class=\"num\">duplicate</th>"
-         "<th class=\"num\">invalid</th><th></th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"files\"><thead><tr><th>file</th><th class=\"num\">levels</th>"
+      "<th class=\"num\">unique</th><th class=\"num\">duplicate</th>"
+      "<th class=\"num\">invalid</th><th></th></tr></thead><tbody>\n";
   for (size_t i = 0; i < model.files.size(); ++i) {
     const PageFile& f = model.files[i];
     out += "<tr class=\"frow\"><td class=\"path\">";
@@ -683,14 +696,17 @@ void AppendFileTable(std::string& out, const PageModel& model) {
 }
 
 void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan) {
-  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
   out += kPolicy;
-  out += "\">\n<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
-         "<title>plenvik report</title>\n<style>";
+  out +=
+      "\">\n<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+      "<title>plenvik report</title>\n<style>";
   out += kStyle;
-  out += "</style>\n</head>\n<body>\n<header><h1>plenvik report</h1>\n<dl class=\"run\">"
-         "<dt>command</dt><dd><code id=\"command\">plenvik";
+  out +=
+      "</style>\n</head>\n<body>\n<header><h1>plenvik report</h1>\n<dl class=\"run\">"
+      "<dt>command</dt><dd><code id=\"command\">plenvik";
   for (const std::string& arg : model.args) {
     out += ' ';
     AppendArgument(out, arg);
@@ -703,9 +719,10 @@ void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& pla
   Html(out, model.version);
   out += "</dd></dl>\n";
 
-  out += "<table class=\"totals\"><thead><tr><th></th><th class=\"num\">levels</th>"
-         "<th class=\"num\">unique</th><th class=\"num\">duplicate</th>"
-         "<th class=\"num\">invalid</th><th class=\"num\">groups</th></tr></thead><tbody>\n";
+  out +=
+      "<table class=\"totals\"><thead><tr><th></th><th class=\"num\">levels</th>"
+      "<th class=\"num\">unique</th><th class=\"num\">duplicate</th>"
+      "<th class=\"num\">invalid</th><th class=\"num\">groups</th></tr></thead><tbody>\n";
   if (model.reference.present) AppendTotalsRow(out, "reference folder", model.reference);
   if (model.check.present) AppendTotalsRow(out, "checked files", model.check);
   out += "</tbody></table>\n";
@@ -714,11 +731,13 @@ void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& pla
   AppendCount(out, plan.cap());
   out += " levels, duplicates first; it draws ";
   AppendCount(out, plan.used());
-  out += ". Past that, duplicates are listed as text and unique levels are counted; "
-         "<code>--json=FILE</code> lists every level.</p>\n";
+  out +=
+      ". Past that, duplicates are listed as text and unique levels are counted; "
+      "<code>--json=FILE</code> lists every level.</p>\n";
   AppendKey(out);
-  out += "<button id=\"canon-all\" type=\"button\" aria-pressed=\"false\">"
-         "Show all canonical forms</button>\n</header>\n";
+  out +=
+      "<button id=\"canon-all\" type=\"button\" aria-pressed=\"false\">"
+      "Show all canonical forms</button>\n</header>\n";
 }
 
 void AppendFileSection(std::string& out, const PageModel& model, const DrawingPlan& plan,
@@ -748,8 +767,8 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
   }
   AppendTextRows(out, model, textRows);
   if (f.duplicateNotListed > 0) {
-    out += "<p class=\"note-text\">" + Plural(f.duplicateNotListed, "more duplicate level is",
-                                              "more duplicate levels are") +
+    out += "<p class=\"note-text\">" +
+           Plural(f.duplicateNotListed, "more duplicate level is", "more duplicate levels are") +
            " counted but not listed; <code>--json=FILE</code> lists them.</p>\n";
   }
 
@@ -796,12 +815,13 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
       ++uniqueCounted;
       continue;
     }
-    AppendFigure(grid, model, plan, layout.rows[i].level, fileIndex, row.title,
-                 row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
-                   std::string p;
-                   Html(p, row.problem);
-                   return p;
-                 }() + "</span>");
+    AppendFigure(
+        grid, model, plan, layout.rows[i].level, fileIndex, row.title,
+        row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
+          std::string p;
+          Html(p, row.problem);
+          return p;
+        }() + "</span>");
   }
   if (!grid.empty()) {
     out += "<h4>Unique levels</h4>\n<div class=\"grid unique\">" + grid + "</div>\n";

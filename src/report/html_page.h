@@ -82,8 +82,8 @@ struct PageModel {
   std::string referenceFolder;
   std::string date;
   std::string version;
-  int32_t stripMode = 0;  // 1 -b, 2 -t
-  char checkMode = 0;     // 0, 'E', 'T', 'i'
+  int32_t stripMode = 0;        // 1 -b, 2 -t
+  char checkMode = 0;           // 0, 'E', 'T', 'i'
   bool checkReference = false;  // -c: the reference folder's levels have verdicts
   bool combined = false;        // -C: its duplicates are shown as groups
 

@@ -8,18 +8,24 @@ namespace {
 
 const char* SkipWords(SkipReason reason) {
   switch (reason) {
-    case SkipReason::kMissing: return "no such file or folder";
-    case SkipReason::kBinary: return "a binary file";
-    case SkipReason::kUnreadable: return "the file could not be opened";
+    case SkipReason::kMissing:
+      return "no such file or folder";
+    case SkipReason::kBinary:
+      return "a binary file";
+    case SkipReason::kUnreadable:
+      return "the file could not be opened";
   }
   return "";
 }
 
 const char* ProblemWords(LevelProblem problem) {
   switch (problem) {
-    case LevelProblem::kNone: return "";
-    case LevelProblem::kNoPerson: return "no person";
-    case LevelProblem::kBallsTargets: return "balls != targets";
+    case LevelProblem::kNone:
+      return "";
+    case LevelProblem::kNoPerson:
+      return "no person";
+    case LevelProblem::kBallsTargets:
+      return "balls != targets";
   }
   return "";
 }
@@ -105,10 +111,18 @@ void HtmlReport::LevelDone(const LevelReport& r) {
   PageFile& file = model_.files[static_cast<size_t>(current_)];
   ++totals_.levels;
   switch (r.status) {
-    case LevelStatus::kUnique: ++file.unique, ++totals_.unique; break;
-    case LevelStatus::kDuplicate: ++file.duplicate, ++totals_.duplicate; break;
-    case LevelStatus::kInvalid: ++file.invalid, ++totals_.invalid; break;
-    case LevelStatus::kStored: ++file.stored; break;
+    case LevelStatus::kUnique:
+      ++file.unique, ++totals_.unique;
+      break;
+    case LevelStatus::kDuplicate:
+      ++file.duplicate, ++totals_.duplicate;
+      break;
+    case LevelStatus::kInvalid:
+      ++file.invalid, ++totals_.invalid;
+      break;
+    case LevelStatus::kStored:
+      ++file.stored;
+      break;
   }
 
   // Without -c the reference levels get no verdict: the page only counts them.

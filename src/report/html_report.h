@@ -56,9 +56,9 @@ class HtmlReport : public ReportSink {
   HtmlReportLimits limits_;
   HtmlPageFile file_;
   PageModel model_;
-  bool reference_ = true;  // the phase
-  PageTotals totals_;      // of the phase
-  int32_t current_ = -1;   // the file being read
+  bool reference_ = true;                                           // the phase
+  PageTotals totals_;                                               // of the phase
+  int32_t current_ = -1;                                            // the file being read
   std::unordered_map<const std::string*, int32_t> referenceFiles_;  // by display name
   std::vector<PageMatch> pending_;  // matches of the level being read
   bool pendingCut_ = false;         // some of its matches were past the limit

@@ -86,8 +86,7 @@ TileGrid DrawnGrid(const CLevel& level) {
     const int64_t p = stack.back();
     stack.pop_back();
     const int64_t column = p % fw;
-    const int64_t next[4] = {column > 0 ? p - 1 : -1, column + 1 < fw ? p + 1 : -1, p - fw,
-                             p + fw};
+    const int64_t next[4] = {column > 0 ? p - 1 : -1, column + 1 < fw ? p + 1 : -1, p - fw, p + fw};
     for (int64_t q : next) {
       if (q < 0 || q >= count || outside[static_cast<size_t>(q)] || !open(q)) continue;
       outside[static_cast<size_t>(q)] = 1;
@@ -103,8 +102,8 @@ TileGrid DrawnGrid(const CLevel& level) {
       const size_t from = static_cast<size_t>(int64_t{row + 1} * fw + column + 1);
       const uint8_t cell = level.cells[from];
       uint8_t square = (cell & kWallMask) != 0 ? kSquareWall
-                       : outside[from]          ? kSquareOutside
-                                                : kSquareFloor;
+                       : outside[from]         ? kSquareOutside
+                                               : kSquareFloor;
       if ((cell & kWallMask) == 0) {
         if (cell & kBox) square |= kSquareBox;
         if (cell & kTarget) square |= kSquareTarget;
@@ -127,8 +126,7 @@ TileGrid DrawnGrid(const CLevel& level) {
 TileGrid SymbolGrid(const std::vector<uint8_t>& symbols, int32_t width, int32_t height,
                     int64_t man) {
   TileGrid grid;
-  if (width < 0 || height < 0 ||
-      static_cast<int64_t>(symbols.size()) < int64_t{width} * height) {
+  if (width < 0 || height < 0 || static_cast<int64_t>(symbols.size()) < int64_t{width} * height) {
     return grid;
   }
   grid.width = width + 2;
@@ -185,8 +183,8 @@ bool AppendTileShapes(std::string& out, const TileGrid& grid) {
   AppendRuns(d, grid, kSquareWall);
   AppendPath(out, "w", d);
   d.clear();
-  // A target is a diamond in the middle of its square, its corners showing past the man; a box a square inset from
-  // its edges, in another colour when it stands on a target.
+  // A target is a diamond in the middle of its square, its corners showing past the man; a box a
+  // square inset from its edges, in another colour when it stands on a target.
   AppendMarks(d, grid, kSquareTarget, ".5", ".16", "l.34.34-.34.34-.34-.34z");
   AppendPath(out, "t", d);
   d.clear();

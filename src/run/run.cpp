@@ -27,7 +27,7 @@ struct Losses {
   std::string extract;  // the extract file, when a write failed after its creation
   std::string json;     // the JSON report, when a write failed after its creation
   bool jsonNotCreated = false;
-  std::string html;     // the HTML report, when it could not be written at the end
+  std::string html;  // the HTML report, when it could not be written at the end
   bool htmlNotCreated = false;
 };
 

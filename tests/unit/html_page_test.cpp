@@ -42,8 +42,8 @@ class PageFixture {
     levels_.emplace_back();
     for (int k = 1; k <= parsed.LevelCount(); ++k) {
       const CLevel& l = *parsed.levels[static_cast<size_t>(k)];
-      levels_.back().push_back({static_cast<int32_t>(model_.files.size() - 1), k, l.firstLine,
-                                l.lastLine});
+      levels_.back().push_back(
+          {static_cast<int32_t>(model_.files.size() - 1), k, l.firstLine, l.lastLine});
     }
     return static_cast<int32_t>(model_.files.size() - 1);
   }

@@ -116,8 +116,7 @@ TEST(HtmlReportTest, CountsWhatIsPastItsLimits) {
         << c.name;
     // Unique levels: no more kept than the page can draw, and the drawings went to the
     // duplicates and the reference level: all seven counted, none drawn.
-    EXPECT_NE(page.find("7 unique levels are counted but not drawn"), std::string::npos)
-        << c.name;
+    EXPECT_NE(page.find("7 unique levels are counted but not drawn"), std::string::npos) << c.name;
   }
 }
 

@@ -26,8 +26,8 @@ std::string Bytes(size_t n) {
 TEST(ContentDigestTest, ParserDigestIsTheHashOfEveryByte) {
   // Sizes around the reader's 64 KiB window.
   TempDir dir;
-  for (size_t n : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
-                   size_t{200000}}) {
+  for (size_t n :
+       {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{200000}}) {
     std::string bytes = Bytes(n);
     if (n > 10) bytes.replace(0, 10, "#####\n#@$.");
     const std::string path = dir.Write("f.txt", bytes);
