@@ -15,6 +15,12 @@ if ! command -v node > /dev/null || ! command -v npm > /dev/null ||
   [ ! -x "${CHROMIUM:-/usr/bin/chromium}" ]; then
   "$root/scripts/setup.sh" test
 fi
+for need in node npm "${CHROMIUM:-/usr/bin/chromium}"; do
+  if ! command -v "$need" > /dev/null; then
+    echo "FAIL: the browser test needs $need (Debian packages nodejs, npm, chromium)"
+    exit 1
+  fi
+done
 if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
