@@ -14,7 +14,7 @@
 set -euo pipefail
 
 tool_packages=(cmake g++ make pkg-config libxxhash-dev)
-test_packages=(libgtest-dev nlohmann-json3-dev clang chromium fonts-liberation groff-base man-db)
+test_packages=(libgtest-dev nlohmann-json3-dev clang chromium fonts-liberation groff-base man-db python3)
 bench_packages=(libbenchmark-dev xz-utils time python3)
 
 mode=${1:-}

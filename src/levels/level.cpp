@@ -6,17 +6,17 @@
 
 namespace {
 
-// Cell byte of every level character, and whether it is a man; a table lookup keeps
-// the per-character work free of branches.
+// Cell byte of every level character, with kManMark added for a man; one table lookup
+// keeps the per-character work free of branches.
+constexpr uint8_t kManMark = 0x80;
 struct CharTable {
   uint8_t cell[256] = {};
-  bool man[256] = {};
   constexpr CharTable() {
     for (unsigned char c : {'#', 'W', 'w'}) cell[c] = kDrawnWall;
     for (unsigned char c : {'$', 'b'}) cell[c] = kBox;
     for (unsigned char c : {'*', 'B'}) cell[c] = kBox | kTarget;
     for (unsigned char c : {'.', 'o', '+', 'M', 'P'}) cell[c] = kTarget;
-    for (unsigned char c : {'+', 'M', 'P', '@', 'm', 'p'}) man[c] = true;
+    for (unsigned char c : {'+', 'M', 'P', '@', 'm', 'p'}) cell[c] |= kManMark;
   }
 };
 constexpr CharTable kChars;
@@ -38,8 +38,11 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
     std::string& row = rows[k];
     TrimRight(row);
     if (row.size() > longest) longest = row.size();
-    size_t hash = row.find('#');
-    if (hash != std::string::npos && hash < margin) margin = hash;
+    // The first '#' counts only when it comes before the margin so far.
+    const size_t reach = row.size() < margin ? row.size() : margin;
+    size_t hash = 0;
+    while (hash < reach && row[hash] != '#') ++hash;
+    if (hash < reach) margin = hash;
   }
   size_t interior = longest > margin ? longest - margin : 0;
   if (margin > 0) {
@@ -64,9 +67,9 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
     std::memset(line + 1, 0, interior);
     std::string& row = rows[r];
     for (size_t j = row.size(); j-- > 0;) {
-      const unsigned char c = static_cast<unsigned char>(row[j]);
-      line[j + 1] = kChars.cell[c];
-      if (kChars.man[c]) {
+      const uint8_t cell = kChars.cell[static_cast<unsigned char>(row[j])];
+      line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
+      if (cell & kManMark) {
         level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
       }
     }

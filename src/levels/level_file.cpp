@@ -46,15 +46,15 @@ struct LineTail {
 // A level row: every byte is in the row alphabet (NUL included), and the first byte
 // that is not a filler is '#' or '*'. The line is the kept part; tail tells the rest.
 bool IsLevelRow(const std::string& line, const LineTail& tail) {
-  bool seenNonFiller = false;
-  for (char ch : line) {
-    const uint8_t kind = kRowTable[static_cast<unsigned char>(ch)];
-    if (!(kind & kAlphabet)) return false;
-    if (!seenNonFiller && !(kind & kFiller)) {
-      if (ch != '#' && ch != '*') return false;
-      seenNonFiller = true;
-    }
-  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned char* const end = p + line.size();
+  while (p < end && (kRowTable[*p] & kFiller)) ++p;
+  const bool seenNonFiller = p < end;
+  if (seenNonFiller && *p != '#' && *p != '*') return false;
+  // Fillers are in the alphabet; the bytes from the first other one on must be too.
+  uint8_t all = kAlphabet;
+  for (; p < end; ++p) all &= kRowTable[*p];
+  if (!(all & kAlphabet)) return false;
   if (!tail.cut) return seenNonFiller;
   if (!tail.allAlphabet) return false;
   return seenNonFiller || tail.firstNonFiller == '#' || tail.firstNonFiller == '*';

@@ -1,6 +1,8 @@
 #include "levels/line_io.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/file.h"
 
@@ -14,8 +16,10 @@ inline bool IsControlByte(unsigned char c) {
 
 // Replaces every TAB by 1 to 8 spaces so that tab stops lie every 8 columns. Uses a
 // scratch string whose buffer is swapped with the line's, so neither reallocates
-// once both have grown to the longest line seen.
+// once both have grown to the longest line seen; a scratch buffer larger than an
+// ordinary line is let go, so one very long line leaves nothing behind.
 void ExpandTabs(std::string& line) {
+  constexpr size_t kKeptScratch = size_t{64} << 10;
   size_t tab = line.find('\t');
   if (tab == std::string::npos) return;
   thread_local std::string expanded;
@@ -30,6 +34,26 @@ void ExpandTabs(std::string& line) {
     }
   }
   line.swap(expanded);
+  if (expanded.capacity() > kKeptScratch) std::string().swap(expanded);
+}
+
+// The index of the first byte below 0x20 in bytes[i, n), or n. Line ends, tabs and
+// control bytes are all below 0x20, so everything else is passed over eight bytes at a
+// time: (w - 0x20 in each byte) & ~w has the high bit of a byte set for a byte below 0x20,
+// and for no byte before the first such one (a borrow only comes from a byte below it).
+inline int64_t NextLowByte(const char* bytes, int64_t i, int64_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      const uint64_t low = (word - kOnes * 0x20) & ~word & kHighs;
+      if (low != 0) return i + std::countr_zero(low) / 8;
+    }
+  }
+  while (i < n && static_cast<unsigned char>(bytes[i]) >= 0x20) ++i;
+  return i;
 }
 
 // A line ends at LF, CR LF or a lone CR, wherever the buffer boundaries fall, so the
@@ -39,6 +63,7 @@ template <typename Rest>
 bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest& rest) {
   line.clear();
   bool control = false;
+  bool tab = false;
   for (;;) {
     int64_t available = 0;
     const char* bytes = file.Peek(&available);
@@ -49,10 +74,16 @@ bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest
       break;
     }
     int64_t i = 0;
-    for (; i < available; ++i) {
+    bool ended = false;
+    while ((i = NextLowByte(bytes, i, available)) < available) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c == '\n' || c == '\r') break;
-      if (IsControlByte(c)) control = true;
+      if (c == '\n' || c == '\r') {
+        ended = true;
+        break;
+      }
+      tab = tab || c == '\t';
+      control = control || IsControlByte(c);
+      ++i;
     }
     const size_t scanned = static_cast<size_t>(i);
     const size_t room = keep - line.size();
@@ -62,7 +93,7 @@ bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest
       line.append(bytes, room);
       rest(std::string_view(bytes + room, scanned - room));
     }
-    if (i == available) {
+    if (!ended) {
       file.Skip(available);
       continue;
     }
@@ -75,7 +106,7 @@ bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest
     }
     break;
   }
-  ExpandTabs(line);
+  if (tab) ExpandTabs(line);
   return control;
 }
 
@@ -95,11 +126,6 @@ void WriteLine(OutputFile& file, const std::string& line) {
   file.Write("\r\n", 2);
 }
 
-void TrimRight(std::string& s) {
-  size_t end = s.size();
-  while (end > 0 && s[end - 1] == ' ') --end;
-  s.resize(end);
-}
 
 void TrimLeft(std::string& s) {
   size_t begin = 0;

@@ -25,6 +25,11 @@ bool ReadLine(InputFile& file, std::string& line, size_t keep,
 // Writes the line followed by CR LF.
 void WriteLine(OutputFile& file, const std::string& line);
 
-void TrimRight(std::string& s);  // trailing spaces (0x20 only)
+// Trailing spaces (0x20 only).
+inline void TrimRight(std::string& s) {
+  size_t end = s.size();
+  while (end > 0 && s[end - 1] == ' ') --end;
+  s.resize(end);
+}
 void TrimLeft(std::string& s);   // leading spaces and tabs
 void MakeUpper(std::string& s);  // ASCII a-z only

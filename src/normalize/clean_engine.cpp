@@ -42,27 +42,9 @@ constexpr uint8_t kHeld = 2;
 constexpr uint8_t kDroppedAcross = 3;  // nothing held it left or right
 constexpr uint8_t kDroppedAlong = 4;   // nothing held it above or below
 
-// Buffers kept between levels so that ordinary levels allocate nothing.
-struct Scratch {
-  std::vector<uint8_t> counters;   // dead-end counters, as the plain form counts them
-  std::vector<uint8_t> candidate;  // candidate marks
-  std::vector<uint32_t> stamp;     // "seen in this step" by generation
-  uint32_t generation = 0;
-  std::vector<int32_t> log;        // every square written, in order
-  std::vector<int32_t> pending;    // squares whose counter became 3 between fillings
-  std::vector<int32_t> pass;       // dead ends of the current pass, rising
-  std::vector<int32_t> ahead[2];   // squares that became 3 ahead of the pass: +1, +width
-  std::vector<int32_t> behind[2];  // ... and behind it: -1, -width
-  std::vector<int32_t> dirty;      // squares the box scan visits, rising
-  std::vector<int32_t> changed;    // squares whose candidate mark changed in the scan
-  std::vector<int32_t> cluster;    // candidates being resolved
-  std::vector<int32_t> work;       // resolution worklist
-};
-
-Scratch& GetScratch() {
-  static Scratch scratch;
-  return scratch;
-}
+// The engine's buffers are the work state's, kept between levels so that ordinary
+// levels allocate nothing.
+using Scratch = EngineScratch;
 
 // Merges up to three rising lists, calling visit(x) for each element in rising order.
 // Lists b and c may grow during the walk, with values above the one being visited.
@@ -84,8 +66,8 @@ void MergeRising(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
 
 class Engine {
  public:
-  Engine(uint8_t* grid, int32_t width, int32_t height, int32_t& man)
-      : s_(GetScratch()), grid_(grid), w_(width), h_(height), man_(man) {
+  Engine(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man)
+      : state_(w), s_(w.engine), grid_(grid), w_(width), h_(height), man_(man) {
     count_ = static_cast<size_t>(int64_t{width} * height);
     s_.candidate.assign(count_, 0);
     s_.stamp.resize(count_);
@@ -112,6 +94,7 @@ class Engine {
   void ResolveCandidates(int32_t& walled);
   bool Blocks(int32_t x) const { return IsWall(grid_[x]) || s_.candidate[x] == kHeld; }
 
+  WorkState& state_;
   Scratch& s_;
   uint8_t* grid_;
   int32_t w_;
@@ -147,17 +130,40 @@ void Engine::SetWall(int32_t i) {
 }
 
 void Engine::InitCounters() {
-  s_.counters.assign(count_, 0);
-  uint8_t* counters = s_.counters.data();
-  auto interiorWall = [&](int32_t i) { return IsWall(grid_[i]) && grid_[i] != kFrame; };
-  s_.pending.clear();
-  ForEachInterior(w_, h_, [&](int32_t i) {
-    counters[i] = IsWall(grid_[i])
-                      ? 5
-                      : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
-                                             interiorWall(i - w_) + interiorWall(i + w_));
-    if (counters[i] == 3) s_.pending.push_back(i);
-  });
+  // Each square's wall neighbours are summed from a flag per square (1: a wall that is
+  // not frame), without a branch, a row at a time. (Locals, not members: stores through
+  // byte pointers could alias the members.)
+  const uint8_t* const grid = grid_;
+  const int32_t w = w_;
+  const int32_t h = h_;
+  const size_t count = count_;
+  s_.counters.assign(count, 0);
+  s_.wallFlags.resize(count);
+  uint8_t* const counters = s_.counters.data();
+  uint8_t* const flags = s_.wallFlags.data();
+  for (size_t i = 0; i < count; ++i) {
+    flags[i] = static_cast<uint8_t>(IsWall(grid[i]) & (grid[i] != kFrame));
+  }
+  // The squares that read 3 are listed without a branch: every square is written at the
+  // list's end, which moves on only past those.
+  std::vector<int32_t>& pending = s_.pending;
+  if (pending.size() < count) pending.resize(count);
+  int32_t* const listed = pending.data();
+  size_t n = 0;
+  for (int32_t row = 1; row < h - 1; ++row) {
+    const int32_t start = row * w + 1;
+    const int32_t end = start + w - 2;
+    for (int32_t i = start; i < end; ++i) {
+      const uint8_t walls =
+          static_cast<uint8_t>(flags[i - 1] + flags[i + 1] + flags[i - w] + flags[i + w]);
+      counters[i] = IsWall(grid[i]) ? uint8_t{5} : walls;
+    }
+    for (int32_t i = start; i < end; ++i) {
+      listed[n] = i;
+      n += counters[i] == 3;
+    }
+  }
+  pending.resize(n);
   countersLive_ = true;
 }
 
@@ -360,15 +366,20 @@ bool Engine::CleanBoxes(char option) {
     extra += e;
     if (walled == before || e == 0) break;
   }
-  ReportCleaned(grid_, w_, h_, man_, walled, extra, option);
+  ReportCleaned(state_.currentLevel, grid_, w_, h_, man_, walled, extra, option);
   return walled > 0;
 }
 
 // The reach flood of a cleaning round (the man position is not negative): every square
 // the man no longer reaches becomes wall.
 void Engine::Flood() {
-  MarkReachable(grid_, man_);
-  const uint8_t* work = workState.workGrid.data();
+  SmallGridBits unreached;
+  if (UnreachedSquares(grid_, w_, h_, man_, unreached)) {
+    ForEachSquare(unreached, [&](int32_t i) { SetWall(i); });
+    return;
+  }
+  MarkReachable(state_, grid_, man_);
+  const uint8_t* work = state_.workGrid.data();
   ForEachInterior(w_, h_, [&](int32_t i) {
     if ((work[i] & kWallMask) != kReached && !IsWall(grid_[i])) SetWall(i);
   });
@@ -376,26 +387,26 @@ void Engine::Flood() {
 
 }  // namespace
 
-int32_t FillDeadEndsFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
-  Engine engine(grid, width, height, man);
+int32_t FillDeadEndsFast(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                         int32_t& man) {
+  Engine engine(w, grid, width, height, man);
   return engine.FillDeadEnds();
 }
 
-bool CleanBoxesFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
-  Engine engine(grid, width, height, man);
+bool CleanBoxesFast(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                    char option) {
+  Engine engine(w, grid, width, height, man);
   return engine.CleanBoxes(option);
 }
 
-void CleanRoundsFast(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+void CleanRoundsFast(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
                      char cleanedDump) {
-  Engine engine(grid, width, height, man);
+  Engine engine(w, grid, width, height, man);
   bool boxWalled = engine.CleanBoxes(cleanedDump);
   while (boxWalled) {
     if (man >= 0) engine.Flood();
     boxWalled = engine.CleanBoxes(cleanedDump);
   }
 }
-
-void ReleaseEngineScratch() { GetScratch() = Scratch(); }
 
 }  // namespace cleaning_detail

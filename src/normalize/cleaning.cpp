@@ -4,6 +4,7 @@
 #include "normalize/cleaning.h"
 
 #include <cstdio>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -21,58 +22,104 @@ constexpr uint8_t kInnerWall = 1;
 constexpr uint8_t kQueuedWall = 254;
 constexpr uint8_t kExpandedWall = 255;
 
-// Scratch grids of one call each, kept between calls so that no level allocates.
-std::vector<uint8_t>& DeadEndCounters() {
-  static std::vector<uint8_t> counters;
-  return counters;
-}
-
-std::vector<uint8_t>& FrozenBoxCopy() {
-  static std::vector<uint8_t> frozen;
-  return frozen;
-}
-
 }  // namespace
 
-void cleaning_detail::MarkReachable(const uint8_t* grid, int32_t man) {
-  const int32_t count = workState.cellCount;
-  const int32_t width = workState.gridWidth;
-  uint8_t* work = workState.workGrid.data();
-  std::memcpy(work, grid, static_cast<size_t>(count));
+void cleaning_detail::MarkReachable(WorkState& w, const uint8_t* grid, int32_t man) {
+  const int32_t count = w.cellCount;
+  const int32_t width = w.gridWidth;
+  uint8_t* work = w.workGrid.data();
+  // Boxes do not block this walk: the man may push them out of the way.
+  for (int32_t i = 0; i < count; ++i) work[i] = grid[i] & static_cast<uint8_t>(~kBox);
 
   const int32_t start = man < 0 ? -man : man;
-  workState.positionList[0] = start;
+  w.positionList[0] = start;
   work[start] = kReached;
-  // Boxes do not block this walk: the man may push them out of the way.
-  for (int32_t i = 0; i < count; ++i) work[i] &= static_cast<uint8_t>(~kBox);
 
-  // FloodStep, written without branches on the neighbours: a slot is always written and
-  // the fill index only moves past it for a free neighbour. The slot written in vain is
+  // FloodStep, written without branches on the neighbours (they would be mispredicted
+  // half the time): a square is always written, with the reached mark or-ed in only when
+  // free, and a slot is always written, the fill index only moving past it for a free
+  // neighbour. The slot written in vain is
   // the next one to be filled, never one still to be expanded: the list has a slot for
   // every cell, frame included, and only interior squares enter it.
-  int32_t* positions = workState.positionList.data();
-  const int32_t target = workState.floodTarget;
-  FloodWalk(1, [&](int32_t slot, int32_t& fill) {
+  int32_t* positions = w.positionList.data();
+  const int32_t target = w.floodTarget;
+  FloodWalk(w, 1, [&](int32_t slot, int32_t& fill) {
     const int32_t p = positions[slot];
     if (p - 1 == target || p + 1 == target || p + width == target || p - width == target) {
       return;
     }
-    const int32_t direction = workState.fillDirection;
+    const int32_t direction = w.fillDirection;
     const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
     for (int32_t q : neighbours) {
-      const bool free = (work[q] & kWallOrBox) == 0;
-      work[q] = free ? kReached : work[q];
+      // A reached square keeps its target bit: every reader masks it off.
+      const uint8_t cell = work[q];
+      const uint32_t free = (cell & kWallOrBox) == 0;
+      work[q] = cell | static_cast<uint8_t>(kReached & (0u - free));
       positions[fill] = q;
-      fill += free ? direction : 0;
+      fill += direction * static_cast<int32_t>(free);
     }
   });
 }
 
-void ReachFlood(uint8_t* grid, int32_t man) {
-  MarkReachable(grid, man);
-  const uint8_t* work = workState.workGrid.data();
-  const int32_t width = workState.gridWidth;
-  ForEachInterior(width, workState.cellCount / width, [&](int32_t i) {
+bool cleaning_detail::UnreachedSquares(const uint8_t* grid, int32_t width, int32_t height,
+                                       int32_t man, SmallGridBits& unreached) {
+  constexpr int32_t kWords = SmallGridBits::kCells / 64;
+  const int32_t count = width * height;
+  if (width >= 64 || height > SmallGridBits::kCells || count > SmallGridBits::kCells) {
+    return false;
+  }
+  uint64_t free[kWords] = {};
+  int32_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight squares at a time: with t a square's wall kind (at most 0x1F), t + 0x7F has
+    // its high bit clear exactly when t is 0, and one multiplication gathers the eight
+    // high bits into the low byte, square by square.
+    for (; i + 8 <= count; i += 8) {
+      uint64_t cells;
+      std::memcpy(&cells, grid + i, sizeof cells);
+      const uint64_t kinds = cells & 0x1F1F1F1F1F1F1F1FULL;
+      const uint64_t zero = ~(kinds + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL;
+      free[i >> 6] |= (((zero >> 7) * 0x0102040810204080ULL) >> 56) << (i & 63);
+    }
+  }
+  for (; i < count; ++i) free[i >> 6] |= uint64_t{(grid[i] & kWallMask) == 0} << (i & 63);
+  const int32_t start = man < 0 ? -man : man;
+  uint64_t reach[kWords] = {};
+  reach[start >> 6] = uint64_t{1} << (start & 63);
+  // One step of growth per round: each square takes in its four neighbours (one bit and
+  // one row away, carried across words) when they are free. A framed grid keeps the
+  // growth inside: the frame is wall, also where rows meet in the bit order.
+  for (;;) {
+    uint64_t grown[kWords];
+    uint64_t changed = 0;
+    for (int32_t k = 0; k < kWords; ++k) {
+      const uint64_t before = k > 0 ? reach[k - 1] : 0;
+      const uint64_t after = k + 1 < kWords ? reach[k + 1] : 0;
+      const uint64_t neighbours = (reach[k] << 1) | (before >> 63) | (reach[k] >> 1) |
+                                  (after << 63) | (reach[k] << width) |
+                                  (before >> (64 - width)) | (reach[k] >> width) |
+                                  (after << (64 - width));
+      grown[k] = reach[k] | (neighbours & free[k]);
+      changed |= grown[k] ^ reach[k];
+    }
+    if (changed == 0) break;
+    for (int32_t k = 0; k < kWords; ++k) reach[k] = grown[k];
+  }
+  for (int32_t k = 0; k < kWords; ++k) unreached.word[k] = free[k] & ~reach[k];
+  return true;
+}
+
+void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man, Method method) {
+  SmallGridBits unreached;
+  if (method == Method::kFast &&
+      UnreachedSquares(grid, w.gridWidth, w.cellCount / w.gridWidth, man, unreached)) {
+    ForEachSquare(unreached, [&](int32_t i) { grid[i] = kCleanedWall; });
+    return;
+  }
+  MarkReachable(w, grid, man);
+  const uint8_t* work = w.workGrid.data();
+  const int32_t width = w.gridWidth;
+  ForEachInterior(width, w.cellCount / width, [&](int32_t i) {
     const bool unreached = (work[i] & kWallMask) != kReached && !IsWall(grid[i]);
     grid[i] = unreached ? kCleanedWall : grid[i];
   });
@@ -93,8 +140,9 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction) {
 
 namespace {
 
-int32_t FillDeadEndsPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
-  std::vector<uint8_t>& counterStore = DeadEndCounters();
+int32_t FillDeadEndsPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                          int32_t& man) {
+  std::vector<uint8_t>& counterStore = w.deadEndCounters;
   counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
   uint8_t* counters = counterStore.data();
 
@@ -146,12 +194,13 @@ int32_t FillDeadEndsPlain(uint8_t* grid, int32_t width, int32_t height, int32_t&
   return filled;
 }
 
-bool CleanBoxesPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
+bool CleanBoxesPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                     char option) {
   const int64_t count = int64_t{width} * height;
-  int32_t extra = FillDeadEndsPlain(grid, width, height, man);
+  int32_t extra = FillDeadEndsPlain(w, grid, width, height, man);
   int32_t boxesWalled = 0;
-  std::vector<uint8_t>& frozenStore = FrozenBoxCopy();
-  int32_t* candidates = workState.positionList.data();
+  std::vector<uint8_t>& frozenStore = w.frozenBoxCopy;
+  int32_t* candidates = w.positionList.data();
 
   for (;;) {
     const int32_t walledBefore = boxesWalled;
@@ -206,46 +255,49 @@ bool CleanBoxesPlain(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
 
     // Without a new wall since the last filling there is no new dead end either.
     const int32_t e =
-        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(grid, width, height, man);
+        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(w, grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
 
-  ReportCleaned(grid, width, height, man, boxesWalled, extra, option);
+  ReportCleaned(w.currentLevel, grid, width, height, man, boxesWalled, extra, option);
   return boxesWalled > 0;
 }
 
 }  // namespace
 
-void cleaning_detail::ReportCleaned(const uint8_t* grid, int32_t width, int32_t height,
+void cleaning_detail::ReportCleaned(const CLevel* level, const uint8_t* grid, int32_t width,
+                                    int32_t height,
                                     int32_t man, int32_t boxesWalled, int32_t extra,
                                     char option) {
-  const CLevel* level = workState.currentLevel;
   if (man > 0 && boxesWalled + extra != 0 && option != 0 && level != nullptr) {
     char heading[160];
     std::snprintf(heading, sizeof heading,
                   "Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra "
                   "walls %d\n",
                   level->levelNumber, level->firstLine, level->lastLine, boxesWalled, extra);
-    workState.dumpText += heading;
-    DumpLevel(workState.dumpText, grid, width, height, man % width, man / width, option == 'D');
+    std::string& dump = ThreadWorkState().dumpText;
+    dump += heading;
+    DumpLevel(dump, grid, width, height, man % width, man / width, option == 'D');
   }
 }
 
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
-  return method == Method::kPlain ? FillDeadEndsPlain(grid, width, height, man)
-                                  : FillDeadEndsFast(grid, width, height, man);
+int32_t cleaning_detail::FillDeadEnds(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                      int32_t& man, Method method) {
+  return method == Method::kPlain ? FillDeadEndsPlain(w, grid, width, height, man)
+                                  : FillDeadEndsFast(w, grid, width, height, man);
 }
 
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
-                Method method) {
-  return method == Method::kPlain ? CleanBoxesPlain(grid, width, height, man, option)
-                                  : CleanBoxesFast(grid, width, height, man, option);
+bool cleaning_detail::CleanBoxes(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                 int32_t& man, char option, Method method) {
+  return method == Method::kPlain ? CleanBoxesPlain(w, grid, width, height, man, option)
+                                  : CleanBoxesFast(w, grid, width, height, man, option);
 }
 
-void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
-  uint8_t* work = workState.workGrid.data();
-  int32_t* positions = workState.positionList.data();
+void cleaning_detail::RemoveInternalWalls(WorkState& w, uint8_t* grid, int32_t width,
+                                          int32_t height) {
+  uint8_t* work = w.workGrid.data();
+  int32_t* positions = w.positionList.data();
   std::memcpy(work, grid, static_cast<size_t>(int64_t{width} * height));
 
   // Seeds: the first and last interior square of every row. Thin walls go at once; the
@@ -268,11 +320,11 @@ void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
   }
 
   // Flood the walls joined to the seeds; what it does not reach is internal.
-  FloodWalk(seeds, [&](int32_t slot, int32_t& fill) {
+  FloodWalk(w, seeds, [&](int32_t slot, int32_t& fill) {
     const int32_t p = positions[slot];
     if (work[p] == kExpandedWall) return;
     work[p] = kExpandedWall;
-    const int32_t direction = workState.fillDirection;
+    const int32_t direction = w.fillDirection;
     const int32_t neighbours[4] = {p - 1, p + 1, p - width, p + width};
     for (int32_t q : neighbours) {
       if (work[q] != kInnerWall) continue;
@@ -298,9 +350,10 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
                   [&](int32_t i) { grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall; });
 }
 
-void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump, Method method) {
-  ReachFlood(grid, man);
+void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width,
+                                       int32_t height, int32_t& man, char checkMode,
+                                       char cleanedDump, Method method) {
+  ReachFlood(w, grid, man, method);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
     return;
@@ -315,18 +368,36 @@ void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man
   // cleaning would meet the grid exactly as its last dead-end filling left it, fill
   // nothing, wall nothing and print nothing.
   if (method == Method::kFast) {
-    CleanRoundsFast(grid, width, height, man, cleanedDump);
+    CleanRoundsFast(w, grid, width, height, man, cleanedDump);
     return;
   }
-  bool boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
+  bool boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   while (boxWalled) {
-    if (man >= 0) ReachFlood(grid, man);
-    boxWalled = CleanBoxesPlain(grid, width, height, man, cleanedDump);
+    if (man >= 0) ReachFlood(w, grid, man, method);
+    boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
   }
 }
 
-void ReleaseCleaningScratch() {
-  std::vector<uint8_t>().swap(DeadEndCounters());
-  std::vector<uint8_t>().swap(FrozenBoxCopy());
-  ReleaseEngineScratch();
+// The operations of cleaning.h, in the calling thread's work state.
+
+void ReachFlood(uint8_t* grid, int32_t man) {
+  ReachFlood(ThreadWorkState(), grid, man, Method::kFast);
+}
+
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
+  return FillDeadEnds(ThreadWorkState(), grid, width, height, man, method);
+}
+
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
+                Method method) {
+  return CleanBoxes(ThreadWorkState(), grid, width, height, man, option, method);
+}
+
+void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
+  RemoveInternalWalls(ThreadWorkState(), grid, width, height);
+}
+
+void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
+                      char cleanedDump, Method method) {
+  CleanByCheckMode(ThreadWorkState(), grid, width, height, man, checkMode, cleanedDump, method);
 }

@@ -1,7 +1,7 @@
 // Decoration cleaning: everything the man can never use becomes wall before a level is
-// compared. All routines work on a framed grid (see level.h) of the current work state:
-// gridWidth, cellCount, the work grid and the position list must be set up for it
-// (SetUpWorkState) before any of them runs.
+// compared. All routines work on a framed grid (see level.h) in the calling thread's work
+// state (work_state.h): gridWidth, cellCount, the work grid and the position list must be
+// set up for it (SetUpWorkState) before any of them runs.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
 
 // Turns boxes that can never be pushed into cleaned walls and fills the dead ends that
 // follow. With option 'd' or 'D' a change is reported with a "Cleaned level" dump of
-// the grid (for workState.currentLevel). Returns whether a box became a wall.
+// the grid (for the work state's currentLevel). Returns whether a box became a wall.
 bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
                 Method method = Method::kFast);
 
@@ -49,5 +49,3 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height);
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
                       char cleanedDump, Method method = Method::kFast);
 
-// Gives back the scratch grids kept between calls (after a very large level).
-void ReleaseCleaningScratch();

@@ -1,7 +1,6 @@
 #include "normalize/normalize.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -9,40 +8,15 @@
 
 #include "levels/level.h"
 #include "normalize/cleaning.h"
+#include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
 namespace {
 
-// Grids above this many cells give their scratch memory back after the call; smaller
-// ones keep it for the next level, so a run of ordinary levels allocates nothing but
-// their signatures.
-constexpr int64_t kKeepScratchCells = int64_t{1} << 20;
-
 inline bool IsWall(uint8_t b) { return (b & kWallMask) != 0; }
 
-struct Scratch {
-  std::vector<uint8_t> copy;        // the grid being cleaned, cropped and turned
-  std::vector<uint8_t> transposed;  // candidates 2 to 5
-  std::vector<uint8_t> reversed;    // the cropped grid read backwards
-  std::vector<uint8_t> transposedReversed;
-  std::vector<uint8_t> columnFree;  // per column: holds a square without wall kind
-  std::vector<uint8_t> best;        // signature of the best candidate so far
-  std::vector<uint8_t> candidate;   // signature of the candidate under test
-};
-
-Scratch& GetScratch() {
-  static Scratch scratch;
-  return scratch;
-}
-
-void ReleaseScratch(Scratch& s) {
-  s = Scratch();
-  workState.workGrid.shrink_to_fit();
-  workState.positionList.clear();
-  workState.positionList.shrink_to_fit();
-  ReleaseCleaningScratch();
-}
+using Scratch = OrientationScratch;
 
 // The eight orientations of a cropped grid (as symbols), smallest signature first, then smallest
 // man position; on a full tie the earlier candidate stays.
@@ -78,11 +52,9 @@ class OrientationChooser {
   int64_t man_ = 0;
 };
 
-// The same choice as OrientationChooser without packing every candidate whole. A
-// candidate and its reverse have the same runs and so the same length: 7 and 4, 6 and 5,
-// 0 and 3, 1 and 2, the first of each pair coming first. A candidate stops packing as
-// soon as it is longer than the best; one whose length is known equal to the best's stops
-// at its first larger byte, and one known longer is not packed at all.
+// The same choice as OrientationChooser among candidates of one known length, without
+// packing every candidate whole: the first is packed, each later one only until its
+// first byte larger than the best's.
 class PrunedChooser {
  public:
   PrunedChooser(int64_t cells, Scratch& s) : cells_(cells), s_(s) {
@@ -91,31 +63,22 @@ class PrunedChooser {
     s_.candidate.resize(bytes);
   }
 
-  // Whether a candidate of the given length (-1: not known) can still win.
-  bool MayWin(int32_t length) const { return code_ < 0 || length <= length_; }
-
-  // length: the candidate's length when known (from its reverse), else -1. Returns the
-  // candidate's length, or kLonger when it is only known to be longer than the best.
-  static constexpr int32_t kLonger = INT32_MAX;
-  int32_t Consider(const uint8_t* symbols, int32_t code, int64_t manPosition, int32_t length) {
+  void Consider(const uint8_t* symbols, int32_t code, int64_t manPosition) {
     if (code_ < 0) {
       length_ = PackSymbolsInto(symbols, cells_, s_.best.data());
       man_ = manPosition;
       code_ = code;
-      return length_;
+      return;
     }
-    if (length > length_) return length;
     int order = 0;
-    const int32_t packed = PackSymbolsAgainst(symbols, cells_, s_.best.data(), length_,
-                                              length == length_, s_.candidate.data(), &order);
-    if (packed < 0) return length >= 0 ? length : kLonger;
-    if (packed < length_ || order < 0 || (order == 0 && manPosition < man_)) {
+    const int32_t packed = PackSymbolsAgainst(symbols, cells_, s_.best.data(), length_, true,
+                                              s_.candidate.data(), &order);
+    if (packed < 0) return;
+    if (order < 0 || (order == 0 && manPosition < man_)) {
       std::swap(s_.best, s_.candidate);
-      length_ = packed;
       man_ = manPosition;
       code_ = code;
     }
-    return packed;
   }
 
   int32_t code() const { return code_; }
@@ -134,7 +97,7 @@ class PrunedChooser {
 
 bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                     Method method) {
-  workState.dumpText.clear();
+  ThreadWorkState().dumpText.clear();
   const int32_t width = level.width;
   const int32_t height = level.height;
   const int64_t count = int64_t{width} * height;
@@ -149,17 +112,18 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     return false;
   }
 
-  Scratch& s = GetScratch();
-  SetUpWorkState(width, height, &level);
+  WorkState& w = ThreadWorkState();
+  Scratch& s = w.orientation;
+  SetUpWorkState(w, width, height, &level);
   s.copy.assign(level.cells.begin(), level.cells.begin() + count);
   uint8_t* copy = s.copy.data();
   int32_t man = level.manPos;
   bool manMoved = false;
 
   // Clean by check mode; the normalised dump shows the cleaned grid before cropping.
-  CleanByCheckMode(copy, width, height, man, checkMode, cleanedDump, method);
+  cleaning_detail::CleanByCheckMode(w, copy, width, height, man, checkMode, cleanedDump, method);
   if (checkMode == 'E') {
-    DumpNormalized(workState.dumpText, level, copy, man, normalizedDump);
+    DumpNormalized(w.dumpText, level, copy, man, normalizedDump);
   } else if (checkMode != 'T') {
     manMoved = man != level.manPos;
     int32_t balance = 0;
@@ -167,8 +131,8 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       balance += ((copy[i] & kBox) != 0) - ((copy[i] & kTarget) != 0);
     }
     level.boxTargetBalance += balance;
-    if (checkMode == 'i') RemoveInternalWalls(copy, width, height);
-    DumpNormalized(workState.dumpText, level, copy, man, normalizedDump);
+    if (checkMode == 'i') cleaning_detail::RemoveInternalWalls(w, copy, width, height);
+    DumpNormalized(w.dumpText, level, copy, man, normalizedDump);
   }
 
   // Crop to the smallest rectangle holding every square without wall kind.
@@ -245,13 +209,18 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
     signature = chooser.signature();
   } else {
     // Each candidate is laid out whole in its own buffer by copying rows, which is cheaper
-    // than turning one grid in place; the transpose is made once.
+    // than turning one grid in place; the transpose is made once, when first needed.
     const size_t bytes = static_cast<size_t>(cells);
     s.transposed.resize(bytes);
     s.reversed.resize(bytes);
     uint8_t* turned = s.transposed.data();
     uint8_t* view = s.reversed.data();
-    Transpose(copy, o, n, turned);
+    bool transposed = false;
+    auto transpose = [&] {
+      if (!transposed) Transpose(copy, o, n, turned);
+      transposed = true;
+      return turned;
+    };
     // Rows of a grid of the given width copied into view: in reverse order (flip), each
     // reversed (mirror), or both (the whole grid reversed).
     auto layOut = [&](const uint8_t* grid, int32_t width, int32_t height, bool flip,
@@ -267,22 +236,24 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       }
       return view;
     };
+    // A candidate's length follows from its runs without packing it; a candidate and its
+    // reverse share it. Only the candidates of the shortest length can win, and only
+    // they are laid out and packed, in the fixed order. The rows of the transposed grid
+    // are the columns of the cropped one.
+    int32_t length0 = 0, length1 = 0, length4 = 0, length5 = 0;
+    PackedLengths(copy, n, o, 1, o, &length0, &length1);  // 0 and 3; 1 and 2
+    PackedLengths(copy, o, n, o, 1, &length4, &length5);  // 4 and 7; 5 and 6
+    const int32_t shortest = std::min({length0, length1, length4, length5});
     PrunedChooser chooser(cells, s);
-    // Considers a candidate laid out by make() unless its known length already loses.
     auto consider = [&](int32_t candidateCode, int64_t man, int32_t length, auto make) {
-      return chooser.MayWin(length) ? chooser.Consider(make(), candidateCode, man, length)
-                                    : length;
+      if (length == shortest) chooser.Consider(make(), candidateCode, man);
     };
-    const int32_t length0 = chooser.Consider(copy, 0, lt * lo + lr, -1);
-    const int32_t length7 = consider(7, ln * (lo - lr) - lt - 1, -1,
-                                     [&] { return layOut(turned, n, o, true, true); });
-    const int32_t length6 = consider(6, ln * (lr + 1) - lt - 1, -1,
-                                     [&] { return layOut(turned, n, o, false, true); });
-    consider(4, lr * ln + lt, length7, [&] { return turned; });
-    consider(5, (lo - lr - 1) * ln + lt, length6,
-             [&] { return layOut(turned, n, o, true, false); });
-    const int32_t length1 = consider(1, (ln - lt - 1) * lo + lr, -1,
-                                     [&] { return layOut(copy, o, n, true, false); });
+    consider(0, lt * lo + lr, length0, [&] { return copy; });
+    consider(7, ln * (lo - lr) - lt - 1, length4, [&] { return layOut(transpose(), n, o, true, true); });
+    consider(6, ln * (lr + 1) - lt - 1, length5, [&] { return layOut(transpose(), n, o, false, true); });
+    consider(4, lr * ln + lt, length4, transpose);
+    consider(5, (lo - lr - 1) * ln + lt, length5, [&] { return layOut(transpose(), n, o, true, false); });
+    consider(1, (ln - lt - 1) * lo + lr, length1, [&] { return layOut(copy, o, n, true, false); });
     consider(3, (ln - lt) * lo - lr - 1, length0, [&] { return layOut(copy, o, n, true, true); });
     consider(2, (lt + 1) * lo - lr - 1, length1, [&] { return layOut(copy, o, n, false, true); });
     code = chooser.code();
@@ -312,7 +283,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
       std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
   std::memcpy(level.signature.get(), signature, static_cast<size_t>(signatureLength));
 
-  ReleaseWorkGrid();
-  if (count > kKeepScratchCells) ReleaseScratch(s);
+  ReleaseWorkGrid(w);
+  w.Trim(count);
   return manMoved;
 }

@@ -29,6 +29,14 @@ int32_t PackCellsInto(const uint8_t* cells, int64_t count, uint8_t* out);
 void CellsToSymbols(uint8_t* cells, int64_t count);
 int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out);
 
+// The lengths in bytes PackSymbolsInto gives for a grid of symbols read line by line
+// without packing it: `lines` lines of lineLength symbols (at least 1), line k starting
+// at first + k * lineStep and read with step cellStep. *forward: the lines in order;
+// *backward: the lines in reverse order. (Rows: cellStep 1, lineStep the width; the
+// transposed grid: cellStep the width, lineStep 1.)
+void PackedLengths(const uint8_t* first, int32_t lines, int32_t lineLength, int64_t cellStep,
+                   int64_t lineStep, int32_t* forward, int32_t* backward);
+
 // Packs count symbols into out (PackBufferSize(count) bytes) while comparing the bytes
 // with a signature other of otherLength bytes. Returns -1, stopping early, once the
 // output is longer than other, or, when sameLength says that the lengths are known to be

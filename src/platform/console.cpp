@@ -8,15 +8,19 @@
 
 namespace {
 
-StatusLine* interrupter = nullptr;
+StatusLine* statusLine = nullptr;
+bool statusOnStdoutTerminal = false;
 
 void EraseStatus() {
-  if (interrupter) interrupter->Erase();
+  if (statusLine && statusOnStdoutTerminal) statusLine->Erase();
 }
 
 }  // namespace
 
-void SetConsoleInterrupter(StatusLine* line) { interrupter = line; }
+void SetConsoleStatusLine(StatusLine* line, bool stdoutSameTerminal) {
+  statusLine = line;
+  statusOnStdoutTerminal = line && stdoutSameTerminal;
+}
 
 void Print(const char* format, ...) {
   EraseStatus();
@@ -49,6 +53,7 @@ void FlushConsole() {
 }
 
 void PrintErrorLine(const std::string& text) {
+  if (statusLine) statusLine->Erase();
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
 }

@@ -25,6 +25,7 @@ bool ConsoleWriteFailed();
 
 class StatusLine;
 
-// A status line shown on the terminal that standard output writes to: every write to
-// standard output erases it first. Null when there is none.
-void SetConsoleInterrupter(StatusLine* line);
+// The status line on standard error, null when there is none. Every line written to
+// standard error erases it first, and so does every write to standard output when
+// standard output is the same terminal (stdoutSameTerminal).
+void SetConsoleStatusLine(StatusLine* line, bool stdoutSameTerminal);

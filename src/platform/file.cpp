@@ -14,6 +14,13 @@ namespace {
 constexpr int64_t kReadBufferSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
+// The read buffer of the last input file closed on this thread, handed to the next one,
+// so reading file after file does not allocate, clear and fault in a new buffer each time.
+std::vector<char>& SpareReadBuffer() {
+  thread_local std::vector<char> spare;
+  return spare;
+}
+
 std::vector<OutputFile*>& OpenOutputs() {
   static std::vector<OutputFile*> outputs;
   return outputs;
@@ -36,7 +43,10 @@ void InputFile::DigestStateDeleter::operator()(DigestState* digest) const {
   delete digest;
 }
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+  Close();
+  if (SpareReadBuffer().empty()) SpareReadBuffer().swap(buffer_);
+}
 
 void InputFile::TrackDigest() {
   digest_.reset(new DigestState);
@@ -86,6 +96,7 @@ bool InputFile::Open(const std::string& path) {
   readFailed_ = false;
   bufferStart_ = 0;
   bufferSize_ = 0;
+  if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
   if (buffer_.empty()) buffer_.resize(kReadBufferSize);
   digest_.reset();
   digestEnd_ = 0;
@@ -146,7 +157,7 @@ int64_t InputFile::Read(void* out, int64_t n) {
   return done;
 }
 
-const char* InputFile::Peek(int64_t* available) {
+const char* InputFile::PeekFilling(int64_t* available) {
   *available = 0;
   if (fd_ < 0 || position_ >= length_) return nullptr;
   if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferSize_) {

@@ -3,6 +3,7 @@
 // with '\' into that form.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +48,14 @@ class InputFile {
   // The buffered bytes from the position on, filling the buffer when it holds none;
   // *available receives their number (0 at the end of the file or after a failed read).
   // They stay valid until the next call that moves or reads.
-  const char* Peek(int64_t* available);
+  const char* Peek(int64_t* available) {
+    // Inside the buffered window: no call needed.
+    if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferSize_ && position_ < length_) {
+      *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
+      return buffer_.data() + (position_ - bufferStart_);
+    }
+    return PeekFilling(available);
+  }
   // Moves the position forward over n of the bytes that Peek returned.
   void Skip(int64_t n) { position_ += n; }
   // True once a read failed (the file then ended where reading stopped).
@@ -62,6 +70,7 @@ class InputFile {
 
  private:
   bool Fill();  // loads the window that holds position_
+  const char* PeekFilling(int64_t* available);  // Peek outside the buffered window
   void HashWindow();
 
   struct DigestState;

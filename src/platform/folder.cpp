@@ -1,6 +1,7 @@
 #include "platform/folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -57,8 +58,14 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
                    name.data() + name.size());
 }
 
-std::vector<FolderEntry> FindEntries(const std::string& path) {
+bool HasWildcardInName(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  return HasWildcard(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable) {
   std::vector<FolderEntry> entries;
+  if (unreadable) *unreadable = false;
   const std::string& host = path;  // already in the host's form
   size_t cut = host.find_last_of('/');
   std::string folder = cut == std::string::npos ? "." : host.substr(0, cut + 1);
@@ -75,7 +82,10 @@ std::vector<FolderEntry> FindEntries(const std::string& path) {
   }
 
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return entries;
+  if (!dir) {
+    if (unreadable) *unreadable = errno != ENOENT && errno != ENOTDIR;
+    return entries;
+  }
   std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (struct dirent* d = ::readdir(dir)) {
     std::string name = d->d_name;

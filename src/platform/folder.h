@@ -22,5 +22,9 @@ bool MatchesPattern(const std::string& pattern, const std::string& name);
 
 // All entries matching the path, in ascending byte order of their names. A last
 // component without wildcards names one entry (file or folder); otherwise the folder
-// is listed, "." and ".." included. Empty when nothing matches.
-std::vector<FolderEntry> FindEntries(const std::string& path);
+// is listed, "." and ".." included. Empty when nothing matches; then *unreadable, when
+// given, tells whether the folder exists but could not be listed.
+std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable = nullptr);
+
+// Whether the last component of a path holds '*' or '?'.
+bool HasWildcardInName(const std::string& path);

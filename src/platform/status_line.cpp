@@ -34,12 +34,12 @@ bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 StatusLine::StatusLine(bool active) : active_(active) {
   stdoutSameTerminal_ = active_ && SameTerminal(STDOUT_FILENO, STDERR_FILENO);
-  if (stdoutSameTerminal_) SetConsoleInterrupter(this);
+  if (active_) SetConsoleStatusLine(this, stdoutSameTerminal_);
 }
 
 StatusLine::~StatusLine() {
   Erase();
-  if (stdoutSameTerminal_) SetConsoleInterrupter(nullptr);
+  if (active_) SetConsoleStatusLine(nullptr, false);
 }
 
 bool StatusLine::Due() {

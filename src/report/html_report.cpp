@@ -14,6 +14,10 @@ const char* SkipWords(SkipReason reason) {
       return "a binary file";
     case SkipReason::kUnreadable:
       return "the file could not be opened";
+    case SkipReason::kSpecial:
+      return "neither a file nor a folder";
+    case SkipReason::kFolderUnreadable:
+      return "the folder could not be listed";
   }
   return "";
 }
@@ -78,7 +82,7 @@ void HtmlReport::FileStarted(const FileReport& report) {
   file.digest = report.digest;
   current_ = static_cast<int32_t>(model_.files.size());
   model_.files.push_back(std::move(file));
-  if (report.displayName) referenceFiles_[report.displayName] = current_;
+  if (report.displayName) referenceFiles_[*report.displayName] = current_;
   pending_.clear();
   pendingCut_ = false;
 }
@@ -87,7 +91,7 @@ PageLevel HtmlReport::PlaceOf(const LevelEntry& entry) const {
   PageLevel place;
   place.file = current_;
   if (entry.HasFileName()) {
-    auto it = referenceFiles_.find(entry.fileName.get());
+    auto it = referenceFiles_.find(*entry.fileName);
     if (it != referenceFiles_.end()) place.file = it->second;
   }
   place.number = entry.levelNumber;

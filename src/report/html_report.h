@@ -59,7 +59,7 @@ class HtmlReport : public ReportSink {
   bool reference_ = true;                                           // the phase
   PageTotals totals_;                                               // of the phase
   int32_t current_ = -1;                                            // the file being read
-  std::unordered_map<const std::string*, int32_t> referenceFiles_;  // by display name
+  std::unordered_map<std::string, int32_t> referenceFiles_;  // by display name
   std::vector<PageMatch> pending_;  // matches of the level being read
   bool pendingCut_ = false;         // some of its matches were past the limit
   int64_t listedMatches_ = 0;

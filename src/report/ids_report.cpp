@@ -31,10 +31,10 @@ void AppendInt(std::string& out, int64_t value) {
 }  // namespace
 
 void IdsReport::FileSkipped(const std::string& path, SkipReason reason) {
-  const char* why = reason == SkipReason::kMissing  ? "no such file or folder"
-                    : reason == SkipReason::kBinary ? "binary file, skipped"
-                                                    : "cannot be read";
-  PrintErrorLine("plenvik: " + Printable(path) + ": " + why);
+  // The paths that could not be read are named by the run's error log.
+  if (reason == SkipReason::kBinary) {
+    PrintErrorLine("plenvik: " + Printable(path) + ": binary file, skipped");
+  }
 }
 
 void IdsReport::FileStarted(const FileReport& file) { path_ = Printable(file.path); }

@@ -51,6 +51,8 @@ const char* SkipName(SkipReason reason) {
     case SkipReason::kMissing: return "missing";
     case SkipReason::kBinary: return "binary";
     case SkipReason::kUnreadable: return "unreadable";
+    case SkipReason::kSpecial: return "special";
+    case SkipReason::kFolderUnreadable: return "unreadable";
   }
   return "";
 }
@@ -182,7 +184,7 @@ void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
 
 void JsonReport::FileStarted(const FileReport& file) {
   if (file.displayName) {
-    current_ = &referenceFiles_[file.displayName];
+    current_ = &referenceFiles_[*file.displayName];
   } else {
     current_ = &checkFile_;
   }
@@ -201,7 +203,7 @@ void JsonReport::FileDone() { Emit(true); }
 
 const JsonReport::FileText& JsonReport::FileOf(const LevelEntry& entry) const {
   if (entry.HasFileName()) {
-    auto it = referenceFiles_.find(entry.fileName.get());
+    auto it = referenceFiles_.find(*entry.fileName);
     if (it != referenceFiles_.end()) return it->second;
   }
   return *current_;

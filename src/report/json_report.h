@@ -77,7 +77,7 @@ class JsonReport : public ReportSink {
 
   // Files of the reference phase by their entries' display name, and the file being
   // read in the check phase.
-  std::unordered_map<const std::string*, FileText> referenceFiles_;
+  std::unordered_map<std::string, FileText> referenceFiles_;  // by display name
   FileText checkFile_;
   FileText* current_ = nullptr;
   std::string matches_;  // the match objects of the level being read

@@ -29,7 +29,11 @@ void TextReport::PhaseDone(ScanPhase phase, int64_t storedLevels) {
   }
 }
 
-void TextReport::PathEntered(const std::string& path) { PrintFlushedLine("Processing " + path); }
+bool TextReport::Quiet() const { return settings_.quiet && !settings_.commandLinePhase; }
+
+void TextReport::PathEntered(const std::string& path) {
+  if (!Quiet()) PrintFlushedLine("Processing " + path);
+}
 
 void TextReport::FileSkipped(const std::string& path, SkipReason reason) {
   switch (reason) {
@@ -37,15 +41,21 @@ void TextReport::FileSkipped(const std::string& path, SkipReason reason) {
       PrintFlushedLine("No file (or directory) <" + path + ">!");
       break;
     case SkipReason::kBinary:
+      if (Quiet()) break;
       Print("Reading %s seems like binary file - skipped!\n", path.c_str());
       break;
     case SkipReason::kUnreadable:
+      if (Quiet()) break;
       Print("Reading %s (0 levels)\n", path.c_str());  // a file that gave no level
       break;
+    case SkipReason::kSpecial:
+    case SkipReason::kFolderUnreadable:
+      break;  // named on standard error only; the report never had a line for them
   }
 }
 
 void TextReport::FileStarted(const FileReport& file) {
+  if (Quiet()) return;
   Print("Reading %s (%d levels)\n", file.path.c_str(), file.levelCount);
 }
 

@@ -36,6 +36,9 @@ class TextReport : public ReportSink {
   void Group(const LevelEntry& head, const std::vector<GroupMember>& members) override;
 
  private:
+  // --quiet in the reference phase: no Processing and Reading lines.
+  bool Quiet() const;
+
   const RunSettings& settings_;
   Counts counts_;
   bool blankPending_ = false;  // group listing: a unique line after a group gets a blank line

@@ -47,6 +47,12 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
         requests.htmlPath = arg.substr(7);
       } else if (arg == "--ids") {
         requests.ids = true;
+      } else if (arg == "--quiet") {
+        s.quiet = true;
+      } else if (arg == "--progress") {
+        requests.progress = 1;
+      } else if (arg == "--no-progress") {
+        requests.progress = 0;
       } else {
         requests.message = "invalid option >>>" + arg + "<<<\n";
         return false;

@@ -9,10 +9,13 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/status_line.h"
+#include "report/error_log.h"
 #include "report/fan_out.h"
 #include "report/html_report.h"
 #include "report/ids_report.h"
 #include "report/json_report.h"
+#include "report/progress_report.h"
 #include "report/text_report.h"
 #include "run/help.h"
 #include "run/options.h"
@@ -29,7 +32,35 @@ struct Losses {
   bool jsonNotCreated = false;
   std::string html;  // the HTML report, when it could not be written at the end
   bool htmlNotCreated = false;
+  bool extractNotCreated = false;
+  bool inputsUnread = false;  // a path or file that could not be read (named on stderr)
 };
+
+bool PathsNamed(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] != '-') return true;
+  }
+  return false;
+}
+
+// Whether -cFolder named the reference folder (rather than the default one).
+bool ReferenceNamed(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.size() > 2 && arg.compare(0, 2, "-c") == 0) return true;
+  }
+  return false;
+}
+
+// -u, -U or -l with nothing after it: the name must follow with no space, so a name
+// given after a space became a path to check instead.
+void WarnEmptyExtractNames(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "-u" || arg == "-U" || arg == "-l") {
+      PrintErrorLine("plenvik: warning: " + arg + " names no file, so nothing is extracted (" +
+                     "the name must follow with no space: " + arg + "FILE)");
+    }
+  }
+}
 
 // Where the messages that are no report lines go: standard output beside the text
 // report, standard error when standard output holds the JSON report or the IDs.
@@ -64,19 +95,25 @@ std::string JsonPathOf(const std::vector<std::string>& args) {
 
 // --ids: the named files' levels by ID; no reference folder, no report, no extract.
 int ListIds(const std::vector<std::string>& args) {
+  // Nothing of the reference folder is read, so no missing reference is warned of.
   RunSettings& s = runSettings;
   s.idsOnly = true;
   s.commandLinePhase = true;
   s.extractMode = 0;
   IdsReport ids;
+  ErrorLog errors(false, true);
+  FanOutSink sinks;
+  sinks.Add(ids);
+  sinks.Add(errors);
+  sinks.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '-') {
       ApplyPositionalOption(arg);
     } else {
-      ScanPath(arg, ids);
+      ScanPath(arg, sinks);
     }
   }
-  return 0;
+  return errors.failed() ? 2 : 0;
 }
 
 // The run itself.
@@ -134,10 +171,16 @@ int RunSequence(int argc, char** argv, Losses& losses) {
     return ListIds(args);
   }
 
+  WarnEmptyExtractNames(args);
   if (requests.extractName.empty()) {
     s.extractMode = 0;
   } else if (!OpenExtractFile(requests.extractName)) {
     messages.SayFlushed("Can not create <" + HostPath(requests.extractName) + ">!");
+    if (messages.toStandardOutput) {
+      PrintErrorLine("plenvik: can not create the extract file <" +
+                     HostPath(requests.extractName) + ">");
+    }
+    losses.extractNotCreated = true;
   }
 
   // The sinks: the text report on standard output unless the JSON report is there.
@@ -166,13 +209,18 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       html->SetRun(args, s.referenceFolder, LocalDateTime());
       sinks.Add(*html);
     } else {
-      std::fprintf(stderr, "plenvik: can not create the HTML report <%s>\n", htmlPath.c_str());
+      PrintErrorLine("plenvik: can not create the HTML report <" + htmlPath + ">");
       losses.htmlNotCreated = true;
       html.reset();
     }
   }
-  // One sink is told directly; the fan-out costs a call per event more.
-  ReportSink& sink = json || html ? static_cast<ReportSink&>(sinks) : text;
+  ErrorLog errors(!ReferenceNamed(args), PathsNamed(args));
+  sinks.Add(errors);
+  // Last, so that it draws once the report's lines of a level are out.
+  ProgressReport progress(requests.progress == 1 ||
+                          (requests.progress == -1 && StandardErrorIsTerminal()));
+  sinks.Add(progress);
+  ReportSink& sink = sinks;
 
   sink.PhaseStarted(ScanPhase::kReference);
   ScanPath(s.referenceFolder, sink);
@@ -190,6 +238,7 @@ int RunSequence(int argc, char** argv, Losses& losses) {
     }
   }
   sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
+  losses.inputsUnread = errors.failed();
 
   if (json && !json->Close()) losses.json = requests.jsonPath;
   // The page comes last: it reads the levels it draws back from their files.
@@ -227,6 +276,7 @@ int RunPlenvik(int argc, char** argv) {
     std::fprintf(stderr, "plenvik: could not write the HTML report <%s>\n", losses.html.c_str());
   }
   const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
-                    losses.jsonNotCreated || !losses.html.empty() || losses.htmlNotCreated;
+                    losses.jsonNotCreated || losses.extractNotCreated || losses.inputsUnread ||
+                    !losses.html.empty() || losses.htmlNotCreated;
   return lost ? 2 : code;
 }

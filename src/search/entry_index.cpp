@@ -1,6 +1,9 @@
 #include "search/entry_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 EntryIndexForm entryIndexForm = EntryIndexForm::kHashed;
 
@@ -9,13 +12,82 @@ std::unique_ptr<EntryIndex> MakeEntryIndex() {
   return std::make_unique<HashedEntryIndex>();
 }
 
-SortedEntryIndex::SortedEntryIndex() { array_.SetKey(0, sizeof(LevelEntry*), -1); }
+namespace {
 
-void SortedEntryIndex::Insert(std::unique_ptr<LevelEntry> entry) {
-  LevelEntry* raw = entry.get();
-  if (array_.Insert(&raw)) entry.release();  // the array owns it now
+constexpr size_t kFirstByteBlock = size_t{4} << 10;
+// Below this many bytes carved, each entry block is a block of its own.
+constexpr size_t kSmallPool = kHugeBlock / 2;
+
+}  // namespace
+
+void* EntryPool::Carve(size_t bytes) {
+  carved_ += bytes;
+  if (carved_ <= kSmallPool || bytes > kHugeBlock / 4) {
+    chunks_.push_back(AllocateBlock(bytes, false));
+    return chunks_.back().get();
+  }
+  if (bytes > chunkRoom_) {
+    chunks_.push_back(AllocateBlock(kHugeBlock, false));
+    chunkNext_ = static_cast<uint8_t*>(chunks_.back().get());
+    chunkRoom_ = kHugeBlock;
+  }
+  void* room = chunkNext_;
+  chunkNext_ += bytes;
+  chunkRoom_ -= bytes;
+  return room;
 }
 
+LevelEntry* EntryPool::Add(const LevelEntry& entry) {
+  // The hashed store keeps 1 + an index in 32 bits.
+  if (count_ == UINT32_MAX) throw std::length_error("too many levels for one store");
+  if ((count_ & kBlockMask) == 0) {
+    blocks_.push_back(static_cast<LevelEntry*>(Carve(sizeof(LevelEntry) << kBlockShift)));
+  }
+  LevelEntry* stored = new (&At(count_)) LevelEntry(entry);
+  stored->signature = KeepBytes(entry.signature, static_cast<size_t>(
+                                                     entry.signatureLength > 0 ? entry.signatureLength : 0));
+  stored->fileName = entry.fileName ? KeepName(*entry.fileName) : nullptr;
+  ++count_;
+  return stored;
+}
+
+const uint8_t* EntryPool::KeepBytes(const uint8_t* bytes, size_t n) {
+  if (n == 0 || bytes == nullptr) return nullptr;
+  if (n > byteRoom_) {
+    if (n > kHugeBlock / 4) {
+      // A large signature gets a block of its own; the open block stays open.
+      void* own = Carve(n);
+      std::memcpy(own, bytes, n);
+      return static_cast<const uint8_t*>(own);
+    }
+    nextByteBlock_ =
+        nextByteBlock_ == 0 ? kFirstByteBlock : std::min(nextByteBlock_ * 2, kHugeBlock / 4);
+    const size_t size = std::max(nextByteBlock_, n);
+    byteNext_ = static_cast<uint8_t*>(Carve(size));
+    byteRoom_ = size;
+  }
+  uint8_t* kept = byteNext_;
+  std::memcpy(kept, bytes, n);
+  byteNext_ += n;
+  byteRoom_ -= n;
+  return kept;
+}
+
+const std::string* EntryPool::KeepName(const std::string& name) {
+  // The entries of one file come one after another, so the newest name is the one to share.
+  if (names_.empty() || *names_.back() != name) {
+    names_.push_back(std::make_unique<const std::string>(name));
+  }
+  return names_.back().get();
+}
+
+SortedEntryIndex::SortedEntryIndex() { array_.SetKey(0, sizeof(LevelEntry*), -1); }
+
+LevelEntry* SortedEntryIndex::Insert(const LevelEntry& entry) {
+  LevelEntry* stored = pool_.Add(entry);
+  array_.Insert(&stored);
+  return stored;
+}
 LevelEntry* SortedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
   const LevelEntry* raw = &key;
   uint32_t position = 0;
@@ -54,7 +126,7 @@ uint64_t HashKey(const LevelEntry& e) {
   uint64_t h = Mix((static_cast<uint64_t>(static_cast<uint32_t>(e.signatureLength)) << 32) ^
                    (static_cast<uint64_t>(static_cast<uint32_t>(e.normWidth)) << 16) ^
                    static_cast<uint32_t>(e.normHeight));
-  const uint8_t* p = e.signature.get();
+  const uint8_t* p = e.signature;
   int32_t n = p ? e.signatureLength : 0;
   while (n >= 8) {
     uint64_t chunk;
@@ -73,48 +145,60 @@ uint64_t HashKey(const LevelEntry& e) {
 
 }  // namespace
 
-size_t HashedEntryIndex::SlotOf(const LevelEntry& key, uint64_t h) const {
-  const size_t mask = slots_.size() - 1;
-  size_t slot = h & mask;
-  while (slots_[slot].head &&
-         (slots_[slot].hash != h || CompareEntries(key, *slots_[slot].head) != 0)) {
+size_t HashedEntryIndex::SlotOf(const LevelEntry& key, uint32_t tag) {
+  const size_t mask = slotCount_ - 1;
+  size_t slot = tag >> (32 - bits_);
+  while (slots_[slot].head != 0 &&
+         (slots_[slot].tag != tag || CompareEntries(key, pool_.At(slots_[slot].head - 1)) != 0)) {
     slot = (slot + 1) & mask;
   }
   return slot;
 }
 
 void HashedEntryIndex::Grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (!s.head) continue;
-    size_t slot = s.hash & mask;  // keys in the old table are distinct: no comparison
-    while (slots_[slot].head) slot = (slot + 1) & mask;
+  const Block old = std::move(table_);
+  const Slot* oldSlots = slots_;
+  const size_t oldCount = slotCount_;
+  bits_ = oldCount == 0 ? 10 : bits_ + 1;
+  slotCount_ = size_t{1} << bits_;
+  table_ = AllocateBlock(slotCount_ * sizeof(Slot), true);  // zero: every slot empty
+  slots_ = static_cast<Slot*>(table_.get());
+  const size_t mask = slotCount_ - 1;
+  for (size_t k = 0; k < oldCount; ++k) {
+    const Slot& s = oldSlots[k];
+    if (s.head == 0) continue;
+    size_t slot = s.tag >> (32 - bits_);  // keys in the old table are distinct: no comparison
+    while (slots_[slot].head != 0) slot = (slot + 1) & mask;
     slots_[slot] = s;
   }
 }
 
-void HashedEntryIndex::Insert(std::unique_ptr<LevelEntry> entry) {
-  if ((keys_ + 1) * 4 > slots_.size() * 3) Grow();  // load factor at most 3/4
-  const uint64_t h = HashKey(*entry);
-  Slot& slot = slots_[SlotOf(*entry, h)];
-  if (!slot.head) {
+LevelEntry* HashedEntryIndex::Insert(const LevelEntry& entry) {
+  if ((keys_ + 1) * 4 > slotCount_ * 3) Grow();  // load factor at most 3/4
+  const uint32_t tag = static_cast<uint32_t>(HashKey(entry) >> 32);
+  Slot& slot = slots_[SlotOf(entry, tag)];
+  LevelEntry* stored = pool_.Add(entry);
+  if (slot.head == 0) {
     ++keys_;
-    slot.hash = h;
+    slot.tag = tag;
   }
-  entry->olderEqual = slot.head;
-  slot.head = entry.get();
-  entries_.push_back(std::move(entry));
+  stored->olderEqual = slot.head;
+  slot.head = pool_.Count();  // 1 + the index of the new entry
+  return stored;
 }
 
 LevelEntry* HashedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
-  cursor.current = slots_.empty() ? nullptr : slots_[SlotOf(key, HashKey(key))].head;
+  cursor.current = nullptr;
+  if (slotCount_ == 0) return nullptr;
+  const uint32_t head = slots_[SlotOf(key, static_cast<uint32_t>(HashKey(key) >> 32))].head;
+  if (head != 0) cursor.current = &pool_.At(head - 1);
   return cursor.current;
 }
 
 LevelEntry* HashedEntryIndex::Next(const LevelEntry& /*key*/, Cursor& cursor) {
-  if (cursor.current) cursor.current = cursor.current->olderEqual;
+  if (cursor.current) {
+    const uint32_t older = cursor.current->olderEqual;
+    cursor.current = older != 0 ? &pool_.At(older - 1) : nullptr;
+  }
   return cursor.current;
 }

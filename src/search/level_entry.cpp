@@ -1,6 +1,7 @@
 #include "search/level_entry.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -20,10 +21,7 @@ int CompareEntries(const LevelEntry& a, const LevelEntry& b) {
     return Difference(a.signatureLength, b.signatureLength);
   if (a.normWidth != b.normWidth) return Difference(a.normWidth, b.normWidth);
   if (a.normHeight != b.normHeight) return Difference(a.normHeight, b.normHeight);
-  const uint8_t* sa = a.signature.get();
-  const uint8_t* sb = b.signature.get();
-  for (int32_t i = 0; i < a.signatureLength; ++i) {
-    if (sa[i] != sb[i]) return sa[i] < sb[i] ? -1 : 1;
-  }
-  return 0;
+  if (a.signatureLength <= 0) return 0;
+  const int order = std::memcmp(a.signature, b.signature, static_cast<size_t>(a.signatureLength));
+  return (order > 0) - (order < 0);
 }

@@ -2,28 +2,31 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+// One level as the stores keep it: 64 bytes, none of them owning. An entry made by the
+// scan points at its level's signature; the store that takes it keeps a copy whose
+// signature and file name point into the store's own arenas (see entry_index.h).
 struct LevelEntry {
+  const uint8_t* signature = nullptr;  // signatureLength bytes
+  // Display name of the reference file; one string for the entries of one file. Null
+  // for levels of the command-line phase.
+  const std::string* fileName = nullptr;
   int32_t normWidth = 0;
   int32_t normHeight = 0;
   int32_t normMan = 0;  // -1 for a man-removed copy
   int32_t signatureLength = 0;
-  bool manMoved = false;
   int32_t firstLine = 0;
   int32_t lastLine = 0;
   int32_t levelNumber = 0;
   int32_t groupId = 0;        // combined-mode group, 0 = none
   int32_t firstEntryPos = 0;  // copy: position of the level's normal entry in its list
   int32_t groupHeadPos = 0;   // 1-based position in levelList of the group's first entry
-  char mark = 0;              // '=', '~' or '#' of the match reported for the entry
-  std::unique_ptr<uint8_t[]> signature;
-  // Display name of the reference file; shared by the entries of one file. Null for
-  // levels of the command-line phase.
-  std::shared_ptr<const std::string> fileName;
-  // Next older entry with an equal key, kept by the hashed store.
-  LevelEntry* olderEqual = nullptr;
+  // Next older entry with an equal key, kept by the hashed store: 1 + its index in the
+  // store, 0 for none.
+  uint32_t olderEqual = 0;
+  char mark = 0;  // '=', '~' or '#' of the match reported for the entry
+  bool manMoved = false;
 
   bool HasFileName() const { return fileName && !fileName->empty(); }
 };

@@ -200,7 +200,7 @@ bool BuildIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode, Id
   PutLittleEndian32(&bytes[3], static_cast<uint32_t>(width));
   PutLittleEndian32(&bytes[7], static_cast<uint32_t>(height));
   uint8_t* grid = bytes.data() + kHeader;
-  if (!UnpackSignature(entry.signature.get(), entry.signatureLength, count, grid)) return false;
+  if (!UnpackSignature(entry.signature, entry.signatureLength, count, grid)) return false;
 
   if (withMan) {
     FloodRegion(grid, width, height, entry.normMan, s);

@@ -19,7 +19,7 @@ int32_t ManRegionMatch(const CLevel& level, int32_t start, int32_t goal) {
   if (!IsFree(level, goal) || !IsFree(level, start)) return -1;
   if (start == goal) return 0;
 
-  WorkState& w = workState;
+  WorkState& w = ThreadWorkState();
   const int32_t cellCount = static_cast<int32_t>(level.cells.size());
   w.floodTarget = goal;
   w.gridWidth = level.width;
@@ -39,7 +39,7 @@ int32_t ManRegionMatch(const CLevel& level, int32_t start, int32_t goal) {
     w.fillDirection = -1;
     int32_t fill = cellCount - 1;
     for (int32_t slot = lowCount - 1; slot >= 0; --slot) {
-      if (FloodStep(slot, fill)) {
+      if (FloodStep(w, slot, fill)) {
         result = generation - 1;
         break;
       }
@@ -50,12 +50,13 @@ int32_t ManRegionMatch(const CLevel& level, int32_t start, int32_t goal) {
     w.fillDirection = 1;
     if (fill == cellCount - 1) break;
     for (int32_t slot = fill + 1; slot < cellCount; ++slot) {
-      if (FloodStep(slot, lowCount)) {
+      if (FloodStep(w, slot, lowCount)) {
         result = generation - 1;
         break;
       }
     }
   }
   w.floodTarget = -1;
+  w.Trim(cellCount);
   return result;
 }

@@ -17,6 +17,9 @@ struct MatchState {
   bool matched = false;
   bool continued = false;
   bool searchSecondary = true;
+  // Combined mode: the level the new entry joined a group against; recorded for the
+  // entry once the store has its copy.
+  LevelEntry* against = nullptr;
 };
 
 int32_t CountTargets(const CLevel& level) {
@@ -47,7 +50,11 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
       member->groupId = owner->groupId;
       member->mark = kind.markChar;
       member->groupHeadPos = owner->groupHeadPos;
-      runStores->groupAgainst[member] = owner;
+      if (member == &st.entry) {
+        st.against = owner;  // the entry is not stored yet
+      } else {
+        runStores->groupAgainst[member] = owner;
+      }
     }
     st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, true});
     return true;
@@ -174,5 +181,5 @@ MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
     }
   }
   s.showAllMatches = savedShowAll;
-  return {!isCopy || st.searchSecondary, st.matched};
+  return {!isCopy || st.searchSecondary, st.matched, st.against};
 }

@@ -34,6 +34,9 @@ Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
 struct MatchOutcome {
   bool store;    // the entry is to be stored
   bool matched;  // a match was reported for it
+  // Combined mode: the level the entry joined a group against, to be recorded for the
+  // stored copy of the entry (runStores->groupAgainst); null otherwise.
+  LevelEntry* against;
 };
 
 // Matches the entry against the stored levels and tells the sink of each reported match

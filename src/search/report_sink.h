@@ -22,6 +22,8 @@ enum class SkipReason : uint8_t {
   kMissing,     // nothing matches the path
   kBinary,      // the file holds control bytes
   kUnreadable,  // the file could not be opened
+  kSpecial,     // named without wildcards, but neither a regular file nor a folder
+  kFolderUnreadable,  // a folder that could not be listed
 };
 
 // What an "Invalid level" line says about a level.

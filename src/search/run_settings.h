@@ -30,6 +30,8 @@ struct RunSettings {
   char normalizedDumpMode = 0;  // 0, 'n', 'N'
   int32_t extractMode = 0;      // 0 none, 1 -u, 2 -U, -1 -l
   bool commandLinePhase = false;
+  // --quiet: no Processing and Reading lines for the reference folder.
+  bool quiet = false;
   // --ids: the named files' levels are normalised and named by ID, nothing is matched
   // or stored.
   bool idsOnly = false;

@@ -30,40 +30,40 @@ struct FileStores {
   CSortedLevelArray levelList{false};
 };
 
-void StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
-                const std::shared_ptr<const std::string>& displayName) {
+LevelEntry* StoreEntry(std::unique_ptr<LevelEntry> entry, bool isCopy, FileStores& file,
+                       const std::string& displayName) {
   RunSettings& s = runSettings;
   if (s.commandLinePhase) {
     if (isCopy) {
       entry->firstEntryPos = static_cast<int32_t>(file.levelList.GetCount()) - 1;
-      file.manlessIndex->Insert(std::move(entry));
-    } else {
-      LevelEntry* raw = entry.get();
-      file.levelIndex->Insert(std::move(entry));
-      if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+      return file.manlessIndex->Insert(*entry);
     }
-    return;
+    LevelEntry* raw = file.levelIndex->Insert(*entry);
+    if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    return raw;
   }
-  entry->fileName = displayName;
+  entry->fileName = &displayName;
+  LevelEntry* raw = nullptr;
   if (isCopy) {
     entry->firstEntryPos = static_cast<int32_t>(runStores->levelList.GetCount()) - 1;
-    runStores->manlessIndex->Insert(std::move(entry));
+    raw = runStores->manlessIndex->Insert(*entry);
   } else {
-    LevelEntry* raw = entry.get();
-    runStores->levelIndex->Insert(std::move(entry));
+    raw = runStores->levelIndex->Insert(*entry);
     if (void* slot = runStores->levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(runStores->levelList.GetCount());
     }
   }
+  return raw;
 }
 
 // MakeEntry, handing the dump text of the normalisation to the sink.
 std::unique_ptr<LevelEntry> MakeReportedEntry(CLevel& level, ReportSink& sink) {
   std::unique_ptr<LevelEntry> entry = MakeEntry(level);
-  if (!workState.dumpText.empty()) {
-    sink.Dump(workState.dumpText);
-    workState.dumpText.clear();
+  std::string& dump = ThreadWorkState().dumpText;
+  if (!dump.empty()) {
+    sink.Dump(dump);
+    dump.clear();
   }
   return entry;
 }
@@ -84,18 +84,28 @@ void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
   std::string path = givenPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
 
-  std::vector<FolderEntry> entries = FindEntries(path);
+  bool unreadable = false;
+  std::vector<FolderEntry> entries = FindEntries(path, &unreadable);
   if (entries.empty()) {
-    sink.FileSkipped(path, SkipReason::kMissing);
+    // The text report names both as missing; the reason tells the run's exit status.
+    sink.FileSkipped(path, unreadable ? SkipReason::kFolderUnreadable : SkipReason::kMissing);
     return;
   }
+  // A path the user named without wildcards is read whatever its name: ".", "..",
+  // ".hidden/". Hidden entries are skipped only where a folder walk or a wildcard
+  // found them.
+  const bool named = top && !HasWildcardInName(path);
   size_t cut = path.find_last_of('/');
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   sink.PathEntered(path);
 
   for (const FolderEntry& entry : entries) {
-    if (entry.hidden || entry.system) continue;
     std::string fullName = prefix + entry.name;
+    if (entry.system) {
+      if (named) sink.FileSkipped(fullName, SkipReason::kSpecial);
+      continue;
+    }
+    if (entry.hidden && !named) continue;
     if (top) {
       displayRootLength = entry.isFolder ? fullName.size() + 1 : prefix.size();
       if (!runSettings.commandLinePhase) {
@@ -103,7 +113,7 @@ void ScanTree(const std::string& givenPath, bool top, ReportSink& sink) {
       }
     }
     if (entry.isFolder) {
-      if (entry.name == "." || entry.name == "..") continue;
+      if (!named && (entry.name == "." || entry.name == "..")) continue;
       std::pair<uint64_t, uint64_t> id{entry.device, entry.inode};
       bool inside = false;
       for (const auto& active : activeFolders) inside = inside || active == id;
@@ -129,14 +139,12 @@ std::unique_ptr<LevelEntry> MakeEntry(CLevel& level) {
       for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
     }
   }
-  if (!level.signature) {
-    entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
-  }
+  entry->manMoved = NormalizeLevel(level, s.checkMode, s.cleanedDumpMode, s.normalizedDumpMode);
   entry->normWidth = level.normWidth;
   entry->normHeight = level.normHeight;
   entry->normMan = level.normMan;
   entry->signatureLength = level.signatureLength;
-  entry->signature = std::move(level.signature);
+  entry->signature = level.signature.get();
   entry->firstLine = level.firstLine;
   entry->lastLine = level.lastLine;
   return entry;
@@ -157,12 +165,12 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   }
 
   FileStores stores;
-  std::shared_ptr<const std::string> displayName;
+  std::string displayName;
   if (!s.commandLinePhase) {
-    displayName = std::make_shared<const std::string>(
-        fullName.substr(std::min(displayRootLength, fullName.size())));
+    displayName = fullName.substr(std::min(displayRootLength, fullName.size()));
   }
-  sink.FileStarted({fullName, file.LevelCount(), displayName.get(), file.digest});
+  sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName,
+                    file.digest});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   // IDs cost a hash per level: only for a sink that shows them.
@@ -181,7 +189,8 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
     std::unique_ptr<LevelEntry> entry = MakeReportedEntry(*level, sink);
     if (wantIds) id = ComputeLevelId(*level, *entry, s.stripMode, s.checkMode);
     LevelProblem problem = LevelProblem::kNone;
-    if (level->boxTargetBalance != 0) {
+    // Under -b and -t the boxes were removed on request: an unequal count is no fault.
+    if (level->boxTargetBalance != 0 && s.stripMode == 0) {
       problem = LevelProblem::kBallsTargets;
       sink.Problem(*level, i, problem);
     }
@@ -189,11 +198,16 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
     entry->levelNumber = i;
     LevelEntry* firstEntry = entry.get();
     LevelStatus status = LevelStatus::kStored;
+    LevelEntry* against = nullptr;
     if (compare) {
       MatchOutcome outcome = MatchEntry(*entry, *level, false, *firstEntry, i, context);
       status = outcome.matched ? LevelStatus::kDuplicate : LevelStatus::kUnique;
+      against = outcome.against;
     }
-    if (!s.idsOnly) StoreEntry(std::move(entry), false, stores, displayName);
+    // The stores keep copies of the entries: from here on the level's own entry is the
+    // stored one (the match events of later levels point at it).
+    if (!s.idsOnly) firstEntry = StoreEntry(std::move(entry), false, stores, displayName);
+    if (against) runStores->groupAgainst[firstEntry] = against;
 
     if (copyDue) {
       // The same level once more, without its man.

@@ -17,5 +17,5 @@ void ScanPath(const std::string& path, ReportSink& sink);
 void ProcessLevelFile(const std::string& fullName, ReportSink& sink);
 
 // Strips boxes/targets as asked, normalises the level and makes its entry. The dump
-// text of -d/-D/-n/-N is left in workState.dumpText.
+// text of -d/-D/-n/-N is left in ThreadWorkState().dumpText.
 std::unique_ptr<LevelEntry> MakeEntry(CLevel& level);

@@ -212,9 +212,9 @@ TEST(CleanBoxesTest, Cases) {
     SCOPED_TRACE(c.name);
     Board board(c.rows);
     int32_t man = board.man;
-    workState.dumpText.clear();
+    ThreadWorkState().dumpText.clear();
     const bool walled = CleanBoxes(board.cells.data(), board.width(), board.height(), man, 'D');
-    const std::string report = workState.dumpText;
+    const std::string report = ThreadWorkState().dumpText;
     board.man = man;
     EXPECT_EQ(walled, c.boxWalled);
     EXPECT_EQ(board.Drawn(), c.expected);
@@ -227,9 +227,9 @@ TEST(CleanBoxesTest, ReportNamesTheLevelAndPrintsHashesWithLowerD) {
   board.level().firstLine = 31;
   board.level().lastLine = 35;
   int32_t man = board.man;
-  workState.dumpText.clear();
+  ThreadWorkState().dumpText.clear();
   CleanBoxes(board.cells.data(), board.width(), board.height(), man, 'd');
-  EXPECT_EQ(workState.dumpText,
+  EXPECT_EQ(ThreadWorkState().dumpText,
             "Cleaned level 9 (31 - 35), number of boxes changed to walls = 2, extra walls 1\n"
             "#######\n"
             "####  #\n"
@@ -242,21 +242,21 @@ TEST(CleanBoxesTest, NoReportWithoutChangeOrWithoutMan) {
   // Nothing to change.
   Board quiet({"#######", "#     #", "#  $  #", "#  @ .#", "#######"});
   int32_t man = quiet.man;
-  workState.dumpText.clear();
+  ThreadWorkState().dumpText.clear();
   EXPECT_FALSE(CleanBoxes(quiet.cells.data(), quiet.width(), quiet.height(), man, 'd'));
-  EXPECT_EQ(workState.dumpText, "");
+  EXPECT_EQ(ThreadWorkState().dumpText, "");
   // A change, but the man position is negative.
   Board manless({"#####", "#$  #", "#  @#", "#####"});
   int32_t negated = -manless.man;
-  workState.dumpText.clear();
+  ThreadWorkState().dumpText.clear();
   EXPECT_TRUE(CleanBoxes(manless.cells.data(), manless.width(), manless.height(), negated, 'd'));
-  EXPECT_EQ(workState.dumpText, "");
+  EXPECT_EQ(ThreadWorkState().dumpText, "");
   // A change, but no dump asked for.
   Board silent({"#####", "#$  #", "#  @#", "#####"});
   man = silent.man;
-  workState.dumpText.clear();
+  ThreadWorkState().dumpText.clear();
   EXPECT_TRUE(CleanBoxes(silent.cells.data(), silent.width(), silent.height(), man, 0));
-  EXPECT_EQ(workState.dumpText, "");
+  EXPECT_EQ(ThreadWorkState().dumpText, "");
 }
 
 TEST(RemoveInternalWallsTest, Cases) {
@@ -315,6 +315,7 @@ TEST(CheckModeTest, Reductions) {
 
 TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   Board board({"#####", "#@ .#", "# $ #", "#####"});
+  WorkState& workState = ThreadWorkState();
   workState.workGrid = board.cells;
   const int32_t w = board.width();
   const int32_t start = board.man;
@@ -323,7 +324,7 @@ TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   workState.fillDirection = 1;
   workState.floodTarget = start + 2;  // not a neighbour
   int32_t fill = 1;
-  EXPECT_FALSE(FloodStep(0, fill));
+  EXPECT_FALSE(FloodStep(workState, 0, fill));
   // Right and down are free (left and up are walls); the target bit does not block.
   ASSERT_EQ(fill, 3);
   EXPECT_EQ(workState.positionList[1], start + 1);
@@ -332,13 +333,13 @@ TEST(FloodStepTest, StopsNextToTheTargetAndMarksFreeNeighbours) {
   EXPECT_EQ(workState.workGrid[start + w], kReached);
   // From the square right of the man: the target is next to it, nothing is marked.
   fill = 3;
-  EXPECT_TRUE(FloodStep(1, fill));
+  EXPECT_TRUE(FloodStep(workState, 1, fill));
   EXPECT_EQ(fill, 3);
   // Filling downwards from the high end with the target out of reach: the box blocks.
   workState.floodTarget = -1;
   workState.fillDirection = -1;
   fill = workState.cellCount - 1;
-  EXPECT_FALSE(FloodStep(2, fill));  // square below the man: box right of it
+  EXPECT_FALSE(FloodStep(workState, 2, fill));  // square below the man: box right of it
   EXPECT_EQ(fill, workState.cellCount - 1);
 }
 

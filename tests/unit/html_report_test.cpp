@@ -39,9 +39,9 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
   report.SetRun({"-c", "new.txt"}, "Collections", "today");
 
   const std::string refPath = dir.Write("ref.txt", JoinLines({"#####", "#@$.#", "#####"}));
-  auto refName = std::make_shared<const std::string>("ref.txt");
+  const std::string refName = "ref.txt";
   LevelEntry stored;
-  stored.fileName = refName;
+  stored.fileName = &refName;
   stored.levelNumber = 1;
   stored.firstLine = 1;
   stored.lastLine = 3;
@@ -49,7 +49,7 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
   report.PhaseStarted(ScanPhase::kReference);
   CLevelFile parsed;
   parsed.ParseLevelFile(refPath);
-  report.FileStarted({refPath, 1, refName.get(), parsed.digest});
+  report.FileStarted({refPath, 1, &refName, parsed.digest});
   level.firstLine = 1;
   level.lastLine = 3;
   report.LevelDone({level, 1, LevelStatus::kUnique, LevelProblem::kNone, &stored, {}});

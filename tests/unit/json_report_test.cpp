@@ -20,7 +20,9 @@ const std::string kLevel = "#####\n#@$.#\n#####\n";
 
 // Runs the tool in-process with the arguments and --json=FILE and parses every line of
 // the report; a line that is not JSON fails the test.
-std::vector<json> RunJson(const levels_test::TempDir& dir, std::vector<std::string> args) {
+// wantCode: the exit status expected (2 when a named path is missing).
+std::vector<json> RunJson(const levels_test::TempDir& dir, std::vector<std::string> args,
+                          int wantCode = 0) {
   const std::string out = dir.path() + "/report.json";
   args.insert(args.begin(), {"plenvik", "--json=" + out});
   std::vector<char*> argv;
@@ -30,7 +32,7 @@ std::vector<json> RunJson(const levels_test::TempDir& dir, std::vector<std::stri
   const int code = RunPlenvik(static_cast<int>(argv.size()), argv.data());
   testing::internal::GetCapturedStdout();
   ResetRunState();
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, wantCode);
 
   std::vector<json> records;
   const std::string text = levels_test::ReadAllBytes(out);
@@ -79,6 +81,7 @@ TEST(JsonReport, HostileTitlesAndAuthorsReadBack) {
     SCOPED_TRACE(c.name);
     levels_test::TempDir dir;
     dir.Write("x.txt", kLevel + "Title: " + c.bytes + "\nAuthor: " + c.bytes + "!\n\n" + kLevel);
+    std::filesystem::create_directory(dir.path() + "/none");  // an empty reference folder
     const std::vector<json> records = RunJson(dir, {"-c" + dir.path() + "/none", dir.path() + "/x.txt"});
     const std::vector<json> levels = OfType(records, "level");
     ASSERT_EQ(levels.size(), 2u);
@@ -131,8 +134,9 @@ TEST(JsonReport, VeryLongTextAndArguments) {
   dir.Write("x.txt", kLevel + "Title: " + title + "\n\n" + kLevel + "Title: " +
                          std::string(10 << 20, 'y') + "\n");
   const std::string longArg = dir.path() + "/" + std::string(10 << 20, 'z');
+  std::filesystem::create_directory(dir.path() + "/none");  // an empty reference folder
   const std::vector<json> records =
-      RunJson(dir, {"-c" + dir.path() + "/none", dir.path() + "/x.txt", longArg});
+      RunJson(dir, {"-c" + dir.path() + "/none", dir.path() + "/x.txt", longArg}, 2);
   const std::vector<json> levels = OfType(records, "level");
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_EQ(levels[0]["title"].get<std::string>().size(), decoded.size());

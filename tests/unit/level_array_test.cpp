@@ -509,16 +509,21 @@ TEST(GrowArray, Shrink) {
 // ---- level arrays -------------------------------------------------------------------
 
 // An entry whose order is given by (length, width, height, first byte) and whose
-// identity is levelNumber.
+// identity is levelNumber. Its signature is read from a rising run of bytes that starts
+// at the first byte, so entries of one length and first byte have equal signatures.
 std::unique_ptr<LevelEntry> MakeEntry(int32_t length, int32_t width, int32_t height,
                                       uint8_t firstByte, int32_t id) {
+  static const std::vector<uint8_t> kRising = [] {
+    std::vector<uint8_t> bytes(256 + 16);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    return bytes;
+  }();
   auto e = std::make_unique<LevelEntry>();
   e->signatureLength = length;
   e->normWidth = width;
   e->normHeight = height;
   e->levelNumber = id;
-  e->signature = std::make_unique<uint8_t[]>(length);
-  if (length > 0) e->signature[0] = firstByte;
+  e->signature = kRising.data() + firstByte;
   return e;
 }
 
@@ -665,26 +670,17 @@ TEST(LevelArray, KeyedUnsortedListAppendsInCallOrder) {
   EXPECT_EQ(position, 0u);
 }
 
-TEST(LevelArray, OwningArrayDestroysEntriesLastToFirst) {
-  auto log = std::make_shared<std::vector<std::string>>();
-  auto named = [&](int32_t length, const char* name) {
-    auto e = MakeEntry(length, 1, 1, 0, 0);
-    e->fileName =
-        std::shared_ptr<const std::string>(new std::string(name), [log](const std::string* s) {
-          log->push_back(*s);
-          delete s;
-        });
-    return e;
-  };
-
-  std::vector<std::unique_ptr<LevelEntry>> kept;
+// Run under the sanitizers, this catches an owning array that leaks its entries and a
+// list that deletes entries it only refers to.
+TEST(LevelArray, OwningArrayDeletesItsEntriesAndNoOthers) {
+  auto loose = MakeEntry(5, 1, 1, 0, 9);
   {
     CSortedLevelArray index(true);
     KeyLikeIndex(index);
     CSortedLevelArray list(false);
     list.SetSorted(false);
-    for (auto [length, name] : {std::pair{2, "b"}, {3, "c"}, {1, "a"}}) {
-      auto e = named(length, name);
+    for (int32_t length : {2, 3, 1}) {
+      auto e = MakeEntry(length, 1, 1, 0, length);
       LevelEntry* raw = e.get();
       void* slot = list.Insert(nullptr);
       ASSERT_NE(slot, nullptr);
@@ -692,16 +688,11 @@ TEST(LevelArray, OwningArrayDestroysEntriesLastToFirst) {
       Store(index, std::move(e));
     }
     ASSERT_NE(index.Insert(nullptr), nullptr);  // an empty slot is skipped
-
-    // Entries the non-owning list refers to but nobody else owns.
-    auto loose = named(5, "loose");
     LevelEntry* raw = loose.get();
     std::memcpy(list.Insert(nullptr), &raw, sizeof raw);
-    kept.push_back(std::move(loose));
+    EXPECT_EQ(list.EntryAt(3), loose.get());
   }
-  EXPECT_EQ(*log, (std::vector<std::string>{"c", "b", "a"}));
-  kept.clear();
-  EXPECT_EQ(log->back(), "loose");
+  EXPECT_EQ(loose->levelNumber, 9);
 }
 
 }  // namespace

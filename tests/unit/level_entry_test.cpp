@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
-#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,10 +22,7 @@ LevelEntry Make(const EntryFields& f) {
   e.normWidth = f.width;
   e.normHeight = f.height;
   e.normMan = f.man;
-  if (!f.bytes.empty()) {
-    e.signature = std::make_unique<uint8_t[]>(f.bytes.size());
-    std::memcpy(e.signature.get(), f.bytes.data(), f.bytes.size());
-  }
+  if (!f.bytes.empty()) e.signature = f.bytes.data();
   return e;
 }
 
@@ -64,6 +60,7 @@ TEST(CompareEntries, OrdersByLengthWidthHeightThenUnsignedBytes) {
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // The entries point at the case's bytes.
     LevelEntry a = Make(c.a);
     LevelEntry b = Make(c.b);
     EXPECT_EQ(CompareEntries(a, b), c.expected);
@@ -72,8 +69,9 @@ TEST(CompareEntries, OrdersByLengthWidthHeightThenUnsignedBytes) {
 }
 
 TEST(CompareEntries, BookkeepingPlaysNoPart) {
-  LevelEntry a = Make({3, 4, 4, {1, 2, 3}});
-  LevelEntry b = Make({3, 4, 4, {1, 2, 3}});
+  const EntryFields fields{3, 4, 4, {1, 2, 3}};  // the entries point at its bytes
+  LevelEntry a = Make(fields);
+  LevelEntry b = Make(fields);
   b.manMoved = true;
   b.firstLine = 10;
   b.lastLine = 20;
@@ -82,7 +80,8 @@ TEST(CompareEntries, BookkeepingPlaysNoPart) {
   b.firstEntryPos = 1;
   b.groupHeadPos = 4;
   b.mark = '~';
-  b.fileName = std::make_shared<const std::string>("a.txt");
+  const std::string name = "a.txt";
+  b.fileName = &name;
   EXPECT_EQ(CompareEntries(a, b), 0);
 }
 

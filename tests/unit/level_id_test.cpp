@@ -38,7 +38,7 @@ struct Identified {
   std::string id;
 
   Bytes Signature() const {
-    return Bytes(entry.signature.get(), entry.signature.get() + entry.signatureLength);
+    return Bytes(entry.signature, entry.signature + entry.signatureLength);
   }
   // The canonical form the text report compares: signature, width and height.
   bool SameForm(const Identified& other) const {
@@ -63,7 +63,7 @@ Identified Identify(std::unique_ptr<CLevel> level, int32_t stripMode = 0, char c
   out.entry.normHeight = level->normHeight;
   out.entry.normMan = level->normMan;
   out.entry.signatureLength = level->signatureLength;
-  out.entry.signature = std::move(level->signature);
+  out.entry.signature = level->signature.get();  // the level keeps owning it
   out.id = ComputeLevelId(*level, out.entry, stripMode, checkMode);
   out.level = std::move(level);
   return out;
@@ -374,7 +374,7 @@ std::vector<int> Regions(int32_t width, int32_t height, const std::function<bool
 bool SamePuzzle(const Identified& a, const Identified& b) {
   const int32_t w = a.entry.normWidth, h = a.entry.normHeight;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.signature.get(), a.entry.signatureLength, w * h,
+  EXPECT_TRUE(UnpackSignature(a.entry.signature, a.entry.signatureLength, w * h,
                               grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
@@ -405,7 +405,7 @@ bool SamePuzzle(const Identified& a, const Identified& b) {
 bool SamePuzzleWithoutSymmetry(const Identified& a, const Identified& b) {
   const int32_t w = a.entry.normWidth, h = a.entry.normHeight;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.signature.get(), a.entry.signatureLength, w * h,
+  EXPECT_TRUE(UnpackSignature(a.entry.signature, a.entry.signatureLength, w * h,
                               grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });

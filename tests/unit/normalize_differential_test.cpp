@@ -69,7 +69,7 @@ std::vector<Outcome> NormalizeAll(CLevel& level, Method method, std::string& pri
       Outcome o;
       o.manMoved = NormalizeLevel(level, mode, CleanedDump(variant), NormalizedDump(variant),
                                   method);
-      printed += workState.dumpText;
+      printed += ThreadWorkState().dumpText;
       ++variant;
       o.normWidth = level.normWidth;
       o.normHeight = level.normHeight;
@@ -160,7 +160,7 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     EXPECT_EQ(grids[0], grids[1]) << where;
     EXPECT_EQ(men[0], men[1]) << where;
   }
-  ReleaseWorkGrid();
+  ReleaseWorkGrid(ThreadWorkState());
 }
 
 // ---- Real collections ----

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "levels/level.h"
@@ -99,7 +100,7 @@ TEST(NormalizeLevelTest, WorkedExamples) {
     // The level's own grid and man stay as they were; the work grid is released.
     EXPECT_EQ(level->cells, cellsBefore);
     EXPECT_EQ(level->manPos, manBefore);
-    EXPECT_TRUE(workState.workGrid.empty());
+    EXPECT_TRUE(ThreadWorkState().workGrid.empty());
   }
 }
 
@@ -192,7 +193,7 @@ TEST(NormalizeLevelTest, SignatureIsReplacedOnEveryCall) {
 
 std::string Normalize(CLevel& level, char checkMode, char cleanedDump, char normalizedDump) {
   NormalizeLevel(level, checkMode, cleanedDump, normalizedDump);
-  return workState.dumpText;
+  return ThreadWorkState().dumpText;
 }
 
 TEST(NormalizeLevelTest, DumpsOfTheCleanedGrid) {
@@ -242,6 +243,61 @@ TEST(NormalizeLevelTest, InternalWallsModeRemovesThinWalls) {
   EXPECT_NE(SignatureOf(*plain), SignatureOf(*open));
   EXPECT_EQ(SignatureOf(*reduced), SignatureOf(*open));
   EXPECT_EQ(reduced->normMan, open->normMan);
+}
+
+// Every thread normalises in its own work state: two threads normalising the same levels
+// at once (levels of several sizes, a large one that gives its buffers back among them)
+// get what one thread alone gets.
+TEST(NormalizeLevelTest, ThreadsNormaliseInTheirOwnWorkStates) {
+  std::vector<std::vector<std::string>> drawings = {
+      {"#######", "#@ $ .#", "#######"},
+      {"  #####", "###   #", "#.@$  #", "### $.#", "#.##$ #", "# # . ##", "#$ *$$.#", "#   .  #",
+       "########"},
+      {"#####", "#@$.#", "#####"},
+  };
+  // A room of 300 x 300 squares: more cells than a work state keeps.
+  std::vector<std::string> large(302, "#" + std::string(300, ' ') + "#");
+  large.front() = large.back() = std::string(302, '#');
+  large[1][1] = '@';
+  large[2][2] = '$';
+  large[3][3] = '.';
+  drawings.push_back(large);
+
+  struct Form {
+    Bytes signature;
+    int32_t width, height, man, orientation;
+    bool operator==(const Form&) const = default;
+  };
+  auto normaliseAll = [&] {
+    std::vector<Form> forms;
+    for (const auto& rows : drawings) {
+      for (char mode : {'\0', 'i', 'E'}) {
+        auto level = Make(rows);
+        NormalizeLevel(*level, mode, 0, 0);
+        forms.push_back({SignatureOf(*level), level->normWidth, level->normHeight,
+                         level->normMan, level->orientation});
+      }
+    }
+    return forms;
+  };
+  const std::vector<Form> alone = normaliseAll();
+  const WorkState* mine = &ThreadWorkState();
+  const WorkState* theirs[2] = {};
+  bool same[2] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      theirs[t] = &ThreadWorkState();
+      bool all = true;
+      for (int round = 0; round < 20; ++round) all = all && normaliseAll() == alone;
+      same[t] = all;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
+  EXPECT_NE(theirs[0], theirs[1]);
+  EXPECT_NE(theirs[0], mine);
 }
 
 }  // namespace

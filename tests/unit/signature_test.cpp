@@ -140,7 +140,8 @@ TEST(PackCellsTest, RandomSequencesDecodeBackAndNeverGrow) {
   const uint8_t kinds[] = {0x00, 0x01, 0x20, 0x40, 0x60, 30};
   const int symbolOf[] = {0, 4, 1, 2, 3, 4};
   for (int trial = 0; trial < 300; ++trial) {
-    const size_t count = random() % 120;
+    // Some sequences long enough for lines of more than 256 symbols.
+    const size_t count = trial % 10 == 0 ? 300 + random() % 400 : random() % 120;
     Bytes cells;
     std::vector<int> symbols;
     // Long runs of floor and wall, short runs of the rest.
@@ -163,6 +164,31 @@ TEST(PackCellsTest, RandomSequencesDecodeBackAndNeverGrow) {
     const int32_t length =
         PackSymbolsInto(converted.data(), static_cast<int64_t>(count), out.data());
     EXPECT_EQ(Bytes(out.begin(), out.begin() + length), signature) << "trial " << trial;
+
+    // Read by rows and by columns, lines in order and in reverse order, the lengths come
+    // out as packing says without packing; runs go on across line ends.
+    if (count == 0) continue;
+    const int32_t width = 1 + static_cast<int32_t>(random() % count);
+    const int32_t height = static_cast<int32_t>(count) / width;
+    const int64_t gridCells = int64_t{width} * height;
+    Bytes turned(static_cast<size_t>(gridCells));
+    Transpose(converted.data(), width, height, turned.data());
+    // The lengths of packing the lines of grid (lineLength long) in order and reversed.
+    auto packedLines = [&](const Bytes& grid, int32_t lineLength) {
+      Bytes upward;
+      for (int64_t line = gridCells / lineLength; line-- > 0;) {
+        upward.insert(upward.end(), grid.begin() + line * lineLength,
+                      grid.begin() + (line + 1) * lineLength);
+      }
+      return std::pair{PackSymbolsInto(grid.data(), gridCells, out.data()),
+                       PackSymbolsInto(upward.data(), gridCells, out.data())};
+    };
+    std::pair<int32_t, int32_t> byRows, byColumns;
+    PackedLengths(converted.data(), height, width, 1, width, &byRows.first, &byRows.second);
+    PackedLengths(converted.data(), width, height, width, 1, &byColumns.first,
+                  &byColumns.second);
+    EXPECT_EQ(byRows, packedLines(converted, width)) << "trial " << trial;
+    EXPECT_EQ(byColumns, packedLines(turned, height)) << "trial " << trial;
   }
 }
 
