@@ -4,7 +4,10 @@
 // rest is the file. Each run scans a tiny fixed reference folder that may also hold the
 // fuzzed file, then names the file on the command line. Every run also writes the JSON
 // report, and every line of it must parse as a JSON object (nlohmann-json), start with
-// the run record and end with the check phase's totals.
+// the run record and end with the check phase's totals. One run in two also writes
+// the HTML page, whose every tag must be one the page writer writes: text from the file
+// never becomes markup.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -95,6 +98,41 @@ void CheckJsonReport(const std::string& path) {
   if (first != "run" || last != "check") std::abort();
 }
 
+// Every '<' of the page opens (or closes) a tag of the page writer's own, and the page
+// holds exactly its one style sheet and one script.
+void CheckHtmlPage(const std::string& path) {
+  static const std::vector<std::string> kTags = {
+      "!DOCTYPE", "html",  "head", "meta",   "title", "style",   "body",    "header", "h1",
+      "h2",       "h3",    "h4",   "dl",     "dt",    "dd",      "code",    "span",   "table",
+      "thead",    "tbody", "tr",   "th",     "td",    "details", "summary", "svg",    "path",
+      "circle",   "rect",  "p",    "button", "main",  "section", "div",     "figure", "figcaption",
+      "b",        "br",    "q",    "a",      "ul",    "li",      "script"};
+  const std::string page = ReadFile(path);
+  size_t styles = 0;
+  size_t scripts = 0;
+  for (size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+    size_t begin = at + 1;
+    if (begin < page.size() && page[begin] == '/') ++begin;
+    size_t end = begin;
+    while (end < page.size() &&
+           (std::isalnum(static_cast<unsigned char>(page[end])) || page[end] == '!')) {
+      ++end;
+    }
+    const std::string tag = page.substr(begin, end - begin);
+    bool known = false;
+    for (const std::string& k : kTags) known = known || k == tag;
+    if (!known) std::abort();
+    if (page[at + 1] != '/') {
+      styles += tag == "style";
+      scripts += tag == "script";
+      // The page's own script is constant text; its '<' opens no tag.
+      if (tag == "script") at = page.find("</script>", at);
+      if (at == std::string::npos) std::abort();
+    }
+  }
+  if (styles != 1 || scripts != 1 || page.find("</html>") == std::string::npos) std::abort();
+}
+
 void RemoveRoot() {
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
@@ -132,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string report = root + "/report.json";
   std::vector<std::string> args = {"plenvik", "-c" + root + "/Collections", "--json=" + report};
+  const std::string page = root + "/page.html";
+  const bool html = (c & 0x80) != 0;
+  if (html) args.push_back("--html=" + page);
   static const char* const kCheck[] = {nullptr, "-E", "-T", "-i"};
   if (const char* check = kCheck[a & 3]) {
     args.push_back(check);
@@ -169,5 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunPlenvik(static_cast<int>(args.size()), argv.data());
   ResetRunState();  // the stores are released here, so a leak shows at once
   CheckJsonReport(report);
+  if (html) CheckHtmlPage(page);
   return 0;
 }

@@ -112,6 +112,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
     return built;
   };
 
+  file.TrackDigest();
   while (file.Position() < file.Length()) {
     tail = LineTail();
     if (ReadLine(file, line, limits.lineBytes, keepTail)) binary = true;
@@ -169,6 +170,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
   }
 
   CLevel* finalLevel = blockStart != 0 ? closeBlock(lineNumber) : nullptr;
+  digest = file.Digest();
   file.Close();
   if (finalLevel != nullptr && finalLevel->manPos > 0) binary = false;
 }

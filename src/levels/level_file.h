@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "levels/level.h"
+#include "platform/file.h"
 
 // Bounds on what one parse holds in memory, so that no input (a sparse file of many
 // GiB, say) can exhaust it. Of a line only the first lineBytes bytes are kept; the rest
@@ -28,6 +29,9 @@ class CLevelFile {
   bool mouse = true;
   std::string author;
   std::string title;
+  // Size and hash of the bytes the parse read, so a later reader can tell that the file
+  // still holds them; invalid when the file could not be read to its end.
+  ContentDigest digest;
   // Slot k holds level number k; slot 0 is always empty. Empty list when no level.
   std::vector<std::unique_ptr<CLevel>> levels;
   bool binary = false;

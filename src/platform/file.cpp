@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace {
 
@@ -32,9 +34,48 @@ std::string HostPath(const std::string& path) {
   return host;
 }
 
+struct InputFile::DigestState {
+  XXH3_state_t* state = nullptr;
+};
+
+void InputFile::DigestStateDeleter::operator()(DigestState* digest) const {
+  if (digest->state) XXH3_freeState(digest->state);
+  delete digest;
+}
+
 InputFile::~InputFile() {
   Close();
   if (SpareReadBuffer().empty()) SpareReadBuffer().swap(buffer_);
+}
+
+void InputFile::TrackDigest() {
+  digest_.reset(new DigestState);
+  digest_->state = XXH3_createState();
+  if (!digest_->state || XXH3_64bits_reset(digest_->state) == XXH_ERROR) {
+    digest_.reset();
+    return;
+  }
+  digestEnd_ = 0;
+  if (fd_ >= 0 && bufferSize_ > 0) HashWindow();
+}
+
+// Extends the hash by the part of the window past what it covers; a window that starts
+// beyond that leaves a gap, so the digest can no longer reach the end.
+void InputFile::HashWindow() {
+  const int64_t windowEnd = bufferStart_ + bufferSize_;
+  if (bufferStart_ > digestEnd_ || windowEnd <= digestEnd_) return;
+  const int64_t offset = digestEnd_ - bufferStart_;
+  XXH3_64bits_update(digest_->state, buffer_.data() + offset,
+                     static_cast<size_t>(windowEnd - digestEnd_));
+  digestEnd_ = windowEnd;
+}
+
+ContentDigest InputFile::Digest() const {
+  ContentDigest digest;
+  if (!digest_ || readFailed_ || digestEnd_ != length_) return digest;
+  digest.size = length_;
+  digest.hash = XXH3_64bits_digest(digest_->state);
+  return digest;
 }
 
 bool InputFile::Open(const std::string& path) {
@@ -57,11 +98,15 @@ bool InputFile::Open(const std::string& path) {
   bufferSize_ = 0;
   if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
   if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+  digest_.reset();
+  digestEnd_ = 0;
   return true;
 }
 
 void InputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
+  digest_.reset();
+  digestEnd_ = 0;
   fd_ = -1;
   position_ = 0;
   length_ = 0;
@@ -91,6 +136,7 @@ bool InputFile::Fill() {
     }
     bufferSize_ += got;
   }
+  if (digest_) HashWindow();
   return bufferSize_ > 0;
 }
 
@@ -176,6 +222,21 @@ bool OutputFile::Close() {
   outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
   return !failed_;
 }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CanCreateFileIn(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void FlushOpenOutputFiles() {
   for (OutputFile* output : OpenOutputs()) output->Flush();

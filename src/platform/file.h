@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 // (parts joined with '/'). Applied to arguments only: a name found in a folder may hold
 // a '\' of its own.
 std::string HostPath(const std::string& path);
+
+// Size and XXH3-64 hash of a file's bytes as they were read, so that a later reader can
+// tell whether the file still holds what was read then.
+struct ContentDigest {
+  int64_t size = -1;  // -1: no digest (the bytes were not read in one pass to the end)
+  uint64_t hash = 0;
+
+  bool Valid() const { return size >= 0; }
+  bool operator==(const ContentDigest&) const = default;
+};
 
 // Read-only file with a buffer of its own that serves reads, position, length and
 // seek, so moving back inside the buffered window costs no system call. A read error
@@ -50,9 +61,22 @@ class InputFile {
   // True once a read failed (the file then ended where reading stopped).
   bool ReadFailed() const { return readFailed_; }
 
+  // Hashes the bytes as the buffer loads them, from offset 0 on; call right after Open.
+  // Reading straight through costs one pass of the hash over the buffer and nothing else.
+  void TrackDigest();
+  // The digest of the whole file: valid once every byte from 0 to Length() went through
+  // the hash in order and no read failed; invalid otherwise (or without TrackDigest).
+  ContentDigest Digest() const;
+
  private:
   bool Fill();  // loads the window that holds position_
   const char* PeekFilling(int64_t* available);  // Peek outside the buffered window
+  void HashWindow();
+
+  struct DigestState;
+  struct DigestStateDeleter {
+    void operator()(DigestState* state) const;
+  };
 
   int fd_ = -1;
   int64_t position_ = 0;
@@ -61,6 +85,8 @@ class InputFile {
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   int64_t bufferSize_ = 0;   // valid bytes in buffer_
   bool readFailed_ = false;
+  std::unique_ptr<DigestState, DigestStateDeleter> digest_;  // null: not tracked
+  int64_t digestEnd_ = 0;  // bytes 0 .. digestEnd_ went through the hash
 };
 
 // Write-only file, created or truncated, written through a buffer. A failed write is
@@ -88,6 +114,14 @@ class OutputFile {
   std::string name_;
   std::vector<char> buffer_;
 };
+
+// Renames a file, replacing the target; false when the host refused.
+bool RenameFile(const std::string& from, const std::string& to);
+// Whether a file could be made at path: the folder it names (the working folder when
+// it names none) exists and may be written.
+bool CanCreateFileIn(const std::string& path);
+// Removes a file; false when there was none or the host refused.
+bool RemoveFile(const std::string& path);
 
 // Output files that are open for writing; flushed before any file is opened for
 // reading, so a scan that reads an output file sees everything written so far.

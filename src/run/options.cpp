@@ -43,6 +43,8 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
       // Long options: the tool's additions, none of them positional.
       if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) {
         requests.jsonPath = arg.substr(7);
+      } else if (arg.size() > 7 && arg.compare(0, 7, "--html=") == 0) {
+        requests.htmlPath = arg.substr(7);
       } else if (arg == "--ids") {
         requests.ids = true;
       } else if (arg == "--quiet") {

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/status_line.h"
 #include "report/error_log.h"
 #include "report/fan_out.h"
+#include "report/html_report.h"
 #include "report/ids_report.h"
 #include "report/json_report.h"
 #include "report/progress_report.h"
@@ -28,6 +30,8 @@ struct Losses {
   std::string extract;  // the extract file, when a write failed after its creation
   std::string json;     // the JSON report, when a write failed after its creation
   bool jsonNotCreated = false;
+  std::string html;  // the HTML report, when it could not be written at the end
+  bool htmlNotCreated = false;
   bool extractNotCreated = false;
   bool inputsUnread = false;  // a path or file that could not be read (named on stderr)
 };
@@ -160,6 +164,10 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       messages.Say("Do not mix --ids and --json\n");
       return 1;
     }
+    if (!requests.htmlPath.empty()) {
+      messages.Say("Do not mix --ids and --html\n");
+      return 1;
+    }
     return ListIds(args);
   }
 
@@ -192,6 +200,20 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       json.reset();
     }
   }
+  // The page is written at the end; a folder it cannot be written to is told now.
+  std::unique_ptr<HtmlReport> html;
+  if (!requests.htmlPath.empty()) {
+    const std::string htmlPath = HostPath(requests.htmlPath);
+    html = std::make_unique<HtmlReport>(s, htmlPath);
+    if (html->CanCreate()) {
+      html->SetRun(args, s.referenceFolder, LocalDateTime());
+      sinks.Add(*html);
+    } else {
+      PrintErrorLine("plenvik: can not create the HTML report <" + htmlPath + ">");
+      losses.htmlNotCreated = true;
+      html.reset();
+    }
+  }
   ErrorLog errors(!ReferenceNamed(args), PathsNamed(args));
   sinks.Add(errors);
   // Last, so that it draws once the report's lines of a level are out.
@@ -219,6 +241,8 @@ int RunSequence(int argc, char** argv, Losses& losses) {
   losses.inputsUnread = errors.failed();
 
   if (json && !json->Close()) losses.json = requests.jsonPath;
+  // The page comes last: it reads the levels it draws back from their files.
+  if (html && !html->Write()) losses.html = html->path();
   if (s.extractFile) {
     // A file that could not be created was reported already; a write that failed later
     // is reported at the end of the run.
@@ -248,7 +272,11 @@ int RunPlenvik(int argc, char** argv) {
   if (!losses.json.empty()) {
     std::fprintf(stderr, "plenvik: could not write the JSON report <%s>\n", losses.json.c_str());
   }
+  if (!losses.html.empty()) {
+    std::fprintf(stderr, "plenvik: could not write the HTML report <%s>\n", losses.html.c_str());
+  }
   const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
-                    losses.jsonNotCreated || losses.extractNotCreated || losses.inputsUnread;
+                    losses.jsonNotCreated || losses.extractNotCreated || losses.inputsUnread ||
+                    !losses.html.empty() || losses.htmlNotCreated;
   return lost ? 2 : code;
 }

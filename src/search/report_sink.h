@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 class CLevel;
 struct LevelEntry;
 
@@ -46,6 +48,9 @@ struct FileReport {
   // Reference phase: the display name the file's entries carry (LevelEntry::fileName),
   // which later match events name again; null in the check phase.
   const std::string* displayName;
+  // Size and hash of the bytes the parse read, so that a report can read the file again
+  // at the end of the run and know that it still holds them.
+  ContentDigest digest;
 };
 
 // One match that matching reported for the entry of a level being read.

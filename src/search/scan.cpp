@@ -169,7 +169,8 @@ void ProcessLevelFile(const std::string& fullName, ReportSink& sink) {
   if (!s.commandLinePhase) {
     displayName = fullName.substr(std::min(displayRootLength, fullName.size()));
   }
-  sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName});
+  sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName,
+                    file.digest});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   // IDs cost a hash per level: only for a sink that shows them.

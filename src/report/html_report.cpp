@@ -1,0 +1,195 @@
+#include "report/html_report.h"
+
+#include "levels/level.h"
+#include "search/level_entry.h"
+#include "search/run_settings.h"
+
+namespace {
+
+const char* SkipWords(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::kMissing:
+      return "no such file or folder";
+    case SkipReason::kBinary:
+      return "a binary file";
+    case SkipReason::kUnreadable:
+      return "the file could not be opened";
+    case SkipReason::kSpecial:
+      return "neither a file nor a folder";
+    case SkipReason::kFolderUnreadable:
+      return "the folder could not be listed";
+  }
+  return "";
+}
+
+const char* ProblemWords(LevelProblem problem) {
+  switch (problem) {
+    case LevelProblem::kNone:
+      return "";
+    case LevelProblem::kNoPerson:
+      return "no person";
+    case LevelProblem::kBallsTargets:
+      return "balls != targets";
+  }
+  return "";
+}
+
+}  // namespace
+
+HtmlReport::HtmlReport(const RunSettings& settings, std::string path,
+                       const HtmlReportLimits& limits)
+    : settings_(settings), limits_(limits), file_(std::move(path)) {}
+
+void HtmlReport::SetRun(const std::vector<std::string>& args, const std::string& referenceFolder,
+                        const std::string& date) {
+  model_.args = args;
+  model_.referenceFolder = referenceFolder;
+  model_.date = date;
+  model_.version = PLENVIK_VERSION;
+}
+
+bool HtmlReport::Write() {
+  model_.stripMode = settings_.stripMode;
+  model_.checkMode = settings_.checkMode;
+  model_.checkReference = settings_.checkReference;
+  model_.combined = settings_.combinedReport;
+  return file_.Write(model_, limits_.page);
+}
+
+void HtmlReport::PhaseStarted(ScanPhase phase) {
+  reference_ = phase == ScanPhase::kReference;
+  totals_ = PageTotals();
+  totals_.present = true;
+}
+
+void HtmlReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
+  (reference_ ? model_.reference : model_.check) = totals_;
+}
+
+void HtmlReport::FileSkipped(const std::string& path, SkipReason reason) {
+  PageFile file;
+  file.path = path;
+  file.reference = reference_;
+  file.skipped = SkipWords(reason);
+  model_.files.push_back(std::move(file));
+}
+
+void HtmlReport::FileStarted(const FileReport& report) {
+  PageFile file;
+  file.path = report.path;
+  file.reference = reference_;
+  file.levels = report.levelCount;
+  file.digest = report.digest;
+  current_ = static_cast<int32_t>(model_.files.size());
+  model_.files.push_back(std::move(file));
+  if (report.displayName) referenceFiles_[*report.displayName] = current_;
+  pending_.clear();
+  pendingCut_ = false;
+}
+
+PageLevel HtmlReport::PlaceOf(const LevelEntry& entry) const {
+  PageLevel place;
+  place.file = current_;
+  if (entry.HasFileName()) {
+    auto it = referenceFiles_.find(*entry.fileName);
+    if (it != referenceFiles_.end()) place.file = it->second;
+  }
+  place.number = entry.levelNumber;
+  place.firstLine = entry.firstLine;
+  place.lastLine = entry.lastLine;
+  return place;
+}
+
+void HtmlReport::Match(const MatchReport& m) {
+  if (m.grouped) return;  // the group listing shows it
+  if (listedMatches_ >= limits_.listedMatches) {
+    pendingCut_ = true;
+    return;
+  }
+  ++listedMatches_;
+  pending_.push_back({PlaceOf(m.stored), std::string(m.mark), m.copy, m.storedCopy});
+}
+
+void HtmlReport::LevelDone(const LevelReport& r) {
+  if (current_ < 0) return;
+  PageFile& file = model_.files[static_cast<size_t>(current_)];
+  ++totals_.levels;
+  switch (r.status) {
+    case LevelStatus::kUnique:
+      ++file.unique, ++totals_.unique;
+      break;
+    case LevelStatus::kDuplicate:
+      ++file.duplicate, ++totals_.duplicate;
+      break;
+    case LevelStatus::kInvalid:
+      ++file.invalid, ++totals_.invalid;
+      break;
+    case LevelStatus::kStored:
+      ++file.stored;
+      break;
+  }
+
+  // Without -c the reference levels get no verdict: the page only counts them.
+  if (reference_ && !settings_.checkReference) return;
+
+  PageRow row;
+  row.level = {current_, r.number, r.level.firstLine, r.level.lastLine};
+  row.problem = ProblemWords(r.problem);
+  // A level with match lines is a row with its matches, also a unique level whose
+  // man-removed copy matched (its verdict stays its own).
+  if (!pending_.empty() || pendingCut_) {
+    if (pendingCut_ || listedRows_ >= limits_.listedRows) {
+      ++file.duplicateNotListed;
+      ++model_.rowsNotListed;
+      listedMatches_ -= static_cast<int64_t>(pending_.size());
+    } else {
+      ++listedRows_;
+      row.verdict = PageVerdict::kDuplicate;
+      row.title = PageTitle(r.level.title);
+      row.matches = std::move(pending_);
+      model_.rows.push_back(std::move(row));
+    }
+    pending_.clear();
+    pendingCut_ = false;
+    return;
+  }
+  if (r.status == LevelStatus::kInvalid) {
+    if (listedInvalid_ >= limits_.listedInvalid) {
+      ++file.invalidNotListed;
+      return;
+    }
+    ++listedInvalid_;
+    row.verdict = PageVerdict::kInvalid;
+  } else if (r.status == LevelStatus::kUnique) {
+    // Unique levels are drawn after every duplicate, so no more of them can be drawn
+    // than the cap; the rest are only counted.
+    if (listedUnique_ >= limits_.page.drawings) {
+      ++file.uniqueNotListed;
+      return;
+    }
+    ++listedUnique_;
+    row.verdict = PageVerdict::kUnique;
+  } else {
+    return;  // stored without a verdict, or a group member the group listing shows
+  }
+  row.title = PageTitle(r.level.title);
+  model_.rows.push_back(std::move(row));
+}
+
+void HtmlReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
+  ++totals_.groups;
+  if (listedMatches_ + static_cast<int64_t>(members.size()) > limits_.listedMatches) {
+    ++model_.groupsNotListed;
+    return;
+  }
+  listedMatches_ += static_cast<int64_t>(members.size());
+  PageGroup group;
+  group.head = PlaceOf(head);
+  for (const GroupMember& member : members) {
+    const LevelEntry& m = *member.entry;
+    // The mark as the group listing prints it.
+    std::string mark{m.mark, m.mark == '#' ? '#' : '='};
+    group.members.push_back({PlaceOf(m), PlaceOf(*member.against), std::move(mark)});
+  }
+  model_.groups.push_back(std::move(group));
+}

@@ -1,0 +1,154 @@
+// Loads HTML reports in headless Chromium and checks them from the DOM:
+//   node check_page.mjs PAGE EXPECT_JSON [SCREENSHOT.png] [PAGE EXPECT_JSON [SCREENSHOT.png]]...
+// (a screenshot argument ends in .png). EXPECT_JSON holds what the page must show, by
+// CSS selector count and by text:
+//   {"counts": {"svg.lv": 18, ".row.dup": 3}, "texts": ["</svg><script>alert(1)</script>"]}
+// Every page must also: be allowed its style sheet and script by the policy, load without
+// a request leaving the file, show no dialog, log no console error or page error, hold no
+// script but its own and no element an injected payload would make, and its script must
+// work (the canonical-forms button opens every <details class="canon"> and closes them).
+// With "screenshotOpen": true the screenshot shows the canonical forms open.
+// Prints the load time of each page (until the first frames after the load event are
+// drawn) and what failed; exits 1 when anything failed.
+import { createHash } from 'node:crypto';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const checks = [];
+for (const arg of process.argv.slice(2)) {
+  const last = checks[checks.length - 1];
+  if (!last || (last.expect !== undefined && (last.screenshot !== undefined || !arg.endsWith('.png')))) {
+    checks.push({ page: arg });
+  } else if (last.expect === undefined) {
+    last.expect = JSON.parse(arg);
+  } else {
+    last.screenshot = arg;
+  }
+}
+if (checks.length === 0 || checks.some((c) => c.expect === undefined)) {
+  console.error('usage: node check_page.mjs PAGE EXPECT_JSON [SCREENSHOT.png] ...');
+  process.exit(2);
+}
+
+let failed = false;
+
+// The policy allows the page's style sheet and script by hash: name the right hash when
+// one of them changed without its hash.
+function checkPolicy(pagePath, fail) {
+  const html = readFileSync(pagePath, 'utf8');
+  for (const tag of ['style', 'script']) {
+    const body = html.match(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`));
+    const hash = body && `'sha256-${createHash('sha256').update(body[1], 'utf8').digest('base64')}'`;
+    if (!hash || !html.includes(`${tag}-src ${hash}`)) {
+      fail(`the policy does not allow the page's ${tag}; its hash is ${hash}`);
+    }
+  }
+}
+
+async function checkPage(context, { page: pagePath, expect, screenshot }) {
+  const failures = [];
+  const fail = (what) => failures.push(what);
+  checkPolicy(pagePath, fail);
+  const page = await context.newPage();
+  const url = pathToFileURL(resolve(pagePath)).href;
+  page.on('dialog', async (dialog) => {
+    fail(`a dialog opened: ${dialog.type()} "${dialog.message()}"`);
+    await dialog.dismiss();
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') {
+      fail(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on('pageerror', (error) => fail(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    if (request.url() !== url && !request.url().startsWith('data:')) {
+      fail(`request to ${request.url()}`);
+    }
+  });
+  try {
+    const started = Date.now();
+    await page.goto(url, { waitUntil: 'load', timeout: 300000 });
+    await page.evaluate(() => new Promise(
+      (done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+    const loadMs = Date.now() - started;
+
+    const dom = await page.evaluate((texts) => {
+      const scripts = [...document.querySelectorAll('script')];
+      const handlers = [...document.querySelectorAll('*')].filter(
+        (e) => [...e.attributes].some((a) => a.name.toLowerCase().startsWith('on')));
+      const foreign = document.querySelectorAll(
+        'img, iframe, object, embed, link, base, form, svg script, foreignObject, [style]');
+      const body = document.body.textContent;
+      return {
+        scripts: scripts.length,
+        scriptOutsideBody: scripts.filter((s) => s.parentElement !== document.body).length,
+        handlers: handlers.map((e) => e.outerHTML.slice(0, 80)),
+        foreign: [...foreign].map((e) => e.outerHTML.slice(0, 80)),
+        missingTexts: texts.filter((t) => !body.includes(t)),
+        pwned: typeof window.pwned !== 'undefined' || document.title !== 'plenvik report',
+      };
+    }, expect.texts || []);
+    if (dom.scripts !== 1 || dom.scriptOutsideBody !== 0) {
+      fail(`expected the page's own script only, found ${dom.scripts} script elements`);
+    }
+    for (const h of dom.handlers) fail(`element with an event handler: ${h}`);
+    for (const e of dom.foreign) fail(`element the page never writes: ${e}`);
+    for (const t of dom.missingTexts) fail(`text not shown as text: ${JSON.stringify(t)}`);
+    if (dom.pwned) fail('a global or the title was changed by injected code');
+
+    for (const [selector, want] of Object.entries(expect.counts || {})) {
+      const got = await page.locator(selector).count();
+      if (got !== want) fail(`${selector}: ${got} elements, expected ${want}`);
+    }
+
+    // The script: one click opens every canonical form, a second closes them again.
+    const button = page.locator('#canon-all');
+    const detailCount = await page.locator('details.canon').count();
+    if (await button.count() !== 1) fail('no button for the canonical forms');
+    if (detailCount > 0 && expect.clickCanonical !== false) {
+      await button.click();
+      const open = await page.locator('details.canon[open]').count();
+      if (open !== detailCount) fail(`the button opened ${open} of ${detailCount} canonical forms`);
+      if (screenshot && expect.screenshotOpen) {
+        await page.screenshot({ path: screenshot, fullPage: true });
+      }
+      await button.click();
+      const still = await page.locator('details.canon[open]').count();
+      if (still !== 0) fail(`the button left ${still} canonical forms open`);
+    }
+
+    if (screenshot && !expect.screenshotOpen) {
+      await page.screenshot({ path: screenshot, fullPage: true });
+    }
+    console.log(`${pagePath}: loaded in ${loadMs} ms`);
+  } catch (error) {
+    fail(`could not check the page: ${error.message}`);
+  }
+  await page.close();
+  for (const f of failures) console.error(`FAIL ${pagePath}: ${f}`);
+  if (failures.length > 0) failed = true;
+}
+
+const userDataDir = mkdtempSync(join(tmpdir(), 'plenvik-chromium-'));
+let context;
+try {
+  context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1200, height: 900 },
+  });
+  for (const check of checks) await checkPage(context, check);
+} catch (error) {
+  console.error(`FAIL: could not run Chromium: ${error.message}`);
+  failed = true;
+} finally {
+  if (context) await context.close();
+  rmSync(userDataDir, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);

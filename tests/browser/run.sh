@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Browser test of the HTML report: makes the pages of a few runs with the built tool and
+# loads each in headless Chromium (check_page.mjs), checking its DOM; takes the
+# screenshot of the example run's page (docs/html-report.png is a copy of it).
+#   tests/browser/run.sh PLENVIK OUT_DIR
+# Installs what it needs when it is missing: Node.js, npm and Chromium through
+# scripts/setup.sh, the npm packages from the committed package-lock.json.
+set -euo pipefail
+tool=$(realpath "$1")
+out=$(mkdir -p "$2" && realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if ! command -v node > /dev/null || ! command -v npm > /dev/null ||
+  [ ! -x "${CHROMIUM:-/usr/bin/chromium}" ]; then
+  "$root/scripts/setup.sh" test
+fi
+for need in node npm "${CHROMIUM:-/usr/bin/chromium}"; do
+  if ! command -v "$need" > /dev/null; then
+    echo "FAIL: the browser test needs $need (Debian packages nodejs, npm, chromium)"
+    exit 1
+  fi
+done
+if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+# check NAME EXPECT_JSON [SCREENSHOT]: $work/NAME/page.html is loaded at the end, with
+# the other pages in one browser.
+pages=()
+check() {
+  pages+=("$work/$1/page.html" "$2" ${3:+"$3"})
+}
+# run NAME ARGS...: runs the tool in $work/NAME; the text report goes to report.txt.
+run() {
+  local name=$1
+  shift
+  (cd "$work/$name" && "$tool" "$@" > report.txt) || {
+    echo "FAIL $name: plenvik exited with $?"
+    failed=1
+  }
+}
+
+# The example library: every kind of row. Drawings: three duplicate rows of two levels,
+# each with both canonical forms, one invalid level and five unique ones.
+mkdir -p "$work/example"
+cp -a "$root/examples/." "$work/example/"
+run example -c --html=page.html new-levels.txt
+check example '{"counts": {"svg.lv": 18, ".row.dup": 3, "details.canon": 3,
+  ".grid.unique figure": 5, ".grid.invalid figure": 1, ".lv.note": 0, "tr.frow": 3,
+  "svg.bar": 3}, "screenshotOpen": true}' "$out/example.png"
+
+# -0 and -= hide lines of the text report, nothing of the page.
+mkdir -p "$work/hidden"
+cp -a "$root/examples/." "$work/hidden/"
+run hidden -c -0 -= --html=page.html new-levels.txt
+check hidden '{"counts": {"svg.lv": 18, ".row.dup": 3, ".grid.unique figure": 5,
+  ".grid.invalid figure": 1}}'
+
+# Hostile text: a reference file named like markup holding a level titled like markup
+# (and a title in Windows-1252), matched by a named level, so that the file name and the
+# title read back both show.
+mkdir -p "$work/hostile/Collections"
+level=$'#######\n#@ $ .#\n#######\n'
+other=$'######\n#@   #\n# $$ #\n# .. #\n######\n'
+name='<img src=x onerror=alert(2)>.sok'
+printf '%sTitle: </svg><script>alert(1)</script>\n\n%sTitle: caf\xe9 <b>\n' "$level" "$other" \
+  > "$work/hostile/Collections/$name"
+printf '%s' "$level" > "$work/hostile/new.txt"
+run hostile -c --html=page.html new.txt
+check hostile '{"counts": {".row.dup": 1, "svg.lv": 6, ".lv.note": 0},
+  "texts": ["</svg><script>alert(1)</script>", "<img src=x onerror=alert(2)>.sok",
+            "café <b>"]}'
+
+# Combined reference report: one row per group, each member with its mark.
+mkdir -p "$work/combined"
+cp -a "$root/tests/e2e/report_combined/input/." "$work/combined/"
+run combined -C --html=page.html x.txt
+check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
+  ".row.group .match": 3, ".row.dup .match": 3}}'
+
+# The page changes nothing else the run writes: the text report, the JSON report (but
+# for its first record, which lists the arguments) and the extract file are the same
+# bytes with and without --html, also when the page goes into the reference folder.
+for with in 0 1; do
+  mkdir -p "$work/same$with"
+  cp -a "$root/examples/." "$work/same$with/"
+  html=()
+  [ $with = 1 ] && html=(--html=Collections/page.html)
+  run same$with -c -* -m -uunique.txt --json=report.jsonl "${html[@]}" new-levels.txt
+  sed -i 1d "$work/same$with/report.jsonl"
+done
+for output in report.txt report.jsonl unique.txt; do
+  if ! cmp "$work/same0/$output" "$work/same1/$output"; then
+    echo "FAIL: $output differs with --html"
+    failed=1
+  fi
+done
+[ -f "$work/same1/Collections/page.html" ] || { echo "FAIL: no page beside the other reports"; failed=1; }
+if ! (cd "$work/combined" && "$tool" -C x.txt | cmp -s - report.txt); then
+  echo "FAIL: the combined run's text report differs with --html"
+  failed=1
+fi
+
+node "$here/check_page.mjs" "${pages[@]}" || failed=1
+exit $failed
