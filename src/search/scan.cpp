@@ -278,6 +278,13 @@ void ProcessPreparedFile(PreparedFile& prepared, ReportSink& sink) {
       sink.LevelDone({*level, i, LevelStatus::kInvalid, LevelProblem::kNoPerson, nullptr, {}});
       continue;
     }
+    // The run-wide store's slot of a level a few ahead, so that it is in the cache by
+    // the time that level is looked up and stored.
+    constexpr size_t kAhead = 4;
+    if (const size_t ahead = static_cast<size_t>(i) + kAhead; ahead < prepared.levels.size()) {
+      const PreparedLevel& next = prepared.levels[ahead];
+      if (next.normal.entry.signature) runStores->levelIndex->Prefetch(next.normal.entry);
+    }
     PreparedLevel& p = prepared.levels[static_cast<size_t>(i)];
     p.normal.form.GiveTo(*level);
     if (!p.normal.dump.empty()) sink.Dump(p.normal.dump);
