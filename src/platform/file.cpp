@@ -80,7 +80,6 @@ ContentDigest InputFile::Digest() const {
 
 bool InputFile::Open(const std::string& path) {
   Close();
-  FlushOpenOutputFiles();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
@@ -221,6 +220,19 @@ bool OutputFile::Close() {
   auto& outputs = OpenOutputs();
   outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
   return !failed_;
+}
+
+std::vector<FileIdentity> FilesBeingWritten() {
+  std::vector<int> fds{STDOUT_FILENO, STDERR_FILENO};
+  for (const OutputFile* output : OpenOutputs()) fds.push_back(output->fd_);
+  std::vector<FileIdentity> files;
+  for (int fd : fds) {
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      files.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+    }
+  }
+  return files;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

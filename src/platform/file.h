@@ -91,6 +91,13 @@ class InputFile {
 
 // Write-only file, created or truncated, written through a buffer. A failed write is
 // remembered (Failed()) and later writes are dropped.
+// Device and inode of a file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -109,11 +116,17 @@ class OutputFile {
   const std::string& Name() const { return name_; }
 
  private:
+  friend std::vector<FileIdentity> FilesBeingWritten();
   int fd_ = -1;
   bool failed_ = false;
   std::string name_;
   std::vector<char> buffer_;
 };
+
+// The regular files this process writes now: every open OutputFile, and standard output
+// and error where they are files. A reader that must see such a file as the run has
+// written it so far reads it in the run's order.
+std::vector<FileIdentity> FilesBeingWritten();
 
 // Renames a file, replacing the target; false when the host refused.
 bool RenameFile(const std::string& from, const std::string& to);
@@ -123,6 +136,6 @@ bool CanCreateFileIn(const std::string& path);
 // Removes a file; false when there was none or the host refused.
 bool RemoveFile(const std::string& path);
 
-// Output files that are open for writing; flushed before any file is opened for
-// reading, so a scan that reads an output file sees everything written so far.
+// Hands the buffered bytes of every open output file to the host, so that a reader of
+// an output file sees everything written so far. Called by the thread that writes them.
 void FlushOpenOutputFiles();
