@@ -24,6 +24,7 @@ class OrderedWork {
       threads_.emplace_back([this] { WorkerLoop(); });
     }
     for (size_t k = 0; k < plan_.count; ++k) {
+      if (plan_.startTurn) plan_.startTurn(k);
       TakeTurn(k);
       if (failures_[k]) std::rethrow_exception(failures_[k]);
       plan_.consume(k);
@@ -127,6 +128,7 @@ class OrderedWork {
 void RunOrderedWork(const OrderedWorkPlan& plan) {
   if (plan.threads <= 1 || plan.count <= 1) {
     for (size_t k = 0; k < plan.count; ++k) {
+      if (plan.startTurn) plan.startTurn(k);
       plan.prepare(k);
       plan.consume(k);
     }

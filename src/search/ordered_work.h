@@ -20,6 +20,9 @@ struct OrderedWorkPlan {
   // state and state that nothing writes while the work runs. An exception it throws is
   // thrown again on the calling thread when unit k's turn to be consumed comes.
   std::function<void(size_t)> prepare;
+  // Optional: called on the calling thread when unit k's turn comes, before it waits
+  // for unit k or prepares it (what goes before the unit in the output, told early).
+  std::function<void(size_t)> startTurn;
   // Takes unit k's result, on the calling thread, in order k = 0, 1, 2, ...
   std::function<void(size_t)> consume;
 };

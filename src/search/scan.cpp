@@ -365,9 +365,12 @@ void ScanPath(const std::string& path, ReportSink& sink) {
     if (!plan.workerMayPrepare(k)) FlushOpenOutputFiles();
     prepared[k] = PrepareLevelFile(items[fileItems[k]].path, modes);
   };
-  plan.consume = [&](size_t k) {
+  // The items before a file are told when its turn comes, before it is read.
+  plan.startTurn = [&](size_t k) {
     for (; told < fileItems[k]; ++told) TellItem(items[told], sink);
     ++told;
+  };
+  plan.consume = [&](size_t k) {
     std::unique_ptr<PreparedFile> file = std::move(prepared[k]);
     ProcessPreparedFile(*file, sink);
   };

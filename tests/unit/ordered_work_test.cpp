@@ -42,9 +42,17 @@ TEST(OrderedWork, ConsumesInOrderWithinTheWindow) {
       results[k] = k * k;
       preparedBy[k] = std::this_thread::get_id();
     };
+    std::vector<size_t> turns;
+    plan.startTurn = [&](size_t k) {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      EXPECT_EQ(turns.size(), consumed.size());  // each turn starts after the last unit
+      turns.push_back(k);
+    };
     plan.consume = [&](size_t k) {
       --inFlight;
       EXPECT_EQ(results[k], k * k);
+      ASSERT_FALSE(turns.empty());
+      EXPECT_EQ(turns.back(), k);
       consumed.push_back(k);
     };
     RunOrderedWork(plan);
