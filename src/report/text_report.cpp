@@ -1,6 +1,9 @@
 #include "report/text_report.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cstring>
+#include <string_view>
 
 #include "levels/level.h"
 #include "platform/console.h"
@@ -10,6 +13,49 @@
 namespace {
 
 const char* NameOf(const LevelEntry& e) { return e.fileName ? e.fileName->c_str() : ""; }
+
+// One report line of a level, put together without printf (which cost as much as the
+// store's lookups): the same bytes as the printf formats they replace.
+class Line {
+ public:
+  Line& operator<<(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
+  Line& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  // printf's "%<width>d": right-aligned, spaces in front.
+  Line& Number(int64_t value, int width) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (length < width) text_.append(static_cast<size_t>(width - length), ' ');
+    text_.append(digits, end);
+    return *this;
+  }
+  // " <number> (<first> -<last>)" with the report's widths.
+  Line& Place(const LevelEntry& e, int numberWidth) {
+    Number(e.levelNumber, numberWidth) << " (";
+    Number(e.firstLine, 5) << " -";
+    Number(e.lastLine, 5) << ')';
+    return *this;
+  }
+  void Print() {
+    PrintBytes(text_.data(), text_.size());
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+};
+
+// One line buffer per thread, so that a line costs no allocation.
+Line& ReportLine() {
+  thread_local Line line;
+  return line;
+}
 
 }  // namespace
 
@@ -71,24 +117,29 @@ void TextReport::Match(const MatchReport& m) {
   ++counts_.duplicate;
   const LevelEntry& e = m.entry;
   const LevelEntry& v = m.stored;
+  Line& line = ReportLine();
   if (m.continued) {
-    Print("%25s", "");
+    line << std::string_view("                         ");  // 25 spaces
   } else {
-    Print("%10d (%5d -%5d)", e.levelNumber, e.firstLine, e.lastLine);
+    line.Place(e, 10);
   }
-  Print(" %.*s %5d (%5d -%5d) ", static_cast<int>(m.mark.size()), m.mark.data(), v.levelNumber,
-        v.firstLine, v.lastLine);
+  line << ' ' << m.mark << ' ';
+  line.Place(v, 5) << ' ';
   if (!v.HasFileName()) {
-    Print("***\n");
+    line << std::string_view("***\n");
   } else {
-    Print("from %s\n", v.fileName->c_str());
+    line << std::string_view("from ") << std::string_view(v.fileName->c_str()) << '\n';
   }
+  line.Print();
 }
 
 void TextReport::Unique(const LevelEntry& e) {
   ++counts_.unique;
   if (settings_.showUnique) {
-    Print("  ***%5d (%5d -%5d) is unique\n", e.levelNumber, e.firstLine, e.lastLine);
+    Line& line = ReportLine();
+    line << std::string_view("  ***");
+    line.Place(e, 5) << std::string_view(" is unique\n");
+    line.Print();
   }
 }
 
@@ -99,8 +150,11 @@ void TextReport::Ungrouped(const LevelEntry& e) {
     Print("\n");
     blankPending_ = false;
   }
-  Print("  *****%5d (%5d -%5d) from %s is unique\n", e.levelNumber, e.firstLine, e.lastLine,
-        NameOf(e));
+  Line& line = ReportLine();
+  line << std::string_view("  *****");
+  line.Place(e, 5) << std::string_view(" from ") << std::string_view(NameOf(e))
+                   << std::string_view(" is unique\n");
+  line.Print();
 }
 
 void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
@@ -112,8 +166,10 @@ void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
     ++counts_.duplicate;
-    Print("     %c%c%5d (%5d -%5d) from %s\n", m.mark, m.mark == '#' ? '#' : '=', m.levelNumber,
-          m.firstLine, m.lastLine, NameOf(m));
+    Line& line = ReportLine();
+    line << std::string_view("     ") << m.mark << (m.mark == '#' ? '#' : '=');
+    line.Place(m, 5) << std::string_view(" from ") << std::string_view(NameOf(m)) << '\n';
+    line.Print();
   }
   blankPending_ = true;
 }
