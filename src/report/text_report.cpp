@@ -15,47 +15,52 @@ namespace {
 const char* NameOf(const LevelEntry& e) { return e.fileName ? e.fileName->c_str() : ""; }
 
 // One report line of a level, put together without printf (which cost as much as the
-// store's lookups): the same bytes as the printf formats they replace.
+// store's lookups): the same bytes as the printf formats they replace. Text that does
+// not fit the buffer goes out in pieces, in order.
 class Line {
  public:
   Line& operator<<(std::string_view text) {
-    text_.append(text);
+    if (text.size() > Room()) {
+      Print();
+      if (text.size() > sizeof buffer_) {
+        PrintBytes(text.data(), text.size());
+        return *this;
+      }
+    }
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
     return *this;
   }
-  Line& operator<<(char c) {
-    text_.push_back(c);
-    return *this;
-  }
-  // printf's "%<width>d": right-aligned, spaces in front.
+  Line& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // printf's "%<width>d" for widths up to 10: right-aligned, spaces in front.
   Line& Number(int64_t value, int width) {
+    if (Room() < 32) Print();
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const int length = static_cast<int>(end - digits);
-    if (length < width) text_.append(static_cast<size_t>(width - length), ' ');
-    text_.append(digits, end);
+    const auto last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(last - digits);
+    for (int k = length; k < width; ++k) *end_++ = ' ';
+    std::memcpy(end_, digits, static_cast<size_t>(length));
+    end_ += length;
     return *this;
   }
-  // " <number> (<first> -<last>)" with the report's widths.
+  // "<number> (<first> -<last>)" with the report's widths.
   Line& Place(const LevelEntry& e, int numberWidth) {
-    Number(e.levelNumber, numberWidth) << " (";
-    Number(e.firstLine, 5) << " -";
+    Number(e.levelNumber, numberWidth) << std::string_view(" (");
+    Number(e.firstLine, 5) << std::string_view(" -");
     Number(e.lastLine, 5) << ')';
     return *this;
   }
   void Print() {
-    PrintBytes(text_.data(), text_.size());
-    text_.clear();
+    PrintBytes(buffer_, static_cast<size_t>(end_ - buffer_));
+    end_ = buffer_;
   }
 
  private:
-  std::string text_;
-};
+  size_t Room() const { return static_cast<size_t>(buffer_ + sizeof buffer_ - end_); }
 
-// One line buffer per thread, so that a line costs no allocation.
-Line& ReportLine() {
-  thread_local Line line;
-  return line;
-}
+  char buffer_[256];
+  char* end_ = buffer_;
+};
 
 }  // namespace
 
@@ -117,7 +122,7 @@ void TextReport::Match(const MatchReport& m) {
   ++counts_.duplicate;
   const LevelEntry& e = m.entry;
   const LevelEntry& v = m.stored;
-  Line& line = ReportLine();
+  Line line;
   if (m.continued) {
     line << std::string_view("                         ");  // 25 spaces
   } else {
@@ -136,7 +141,7 @@ void TextReport::Match(const MatchReport& m) {
 void TextReport::Unique(const LevelEntry& e) {
   ++counts_.unique;
   if (settings_.showUnique) {
-    Line& line = ReportLine();
+    Line line;
     line << std::string_view("  ***");
     line.Place(e, 5) << std::string_view(" is unique\n");
     line.Print();
@@ -150,7 +155,7 @@ void TextReport::Ungrouped(const LevelEntry& e) {
     Print("\n");
     blankPending_ = false;
   }
-  Line& line = ReportLine();
+  Line line;
   line << std::string_view("  *****");
   line.Place(e, 5) << std::string_view(" from ") << std::string_view(NameOf(e))
                    << std::string_view(" is unique\n");
@@ -166,7 +171,7 @@ void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
     ++counts_.duplicate;
-    Line& line = ReportLine();
+    Line line;
     line << std::string_view("     ") << m.mark << (m.mark == '#' ? '#' : '=');
     line.Place(m, 5) << std::string_view(" from ") << std::string_view(NameOf(m)) << '\n';
     line.Print();
