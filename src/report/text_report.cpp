@@ -1,6 +1,9 @@
 #include "report/text_report.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cstring>
+#include <string_view>
 
 #include "levels/level.h"
 #include "platform/console.h"
@@ -10,6 +13,54 @@
 namespace {
 
 const char* NameOf(const LevelEntry& e) { return e.fileName ? e.fileName->c_str() : ""; }
+
+// One report line of a level, put together without printf (which cost as much as the
+// store's lookups): the same bytes as the printf formats they replace. Text that does
+// not fit the buffer goes out in pieces, in order.
+class Line {
+ public:
+  Line& operator<<(std::string_view text) {
+    if (text.size() > Room()) {
+      Print();
+      if (text.size() > sizeof buffer_) {
+        PrintBytes(text.data(), text.size());
+        return *this;
+      }
+    }
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
+  Line& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // printf's "%<width>d" for widths up to 10: right-aligned, spaces in front.
+  Line& Number(int64_t value, int width) {
+    if (Room() < 32) Print();
+    char digits[24];
+    const auto last = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(last - digits);
+    for (int k = length; k < width; ++k) *end_++ = ' ';
+    std::memcpy(end_, digits, static_cast<size_t>(length));
+    end_ += length;
+    return *this;
+  }
+  // "<number> (<first> -<last>)" with the report's widths.
+  Line& Place(const LevelEntry& e, int numberWidth) {
+    Number(e.levelNumber, numberWidth) << std::string_view(" (");
+    Number(e.firstLine, 5) << std::string_view(" -");
+    Number(e.lastLine, 5) << ')';
+    return *this;
+  }
+  void Print() {
+    PrintBytes(buffer_, static_cast<size_t>(end_ - buffer_));
+    end_ = buffer_;
+  }
+
+ private:
+  size_t Room() const { return static_cast<size_t>(buffer_ + sizeof buffer_ - end_); }
+
+  char buffer_[256];
+  char* end_ = buffer_;
+};
 
 }  // namespace
 
@@ -71,24 +122,29 @@ void TextReport::Match(const MatchReport& m) {
   ++counts_.duplicate;
   const LevelEntry& e = m.entry;
   const LevelEntry& v = m.stored;
+  Line line;
   if (m.continued) {
-    Print("%25s", "");
+    line << std::string_view("                         ");  // 25 spaces
   } else {
-    Print("%10d (%5d -%5d)", e.levelNumber, e.firstLine, e.lastLine);
+    line.Place(e, 10);
   }
-  Print(" %.*s %5d (%5d -%5d) ", static_cast<int>(m.mark.size()), m.mark.data(), v.levelNumber,
-        v.firstLine, v.lastLine);
+  line << ' ' << m.mark << ' ';
+  line.Place(v, 5) << ' ';
   if (!v.HasFileName()) {
-    Print("***\n");
+    line << std::string_view("***\n");
   } else {
-    Print("from %s\n", v.fileName->c_str());
+    line << std::string_view("from ") << std::string_view(v.fileName->c_str()) << '\n';
   }
+  line.Print();
 }
 
 void TextReport::Unique(const LevelEntry& e) {
   ++counts_.unique;
   if (settings_.showUnique) {
-    Print("  ***%5d (%5d -%5d) is unique\n", e.levelNumber, e.firstLine, e.lastLine);
+    Line line;
+    line << std::string_view("  ***");
+    line.Place(e, 5) << std::string_view(" is unique\n");
+    line.Print();
   }
 }
 
@@ -99,8 +155,11 @@ void TextReport::Ungrouped(const LevelEntry& e) {
     Print("\n");
     blankPending_ = false;
   }
-  Print("  *****%5d (%5d -%5d) from %s is unique\n", e.levelNumber, e.firstLine, e.lastLine,
-        NameOf(e));
+  Line line;
+  line << std::string_view("  *****");
+  line.Place(e, 5) << std::string_view(" from ") << std::string_view(NameOf(e))
+                   << std::string_view(" is unique\n");
+  line.Print();
 }
 
 void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
@@ -112,8 +171,10 @@ void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
     ++counts_.duplicate;
-    Print("     %c%c%5d (%5d -%5d) from %s\n", m.mark, m.mark == '#' ? '#' : '=', m.levelNumber,
-          m.firstLine, m.lastLine, NameOf(m));
+    Line line;
+    line << std::string_view("     ") << m.mark << (m.mark == '#' ? '#' : '=');
+    line.Place(m, 5) << std::string_view(" from ") << std::string_view(NameOf(m)) << '\n';
+    line.Print();
   }
   blankPending_ = true;
 }
