@@ -30,7 +30,21 @@ void RemoveEmptyEnds(std::vector<std::string>& rows) {
 
 }  // namespace
 
-std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber) {
+void CLevel::Reset() {
+  std::vector<uint8_t> keptCells = std::move(cells);
+  std::string keptAuthor = std::move(author);
+  std::string keptTitle = std::move(title);
+  *this = CLevel();
+  cells = std::move(keptCells);
+  cells.clear();
+  author = std::move(keptAuthor);
+  author.clear();
+  title = std::move(keptTitle);
+  title.clear();
+}
+
+std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
+                                   std::vector<std::unique_ptr<CLevel>>* spares) {
   // Measure: the margin is the smallest column of a '#', never more than the first row.
   size_t margin = rows.empty() ? 0 : rows.front().size();
   size_t longest = 0;
@@ -57,7 +71,14 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
     return nullptr;
   }
 
-  auto level = std::make_unique<CLevel>();
+  std::unique_ptr<CLevel> level;
+  if (spares && !spares->empty()) {
+    level = std::move(spares->back());
+    spares->pop_back();
+    level->Reset();
+  } else {
+    level = std::make_unique<CLevel>();
+  }
   const int32_t width = static_cast<int32_t>(interior + 2);
   const int32_t height = static_cast<int32_t>(rows.size() + 2);
   level->cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFrame);

@@ -21,7 +21,14 @@ constexpr int64_t kMaxLevelCells = int64_t{1} << 26;
 
 class CLevel {
  public:
+  CLevel() = default;
+  CLevel(CLevel&&) = default;
+  CLevel& operator=(CLevel&&) = default;
   virtual ~CLevel() = default;
+
+  // Back to a new level's state, keeping the buffers of the grid and the texts, so that
+  // a level of an earlier file can be built again without an allocation.
+  void Reset();
 
   int32_t firstLine = 0;
   int32_t lastLine = 0;
@@ -47,4 +54,6 @@ class CLevel {
 };
 
 // Turns the rows of one block into a level, or none. Leaves only empty strings in rows.
-std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber);
+// The level is taken from the back of spares (reset) when it holds one.
+std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
+                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr);

@@ -95,7 +95,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
   auto closeBlock = [&](int64_t lastLine) -> CLevel* {
     const int32_t number = levelsBuilt + 1;
     std::unique_ptr<CLevel> level;
-    if (!blockTooLarge) level = BuildLevel(rows, number);
+    if (!blockTooLarge) level = BuildLevel(rows, number, &spareLevels);
     const int64_t firstLine = blockStart;
     blockStart = 0;
     blockTooLarge = false;

@@ -36,6 +36,9 @@ class CLevelFile {
   std::vector<std::unique_ptr<CLevel>> levels;
   bool binary = false;
   bool unreadable = false;  // the file could not be opened (it then gives no level)
+  // Levels of an earlier file that the parse builds again before it allocates new ones
+  // (taken from the back); what it leaves stays here.
+  std::vector<std::unique_ptr<CLevel>> spareLevels;
 
   // Reads the file at path (tool form) into levels and metadata. Called once.
   void ParseLevelFile(const std::string& path, const ParseLimits& limits = ParseLimits());

@@ -1,6 +1,7 @@
 #include "search/scan.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -136,12 +137,46 @@ void PrepareForm(CLevel& level, const NormalizeModes& modes, PreparedForm& out) 
   }
 }
 
+// Levels of consumed files, handed to the parses of the next ones, so that reading file
+// after file allocates no level object and no grid. Shared by the threads of one walk.
+class SpareLevels {
+ public:
+  // Takes back the levels of a consumed file (on the ordered thread). Large grids and
+  // levels past the pool's size are let go, so the pool never holds much.
+  void Give(CLevelFile& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto* list : {&file.levels, &file.spareLevels}) {
+      for (std::unique_ptr<CLevel>& level : *list) {
+        if (level && level->cells.capacity() <= kKeptCells && levels_.size() < kKeptLevels) {
+          levels_.push_back(std::move(level));
+        }
+      }
+    }
+  }
+  // Hands a file about to be parsed levels to build again.
+  void Lend(CLevelFile& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t n = std::min(levels_.size(), kLentLevels);
+    file.spareLevels.assign(std::make_move_iterator(levels_.end() - static_cast<ptrdiff_t>(n)),
+                            std::make_move_iterator(levels_.end()));
+    levels_.resize(levels_.size() - n);
+  }
+
+ private:
+  static constexpr size_t kKeptCells = size_t{1} << 12;
+  static constexpr size_t kKeptLevels = size_t{1} << 14;
+  static constexpr size_t kLentLevels = size_t{1} << 10;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<CLevel>> levels_;  // guarded by mutex_
+};
+
 // Reads the file and normalises its levels: the work that runs on any thread.
 std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
-                                               const PrepareModes& modes) {
+                                               const PrepareModes& modes, SpareLevels& spares) {
   auto prepared = std::make_unique<PreparedFile>();
   prepared->fullName = fullName;
   CLevelFile& file = prepared->file;
+  spares.Lend(file);
   file.ParseLevelFile(fullName);
   if (file.binary || file.unreadable) return prepared;
   prepared->levels.resize(file.levels.size());
@@ -350,6 +385,7 @@ void ScanPath(const std::string& path, ReportSink& sink) {
                            s.reportManMoved && !s.idsOnly,
                            sink.WantsIds()};
   std::vector<std::unique_ptr<PreparedFile>> prepared(fileItems.size());
+  SpareLevels spares;
   size_t told = 0;
 
   OrderedWorkPlan plan;
@@ -363,7 +399,7 @@ void ScanPath(const std::string& path, ReportSink& sink) {
   plan.prepare = [&](size_t k) {
     // Only the calling thread prepares a written file; it shows what was written so far.
     if (!plan.workerMayPrepare(k)) FlushOpenOutputFiles();
-    prepared[k] = PrepareLevelFile(items[fileItems[k]].path, modes);
+    prepared[k] = PrepareLevelFile(items[fileItems[k]].path, modes, spares);
   };
   // The items before a file are told when its turn comes, before it is read.
   plan.startTurn = [&](size_t k) {
@@ -373,6 +409,7 @@ void ScanPath(const std::string& path, ReportSink& sink) {
   plan.consume = [&](size_t k) {
     std::unique_ptr<PreparedFile> file = std::move(prepared[k]);
     ProcessPreparedFile(*file, sink);
+    spares.Give(file->file);
   };
   RunOrderedWork(plan);
   for (; told < items.size(); ++told) TellItem(items[told], sink);

@@ -629,3 +629,57 @@ TEST(CollectionsTest, EveryFileParses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parse that builds again the levels of an earlier file gives exactly what a fresh
+// parse gives: nothing of the earlier levels (titles, authors, MOUSE, grids, results of
+// normalisation) shows through.
+TEST(ParseLevelFileTest, ReusedLevelsKeepNothingOfTheirPast) {
+  const std::string earlier = JoinLines({"Author: Someone", "Mouse: off", "#########",
+                                         "#@ $ . $#", "#   .   #", "#########", "Title: Long one",
+                                         "", "####", "#@$.#", "####", "Title: Second"});
+  const std::string later = JoinLines({"#####", "#@$.#", "#####", "", "######", "#.$@ #",
+                                       "######", "", "####", "#+*#", "####"});
+  std::unique_ptr<CLevelFile> old = ParseText(earlier);
+  ASSERT_EQ(old->LevelCount(), 2);
+  for (auto& level : old->levels) {
+    if (!level) continue;
+    level->normWidth = level->normHeight = 9;
+    level->signature = std::make_unique<uint8_t[]>(4);
+    level->boxTargetBalance = 3;
+  }
+
+  TempDir dir;
+  const std::string path = dir.Write("later.txt", later);
+  CLevelFile fresh;
+  fresh.ParseLevelFile(path);
+  CLevelFile reused;
+  for (auto& level : old->levels) {
+    if (level) reused.spareLevels.push_back(std::move(level));
+  }
+  reused.ParseLevelFile(path);
+  EXPECT_TRUE(reused.spareLevels.empty());  // both were built again
+
+  ASSERT_EQ(reused.LevelCount(), fresh.LevelCount());
+  for (int k = 1; k <= fresh.LevelCount(); ++k) {
+    SCOPED_TRACE(k);
+    const CLevel& a = *fresh.levels[static_cast<size_t>(k)];
+    const CLevel& b = *reused.levels[static_cast<size_t>(k)];
+    EXPECT_EQ(b.cells, a.cells);
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    EXPECT_EQ(b.manPos, a.manPos);
+    EXPECT_EQ(b.firstLine, a.firstLine);
+    EXPECT_EQ(b.lastLine, a.lastLine);
+    EXPECT_EQ(b.levelNumber, a.levelNumber);
+    EXPECT_EQ(b.mouse, a.mouse);
+    EXPECT_EQ(b.title, a.title);
+    EXPECT_EQ(b.author, a.author);
+    EXPECT_EQ(b.boxTargetBalance, a.boxTargetBalance);
+    EXPECT_EQ(b.normWidth, 0);
+    EXPECT_EQ(b.signature, nullptr);
+  }
+}
+
+}  // namespace
