@@ -1,6 +1,6 @@
-// Host file access: a buffered reader and a buffered writer over POSIX descriptors.
-// Paths are in the host's form ('/' between parts); HostPath turns an argument written
-// with '\' into that form.
+// File access: a buffered reader and a buffered writer over the files of the current
+// platform (platform.h). Paths are in the host's form ('/' between parts); HostPath
+// turns an argument written with '\' into that form.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 // Turns a path given by the user, with parts joined by '\' or '/', into the host's form
 // (parts joined with '/'). Applied to arguments only: a name found in a folder may hold
@@ -37,7 +39,7 @@ class InputFile {
 
   bool Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return source_ != nullptr; }
 
   int64_t Position() const { return position_; }
   int64_t Length() const { return length_; }
@@ -78,7 +80,7 @@ class InputFile {
     void operator()(DigestState* state) const;
   };
 
-  int fd_ = -1;
+  std::unique_ptr<ReadSource> source_;  // null: not open
   int64_t position_ = 0;
   int64_t length_ = 0;
   std::vector<char> buffer_;
@@ -104,12 +106,12 @@ class OutputFile {
   bool Flush();
   // Flushes and closes; false when any write failed.
   bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return target_ != nullptr; }
   bool Failed() const { return failed_; }
   const std::string& Name() const { return name_; }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<WriteTarget> target_;  // null: not open
   bool failed_ = false;
   std::string name_;
   std::vector<char> buffer_;
