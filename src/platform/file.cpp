@@ -63,7 +63,7 @@ void InputFile::HashWindow() {
   const int64_t windowEnd = bufferStart_ + bufferSize_;
   if (bufferStart_ > digestEnd_ || windowEnd <= digestEnd_) return;
   const int64_t offset = digestEnd_ - bufferStart_;
-  XXH3_64bits_update(digest_->state, buffer_.data() + offset,
+  XXH3_64bits_update(digest_->state, window_ + offset,
                      static_cast<size_t>(windowEnd - digestEnd_));
   digestEnd_ = windowEnd;
 }
@@ -87,8 +87,14 @@ bool InputFile::Open(const std::string& path) {
   readFailed_ = false;
   bufferStart_ = 0;
   bufferSize_ = 0;
-  if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
-  if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+  if (const char* whole = source_->Whole()) {
+    window_ = whole;
+    bufferSize_ = length_;
+  } else {
+    if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
+    if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+    window_ = buffer_.data();
+  }
   digest_.reset();
   digestEnd_ = 0;
   return true;
@@ -100,6 +106,7 @@ void InputFile::Close() {
   digestEnd_ = 0;
   position_ = 0;
   length_ = 0;
+  window_ = nullptr;
   bufferStart_ = 0;
   bufferSize_ = 0;
 }
@@ -139,7 +146,7 @@ int64_t InputFile::Read(void* out, int64_t n) {
     }
     int64_t offset = position_ - bufferStart_;
     int64_t take = std::min(n - done, bufferSize_ - offset);
-    std::memcpy(dest + done, buffer_.data() + offset, static_cast<size_t>(take));
+    std::memcpy(dest + done, window_ + offset, static_cast<size_t>(take));
     done += take;
     position_ += take;
   }
@@ -153,7 +160,7 @@ const char* InputFile::PeekFilling(int64_t* available) {
     if (!Fill()) return nullptr;
   }
   *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
-  return buffer_.data() + (position_ - bufferStart_);
+  return window_ + (position_ - bufferStart_);
 }
 
 OutputFile::~OutputFile() { Close(); }

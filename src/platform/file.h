@@ -54,7 +54,7 @@ class InputFile {
     // Inside the buffered window: no call needed.
     if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferSize_ && position_ < length_) {
       *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
-      return buffer_.data() + (position_ - bufferStart_);
+      return window_ + (position_ - bufferStart_);
     }
     return PeekFilling(available);
   }
@@ -84,8 +84,11 @@ class InputFile {
   int64_t position_ = 0;
   int64_t length_ = 0;
   std::vector<char> buffer_;
-  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
-  int64_t bufferSize_ = 0;   // valid bytes in buffer_
+  // The window of bytes served: buffer_, or all of the file when the source holds it in
+  // memory (then nothing is copied).
+  const char* window_ = nullptr;
+  int64_t bufferStart_ = 0;  // file offset of window_[0]
+  int64_t bufferSize_ = 0;   // valid bytes in the window
   bool readFailed_ = false;
   std::unique_ptr<DigestState, DigestStateDeleter> digest_;  // null: not tracked
   int64_t digestEnd_ = 0;  // bytes 0 .. digestEnd_ went through the hash

@@ -12,7 +12,10 @@ struct MemoryTree::Node : std::enable_shared_from_this<Node> {
   Kind kind = Kind::kFile;
   uint64_t id = 0;
   Node* parent = nullptr;  // the folder holding it; the root holds itself
-  std::string bytes;       // a file's content, a link's target
+  std::string target;  // a link's target
+  // A file's content. Shared with the files open for reading, which keep what it held
+  // when they were opened: a write to shared content replaces it with a copy.
+  std::shared_ptr<std::string> content = std::make_shared<std::string>();
   std::map<std::string, std::shared_ptr<Node>> children;
   bool unreadable = false;
   bool readOnly = false;
@@ -43,14 +46,15 @@ void PushParts(const std::string& path, std::vector<std::string>& todo) {
 
 class MemoryReadSource : public ReadSource {
  public:
-  MemoryReadSource(std::shared_ptr<std::mutex> mutex, std::shared_ptr<MemoryTree::Node> node)
-      : mutex_(std::move(mutex)), node_(std::move(node)) {}
+  MemoryReadSource(std::shared_ptr<const std::string> content, int64_t failReadsFrom)
+      : content_(std::move(content)), failReadsFrom_(failReadsFrom) {}
 
   int64_t ReadAt(int64_t offset, char* out, int64_t n) override;
+  const char* Whole() override { return failReadsFrom_ < 0 ? content_->data() : nullptr; }
 
  private:
-  std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<MemoryTree::Node> node_;
+  std::shared_ptr<const std::string> content_;
+  int64_t failReadsFrom_;
 };
 
 class MemoryWriteTarget : public WriteTarget {
@@ -80,20 +84,20 @@ bool AppendLimited(std::string& text, int64_t limit, const char* data, size_t n)
 }  // namespace
 
 int64_t MemoryReadSource::ReadAt(int64_t offset, char* out, int64_t n) {
-  Lock lock(*mutex_);
-  const int64_t fail = node_->failReadsFrom;
-  if (fail >= 0 && offset >= fail) return -1;
-  const int64_t size = static_cast<int64_t>(node_->bytes.size());
+  if (failReadsFrom_ >= 0 && offset >= failReadsFrom_) return -1;
+  const int64_t size = static_cast<int64_t>(content_->size());
   if (offset >= size) return 0;
   int64_t take = std::min(n, size - offset);
-  if (fail >= 0) take = std::min(take, fail - offset);
-  std::memcpy(out, node_->bytes.data() + offset, static_cast<size_t>(take));
+  if (failReadsFrom_ >= 0) take = std::min(take, failReadsFrom_ - offset);
+  std::memcpy(out, content_->data() + offset, static_cast<size_t>(take));
   return take;
 }
 
 bool MemoryWriteTarget::Write(const char* data, size_t n) {
   Lock lock(*mutex_);
-  return AppendLimited(node_->bytes, node_->writeLimit, data, n);
+  std::shared_ptr<std::string>& content = node_->content;
+  if (content.use_count() > 1) content = std::make_shared<std::string>(*content);
+  return AppendLimited(*content, node_->writeLimit, data, n);
 }
 
 MemoryTree::MemoryTree() : mutex_(std::make_shared<std::mutex>()), root_(std::make_shared<Node>()) {
@@ -129,10 +133,10 @@ MemoryTree::Found MemoryTree::Resolve(const std::string& path, bool follow) cons
     const bool last = todo.empty();
     if (next->kind == Node::Kind::kLink && (!last || follow || mustBeFolder)) {
       if (++links > 40) return {nullptr, Failure::kLoop};
-      if (next->bytes.empty()) return {nullptr, Failure::kMissing};
-      if (next->bytes.back() == '/' && last) mustBeFolder = true;
-      PushParts(next->bytes, todo);
-      if (next->bytes[0] == '/') at = root_.get();
+      if (next->target.empty()) return {nullptr, Failure::kMissing};
+      if (next->target.back() == '/' && last) mustBeFolder = true;
+      PushParts(next->target, todo);
+      if (next->target[0] == '/') at = root_.get();
       continue;
     }
     if (!last && next->kind != Node::Kind::kFolder) return {nullptr, Failure::kNotFolder};
@@ -210,14 +214,14 @@ void MemoryTree::AddFolder(const std::string& path) {
 
 void MemoryTree::AddFile(const std::string& path, std::string bytes) {
   auto node = std::make_shared<Node>();
-  node->bytes = std::move(bytes);
+  *node->content = std::move(bytes);
   Place(path, std::move(node));
 }
 
 void MemoryTree::AddLink(const std::string& path, const std::string& target) {
   auto node = std::make_shared<Node>();
   node->kind = Node::Kind::kLink;
-  node->bytes = target;
+  node->target = target;
   Place(path, std::move(node));
 }
 
@@ -273,7 +277,7 @@ bool MemoryTree::ReadFile(const std::string& path, std::string* bytes) {
   Lock lock(*mutex_);
   Found found = Resolve(path, true);
   if (!found.node || found.node->kind != Node::Kind::kFile) return false;
-  *bytes = found.node->bytes;
+  *bytes = *found.node->content;
   return true;
 }
 
@@ -296,8 +300,8 @@ std::unique_ptr<ReadSource> MemoryTree::OpenForReading(const std::string& path, 
   Lock lock(*mutex_);
   Node* node = Resolve(path, true).node;
   if (!node || node->kind != Node::Kind::kFile || node->unreadable) return nullptr;
-  *length = static_cast<int64_t>(node->bytes.size());
-  return std::make_unique<MemoryReadSource>(mutex_, node->shared_from_this());
+  *length = static_cast<int64_t>(node->content->size());
+  return std::make_unique<MemoryReadSource>(node->content, node->failReadsFrom);
 }
 
 std::unique_ptr<WriteTarget> MemoryTree::CreateForWriting(const std::string& path) {
@@ -306,7 +310,7 @@ std::unique_ptr<WriteTarget> MemoryTree::CreateForWriting(const std::string& pat
   Node* node = found.node;
   if (node) {
     if (node->kind != Node::Kind::kFile || node->unreadable) return nullptr;
-    node->bytes.clear();
+    node->content = std::make_shared<std::string>();
     return std::make_unique<MemoryWriteTarget>(mutex_, node->shared_from_this());
   }
   if (found.failure != Failure::kMissing) return nullptr;

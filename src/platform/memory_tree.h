@@ -7,8 +7,9 @@
 //
 // Paths work as on the host: '/' between parts, absolute from the root, relative from
 // the working folder, "." and ".." followed physically, links followed (at most 40 on
-// one path). Every call takes one lock, so several threads may read while another
-// writes.
+// one path). Every call takes one lock; a file open for reading reads the content it
+// had when it was opened (a later write replaces the content, never changes it), so
+// several threads may read while another writes.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,9 @@ class ReadSource {
   virtual ~ReadSource() = default;
   // Reads up to n bytes at offset into out; the number read, 0 at the end, -1 on error.
   virtual int64_t ReadAt(int64_t offset, char* out, int64_t n) = 0;
+  // All of the file's bytes, when the source holds them in memory and reading them
+  // cannot fail; valid while the source is open. Null otherwise.
+  virtual const char* Whole() { return nullptr; }
 };
 
 // An open file being written from its start.
