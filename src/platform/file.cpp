@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -19,8 +21,16 @@ std::vector<char>& SpareReadBuffer() {
   return spare;
 }
 
-std::vector<OutputFile*>& OpenOutputs() {
-  static std::vector<OutputFile*> outputs;
+// The open output files with the thread that created each; guarded by the mutex.
+struct OpenOutput {
+  OutputFile* file;
+  std::thread::id owner;
+};
+
+std::mutex openOutputsMutex;
+
+std::vector<OpenOutput>& OpenOutputs() {
+  static std::vector<OpenOutput> outputs;
   return outputs;
 }
 
@@ -173,7 +183,8 @@ bool OutputFile::Create(const std::string& path) {
   name_ = path;
   buffer_.clear();
   buffer_.reserve(kWriteBufferSize);
-  OpenOutputs().push_back(this);
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
+  OpenOutputs().push_back({this, std::this_thread::get_id()});
   return true;
 }
 
@@ -206,8 +217,11 @@ bool OutputFile::Close() {
   Flush();
   if (!target_->Close()) failed_ = true;
   target_.reset();
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
   auto& outputs = OpenOutputs();
-  outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
+  outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
+                               [this](const OpenOutput& open) { return open.file == this; }),
+                outputs.end());
   return !failed_;
 }
 
@@ -225,5 +239,9 @@ bool CanCreateFileIn(const std::string& path) {
 bool RemoveFile(const std::string& path) { return CurrentPlatform().Remove(path); }
 
 void FlushOpenOutputFiles() {
-  for (OutputFile* output : OpenOutputs()) output->Flush();
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  for (const OpenOutput& open : OpenOutputs()) {
+    if (open.owner == self) open.file->Flush();
+  }
 }

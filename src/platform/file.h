@@ -128,6 +128,7 @@ bool CanCreateFileIn(const std::string& path);
 // Removes a file; false when there was none or the host refused.
 bool RemoveFile(const std::string& path);
 
-// Output files that are open for writing; flushed before any file is opened for
-// reading, so a scan that reads an output file sees everything written so far.
+// The output files this thread created and has open; flushed before the thread opens
+// any file for reading, so a scan that reads an output file sees everything written to
+// it so far. Another thread's outputs are left alone: their buffers are theirs.
 void FlushOpenOutputFiles();
