@@ -234,9 +234,12 @@ std::vector<std::string> SplitFiles(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// Allocation stacks of one frame: recording deep ones costs more than a run of the tool,
-// and a report still shows where the fault itself happened.
-extern "C" const char* __asan_default_options() { return "malloc_context_size=1"; }
+// Allocation stacks of one frame, and new blocks not filled with a pattern: both cost
+// more per run than the tool's own work on a small input, and neither hides a fault
+// (a report still shows where the fault itself happened).
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=1:max_malloc_fill_size=0";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kSettingsBytes) return 0;
