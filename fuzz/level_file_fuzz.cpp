@@ -128,10 +128,12 @@ void CheckTotals(const std::string& text, const nlohmann::json& totals, bool per
   }
 }
 
-// A level as the grid it builds.
-using Grid = std::tuple<int32_t, int32_t, std::vector<uint8_t>>;
+// A level as the grid it builds and the man's square (the cells hold no man).
+using Grid = std::tuple<int32_t, int32_t, int32_t, std::vector<uint8_t>>;
 
-Grid GridOf(const CLevel& level) { return {level.width, level.height, level.cells}; }
+Grid GridOf(const CLevel& level) {
+  return {level.width, level.height, level.manPos, level.cells};
+}
 
 // Every level of the extract file, parsed back, is a level of some input file.
 void CheckExtract(const std::set<Grid>& inputLevels, const std::string& path) {
