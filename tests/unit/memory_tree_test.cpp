@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -292,6 +293,38 @@ TEST(MemoryTree, ReadFailingHalfwayEndsTheFileThere) {
   EXPECT_EQ(levels.levels[2]->firstLine, 5);
   EXPECT_EQ(levels.levels[2]->lastLine, 5);
   EXPECT_FALSE(levels.digest.Valid());
+}
+
+// A level as its grid and the man's square.
+std::vector<std::string> LevelsOf(const std::string& path) {
+  CLevelFile file;
+  file.ParseLevelFile(path);
+  std::vector<std::string> levels;
+  for (const auto& level : file.levels) {
+    if (!level) continue;
+    levels.push_back(std::to_string(level->width) + "x" + std::to_string(level->height) + "@" +
+                     std::to_string(level->manPos) +
+                     std::string(level->cells.begin(), level->cells.end()));
+  }
+  return levels;
+}
+
+TEST(MemoryTree, ExtractOfAFileWhoseReadFailsHoldsOnlyLevelsTheRunRead) {
+  // Found by fuzzing: the line cut by the failed read kept its tab in the run's reading
+  // (no level) but was copied into the extract, where it read back as a level.
+  MemoryTree tree;
+  BuildInMemory(tree, SampleTree());
+  tree.AddFile("named/cut.txt", "\xcc\xdf##\n\t#@ $.$.#\n\t#####\xd5\xdc\xcc\xdf##\n\t#@ $.$.#\n");
+  tree.FailReadsFrom("named/cut.txt", 32);  // after "\t#@ " of the fourth line
+  const RunResult result = RunInMemory(tree, {"-T", "-uextract.txt", "named/cut.txt"}, {});
+  ASSERT_EQ(result.status, 0) << result.err;
+  ScopedPlatform use(tree);
+  const std::vector<std::string> read = LevelsOf("named/cut.txt");
+  const std::vector<std::string> extracted = LevelsOf("extract.txt");
+  EXPECT_FALSE(extracted.empty());
+  for (const std::string& level : extracted) {
+    EXPECT_NE(std::find(read.begin(), read.end(), level), read.end());
+  }
 }
 
 TEST(MemoryTree, OpenFilesKeepTheirContentWhileOthersWrite) {
