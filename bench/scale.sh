@@ -5,7 +5,8 @@
 #    ../shared/yardstick (built here, in the same run) read all of Boxoban in alternating
 #    runs; prints each one's fastest and median time and its peak resident memory, and
 #    plenvik's fastest time as a ratio to the yardstick's. Times on a shared machine
-#    drift from run to run; the ratio of runs taken side by side drifts far less.
+#    drift from run to run; the ratio of runs taken side by side drifts far less. Then
+#    what the cores deliver at once: two yardstick runs side by side against one alone.
 # 2. Scaling: plenvik on reference folders of 1/16, 1/8, 1/4, 1/2 and all of the corpus;
 #    prints levels, seconds, levels per second, nanoseconds per level, peak resident
 #    memory and the per-level cost relative to the smallest size.
@@ -82,6 +83,16 @@ for ((k = 0; k < ${#names[@]}; k++)); do
     -v bc="$baseCpu" 'BEGIN{ printf "%-26s %7.2f %7.2f %7.2f %7.0f %9.2f %9.2f\n", n, lo, mi, c,
     kb / 1024, lo / (bw > 0 ? bw : 1e-9), c / (bc > 0 ? bc : 1e-9) }'
 done
+
+# What the cores deliver at once: two yardstick runs side by side against one alone. A
+# machine whose cores share their host gives less than 2.00; threads cannot do better.
+together() {
+  (cd "$work" && "$yardstick" boxoban > /dev/null & cd "$work" && "$yardstick" boxoban > /dev/null &
+    wait)
+}
+alone=$(sorted "${times[0]}" | head -n 1)
+pair=$( { /usr/bin/time -f '%e' bash -c "$(declare -f together); work='$work' yardstick='$yardstick' together"; } 2>&1 | tail -n 1)
+awk -v a="$alone" -v p="$pair" 'BEGIN{ printf "Two yardstick runs at once: %.2f s (one alone: %.2f s): the cores deliver %.2f x one core\n", p, a, 2 * a / p }'
 
 [ "$scaling" = 1 ] || exit 0
 mapfile -t files < <(cd "$work" && find boxoban -name '*.txt' | LC_ALL=C sort)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/platform.h"
 
@@ -21,16 +20,12 @@ std::vector<char>& SpareReadBuffer() {
   return spare;
 }
 
-// The open output files with the thread that created each; guarded by the mutex.
-struct OpenOutput {
-  OutputFile* file;
-  std::thread::id owner;
-};
-
+// The open output files; guarded by the mutex, since any thread may ask which files
+// are being written.
 std::mutex openOutputsMutex;
 
-std::vector<OpenOutput>& OpenOutputs() {
-  static std::vector<OpenOutput> outputs;
+std::vector<OutputFile*>& OpenOutputs() {
+  static std::vector<OutputFile*> outputs;
   return outputs;
 }
 
@@ -88,7 +83,6 @@ ContentDigest InputFile::Digest() const {
 
 bool InputFile::Open(const std::string& path) {
   Close();
-  FlushOpenOutputFiles();
   int64_t length = 0;
   source_ = CurrentPlatform().OpenForReading(path, &length);
   if (!source_) return false;
@@ -184,7 +178,7 @@ bool OutputFile::Create(const std::string& path) {
   buffer_.clear();
   buffer_.reserve(kWriteBufferSize);
   std::lock_guard<std::mutex> lock(openOutputsMutex);
-  OpenOutputs().push_back({this, std::this_thread::get_id()});
+  OpenOutputs().push_back(this);
   return true;
 }
 
@@ -219,10 +213,19 @@ bool OutputFile::Close() {
   target_.reset();
   std::lock_guard<std::mutex> lock(openOutputsMutex);
   auto& outputs = OpenOutputs();
-  outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                               [this](const OpenOutput& open) { return open.file == this; }),
-                outputs.end());
+  outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
   return !failed_;
+}
+
+std::vector<FileIdentity> FilesBeingWritten() {
+  std::vector<FileIdentity> files;
+  CurrentPlatform().StandardStreamFiles(files);
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
+  for (const OutputFile* output : OpenOutputs()) {
+    FileIdentity identity;
+    if (output->target_ && output->target_->Identity(&identity)) files.push_back(identity);
+  }
+  return files;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
@@ -240,8 +243,5 @@ bool RemoveFile(const std::string& path) { return CurrentPlatform().Remove(path)
 
 void FlushOpenOutputFiles() {
   std::lock_guard<std::mutex> lock(openOutputsMutex);
-  const std::thread::id self = std::this_thread::get_id();
-  for (const OpenOutput& open : OpenOutputs()) {
-    if (open.owner == self) open.file->Flush();
-  }
+  for (OutputFile* output : OpenOutputs()) output->Flush();
 }

@@ -114,11 +114,17 @@ class OutputFile {
   const std::string& Name() const { return name_; }
 
  private:
+  friend std::vector<FileIdentity> FilesBeingWritten();
   std::unique_ptr<WriteTarget> target_;  // null: not open
   bool failed_ = false;
   std::string name_;
   std::vector<char> buffer_;
 };
+
+// The regular files this process writes now: every open OutputFile, and standard output
+// and error where they are files. A reader that must see such a file as the run has
+// written it so far reads it in the run's order.
+std::vector<FileIdentity> FilesBeingWritten();
 
 // Renames a file, replacing the target; false when the host refused.
 bool RenameFile(const std::string& from, const std::string& to);
@@ -128,7 +134,6 @@ bool CanCreateFileIn(const std::string& path);
 // Removes a file; false when there was none or the host refused.
 bool RemoveFile(const std::string& path);
 
-// The output files this thread created and has open; flushed before the thread opens
-// any file for reading, so a scan that reads an output file sees everything written to
-// it so far. Another thread's outputs are left alone: their buffers are theirs.
+// Hands the buffered bytes of every open output file to the host, so that a reader of
+// an output file sees everything written so far. Called by the thread that writes them.
 void FlushOpenOutputFiles();

@@ -16,6 +16,13 @@
 
 namespace {
 
+bool RegularFileIdentity(int fd, FileIdentity* identity) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
 class HostReadSource : public ReadSource {
  public:
   explicit HostReadSource(int fd) : fd_(fd) {}
@@ -52,6 +59,8 @@ class HostWriteTarget : public WriteTarget {
     }
     return true;
   }
+
+  bool Identity(FileIdentity* identity) override { return RegularFileIdentity(fd_, identity); }
 
   bool Close() override {
     if (fd_ < 0) return true;
@@ -147,6 +156,13 @@ class HostPlatform : public Platform {
   void WriteError(const char* data, size_t n) override {
     std::fwrite(data, 1, n, stderr);
     std::fflush(stderr);
+  }
+
+  void StandardStreamFiles(std::vector<FileIdentity>& files) override {
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      FileIdentity identity;
+      if (RegularFileIdentity(fd, &identity)) files.push_back(identity);
+    }
   }
 
   bool ErrorIsTerminal() override { return ::isatty(STDERR_FILENO) != 0; }

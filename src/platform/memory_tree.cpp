@@ -32,6 +32,8 @@ namespace {
 
 using Lock = std::lock_guard<std::mutex>;
 
+constexpr uint64_t kDevice = 1;  // the device every entry of the tree is on
+
 // The parts of a path, last first, so the resolver pops them in order.
 void PushParts(const std::string& path, std::vector<std::string>& todo) {
   size_t end = path.size();
@@ -64,6 +66,10 @@ class MemoryWriteTarget : public WriteTarget {
 
   bool Write(const char* data, size_t n) override;
   bool Close() override { return true; }
+  bool Identity(FileIdentity* identity) override {
+    *identity = {kDevice, node_->id};
+    return true;
+  }
 
  private:
   std::shared_ptr<std::mutex> mutex_;
@@ -374,7 +380,7 @@ bool MemoryTree::Describe(const std::string& path, FolderEntry& entry) {
   if (Node* node = Resolve(path, true).node) {
     entry.isFolder = node->kind == Node::Kind::kFolder;
     entry.system = node->kind == Node::Kind::kSpecial;
-    entry.device = 1;
+    entry.device = kDevice;
     entry.inode = node->id;
     return true;
   }

@@ -72,6 +72,8 @@ class MemoryTree : public Platform {
   void FlushOutput() override {}
   bool OutputFailed() override;
   void WriteError(const char* data, size_t n) override;
+  // Standard output and error are kept apart from the tree: no file of it.
+  void StandardStreamFiles(std::vector<FileIdentity>&) override {}
   bool ErrorIsTerminal() override;
   bool OutputSameTerminalAsError() override { return false; }
   size_t TerminalWidth() override { return 80; }

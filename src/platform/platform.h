@@ -14,6 +14,13 @@
 
 struct FolderEntry;
 
+// Device and inode of a file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file being read: bytes at an offset, as pread gives them.
 class ReadSource {
  public:
@@ -33,6 +40,8 @@ class WriteTarget {
   virtual bool Write(const char* data, size_t n) = 0;
   // Closes the file; false when closing reported an error.
   virtual bool Close() = 0;
+  // The file's identity; false when it is no regular file (or is closed).
+  virtual bool Identity(FileIdentity* identity) = 0;
 };
 
 class Platform {
@@ -63,6 +72,8 @@ class Platform {
   // True when something written to standard output did not reach it.
   virtual bool OutputFailed() = 0;
   virtual void WriteError(const char* data, size_t n) = 0;
+  // The identities of standard output and error, for each that is a regular file.
+  virtual void StandardStreamFiles(std::vector<FileIdentity>& files) = 0;
   virtual bool ErrorIsTerminal() = 0;
   // Whether standard output and standard error are the same terminal.
   virtual bool OutputSameTerminalAsError() = 0;

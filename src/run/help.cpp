@@ -18,7 +18,7 @@ constexpr LongOption kLongOptions[] = {
     {"--json=FILE", "write the JSON Lines report to FILE ('-': standard output, no text report)"},
     {"--ids", "print 'ID  PATH:LEVEL  TITLE' per valid level of the named files, no report"},
     {"--html=FILE", "write one self-contained HTML page of the duplicates to FILE"},
-    {"--jobs=N", "work with N threads (default: the hardware threads; 1: no worker threads)"},
+    {"--jobs=N", "work with N threads, 1 to 256 (default: the hardware threads; 1: no worker threads)"},
     {"--quiet", "leave out the Processing and Reading lines of the reference folder"},
     {"--progress", "show the progress line on standard error even when it is not a terminal"},
     {"--no-progress", "never show the progress line"},

@@ -32,6 +32,20 @@ std::string ApplyFolderRule(std::string name) {
   return name;
 }
 
+// "--jobs=N": N a whole number from 1 to kMaxJobs, digits only.
+constexpr int32_t kMaxJobs = 256;
+bool ParseJobs(const std::string& text, int32_t& jobs) {
+  if (text.empty() || text.size() > 3) return false;
+  int32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxJobs) return false;
+  jobs = value;
+  return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests) {
@@ -53,6 +67,8 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
         requests.progress = 1;
       } else if (arg == "--no-progress") {
         requests.progress = 0;
+      } else if (arg.size() > 7 && arg.compare(0, 7, "--jobs=") == 0 &&
+                 ParseJobs(arg.substr(7), s.jobs)) {
       } else {
         requests.message = "invalid option >>>" + arg + "<<<\n";
         return false;

@@ -187,6 +187,13 @@ LevelEntry* HashedEntryIndex::Insert(const LevelEntry& entry) {
   return stored;
 }
 
+void HashedEntryIndex::Prefetch(const LevelEntry& key) const {
+  // The table is far larger than the caches: its slot is the lookup's one sure miss.
+  if (slotCount_ == 0) return;
+  const uint32_t tag = static_cast<uint32_t>(HashKey(key) >> 32);
+  __builtin_prefetch(&slots_[tag >> (32 - bits_)]);
+}
+
 LevelEntry* HashedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
   cursor.current = nullptr;
   if (slotCount_ == 0) return nullptr;

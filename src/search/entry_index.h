@@ -68,6 +68,8 @@ class EntryIndex {
   // The next older entry equal to key after the cursor, or null.
   virtual LevelEntry* Next(const LevelEntry& key, Cursor& cursor) = 0;
   virtual int64_t Count() const = 0;
+  // A hint that key will be looked up or stored soon: starts loading what that reads.
+  virtual void Prefetch(const LevelEntry& /*key*/) const {}
 };
 
 // The store as one contiguous array ordered by CompareEntries: a binary search finds the
@@ -94,6 +96,7 @@ class HashedEntryIndex : public EntryIndex {
   LevelEntry* First(const LevelEntry& key, Cursor& cursor) override;
   LevelEntry* Next(const LevelEntry& key, Cursor& cursor) override;
   int64_t Count() const override { return pool_.Count(); }
+  void Prefetch(const LevelEntry& key) const override;
 
  private:
   // A chain head in 8 bytes: the top 32 bits of its key's hash, so probing reads no entry

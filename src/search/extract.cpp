@@ -131,6 +131,7 @@ class LineCopier {
 void ExtractFile::OpenSource(const std::string& path) {
   if (line >= 0) source.Close();
   line = -1;
+  FlushOpenOutputFiles();  // the source may be an output of this run
   if (source.Open(path)) line = 0;
 }
 

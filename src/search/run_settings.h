@@ -35,6 +35,8 @@ struct RunSettings {
   // --ids: the named files' levels are normalised and named by ID, nothing is matched
   // or stored.
   bool idsOnly = false;
+  // --jobs=N: threads that read and normalise; 0: the hardware threads.
+  int32_t jobs = 0;
   int32_t nextGroupId = 0;
   std::unique_ptr<ExtractFile> extractFile;
 };

@@ -209,6 +209,9 @@ TEST(MemoryTree, WholeRunsAgreeWithTheHost) {
       {{"--ids", "-b", "named", "Collections"}, {}},
       {{"-cnowhere", "named/x.txt", "named/bin.txt"}, {}},
       {{"--json=nofolder/r.json", "named/in.txt"}, {}},
+      // Worker threads read the files and list the folders at once.
+      {{"--jobs=3", "-c", "-*", "-uextract.txt", "named", "Collections", "named/link.txt"},
+       {"extract.txt"}},
   };
   for (const Case& c : cases) {
     levels_test::TempDir disk;

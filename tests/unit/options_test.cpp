@@ -30,6 +30,24 @@ TEST(ParseOptions, InvalidOptionsNameTheArgumentAndStop) {
   }
 }
 
+TEST(ParseOptions, JobsTakesAWholeNumberFromOneTo256) {
+  const struct {
+    const char* arg;
+    int32_t jobs;  // 0: refused
+  } cases[] = {{"--jobs=1", 1},   {"--jobs=2", 2},   {"--jobs=256", 256}, {"--jobs=007", 7},
+               {"--jobs=0", 0},   {"--jobs=257", 0}, {"--jobs=", 0},      {"--jobs=-1", 0},
+               {"--jobs=2x", 0},  {"--jobs= 2", 0},  {"--jobs=1000", 0},  {"--jobs", 0}};
+  for (const auto& c : cases) {
+    ParseResult r = Parse({c.arg});
+    EXPECT_EQ(r.ok, c.jobs != 0) << c.arg;
+    if (c.jobs != 0) {
+      EXPECT_EQ(runSettings.jobs, c.jobs) << c.arg;
+    } else {
+      EXPECT_EQ(r.output, std::string("invalid option >>>") + c.arg + "<<<\n");
+    }
+  }
+}
+
 TEST(ParseOptions, FirstPassEffects) {
   ParseResult r = Parse({"-t", "file.txt", "-0", "-m", "-*", "-1", "-d", "-D", "-n", "-N"});
   ASSERT_TRUE(r.ok);
