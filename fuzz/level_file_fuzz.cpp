@@ -3,7 +3,8 @@
 //
 // Input: four settings bytes, then up to four level files separated by "~~~~". The
 // settings pick the options (check mode, strip mode, -m, -c/-C, dumps, extract mode, -*,
-// -0, -=, -1, -T threshold, --html, --ids, --json to a file or to standard output),
+// -0, -=, -1, -T threshold, --html, --ids, --json to a file or to standard output,
+// worker threads),
 // where the first file lies (in the reference folder or beside it), how the paths are
 // named (file, folder, pattern), and what misbehaves: links (one to a file, one round in
 // a loop, one leading nowhere), an unreadable file and folder, a special entry, a read
@@ -294,7 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool jsonToOutput = (d & 0x80) != 0;
   const bool idsMode = (d & 3) == 3;
 
-  std::vector<std::string> args = {"plenvik", "-cCollections"};
+  // One thread but for one run in eight: starting worker threads costs more than the
+  // rest of a run on a small tree.
+  std::vector<std::string> args = {"plenvik", "-cCollections",
+                                   (c & 7) == 7 ? "--jobs=3" : "--jobs=1"};
   const bool html = (c & 0x80) != 0 && !idsMode;
   if (idsMode) {
     args.push_back("--ids");
