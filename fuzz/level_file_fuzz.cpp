@@ -349,8 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetRunState();  // the stores are released here, so a leak shows at once
 
     // The input's levels as the tool's parser builds them, for the checks that need
-    // them: the files as they read during the run, and the first one once more as a
-    // whole when its reads failed.
+    // them: the files as they read during the run.
     std::map<std::string, CLevelFile> parsed;
     std::set<Grid> inputLevels;
     if (extract || idsMode) {
@@ -360,14 +359,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CLevelFile& levels = parsed[path];
         levels.ParseLevelFile(path);
         for (const auto& level : levels.levels) {
-          if (level) inputLevels.insert(GridOf(*level));
-        }
-      }
-      if (d & 0x10) {
-        tree.FailReadsFrom(file, -1);
-        CLevelFile whole;
-        whole.ParseLevelFile(file);
-        for (const auto& level : whole.levels) {
           if (level) inputLevels.insert(GridOf(*level));
         }
       }
@@ -387,7 +378,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       std::string page;
       if (html && tree.ReadFile("page.html", &page)) CheckHtmlPage(page);
-      if (extract && !extractFull) CheckExtract(inputLevels, "extract.txt");
+      if (extract && !extractFull) {
+        // The extract may copy the first file as a later reading gives it whole. Read
+        // failures are lifted only here: the ID check parses the files the list names
+        // (say, through a link) as the run read them.
+        if (d & 0x10) {
+          tree.FailReadsFrom(file, -1);
+          CLevelFile whole;
+          whole.ParseLevelFile(file);
+          for (const auto& level : whole.levels) {
+            if (level) inputLevels.insert(GridOf(*level));
+          }
+        }
+        CheckExtract(inputLevels, "extract.txt");
+      }
     }
   }
   return 0;
