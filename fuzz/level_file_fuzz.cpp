@@ -1,27 +1,39 @@
-// libFuzzer target: arbitrary bytes as a level collection file, run through the whole
-// tool in-process. The first three bytes pick the options (check mode, strip mode, -m,
-// -c/-C, dumps, extract mode, -*, -0, -=, -1, -T threshold, where the file lies); the
-// rest is the file. Each run scans a tiny fixed reference folder that may also hold the
-// fuzzed file, then names the file on the command line. Every run also writes the JSON
-// report, and every line of it must parse as a JSON object (nlohmann-json), start with
-// the run record and end with the check phase's totals. One run in two also writes
-// the HTML page, whose every tag must be one the page writer writes: text from the file
-// never becomes markup.
+// libFuzzer target: the whole tool, in-process, on an in-memory tree built from the
+// input (MemoryTree), so no run touches the disk.
+//
+// Input: four settings bytes, then up to four level files separated by "~~~~". The
+// settings pick the options (check mode, strip mode, -m, -c/-C, dumps, extract mode, -*,
+// -0, -=, -1, -T threshold, --html, --ids, --json to a file or to standard output,
+// worker threads),
+// where the first file lies (in the reference folder or beside it), how the paths are
+// named (file, folder, pattern), and what misbehaves: links (one to a file, one round in
+// a loop, one leading nowhere), an unreadable file and folder, a special entry, a read
+// that fails halfway through the first file, a full extract file, a full standard
+// output.
+//
+// Checked after each run, where the outputs are whole:
+// - every JSON line parses as an object; the first is the run record, the last the
+//   check phase's totals;
+// - the text report's totals agree with the JSON report's reference totals;
+// - every level read back from the extract file is a level of the input;
+// - every --ids line names a level of the input, and equal levels have equal IDs;
+// - every tag of the HTML page is one the page writer writes.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file.h"
+#include "levels/level.h"
+#include "levels/level_file.h"
+#include "platform/memory_tree.h"
 #include "run/run.h"
 #include "search/run_settings.h"
 
@@ -29,85 +41,159 @@ namespace {
 
 // Inputs past this size are cut: a run must stay fast, and size alone is covered by
 // the hostile end-to-end cases.
-constexpr size_t kMaxFileBytes = 1 << 16;
-constexpr size_t kConfigBytes = 3;
+constexpr size_t kMaxInputBytes = 1 << 16;
+constexpr size_t kSettingsBytes = 4;
+const std::string kSeparator = "~~~~";
+// Where the fuzzed files go (the first one's place depends on a settings bit).
+const char* const kPlaces[] = {"named/in.txt", "named/sub/two.sok", "Collections/sub/three.txt",
+                               "named/sub/four.txt"};
 
-std::string root;  // private temporary folder of this process
-
-void WriteFile(const std::string& path, const void* data, size_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) std::abort();
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t put = ::write(fd, bytes, size);
-    if (put <= 0) std::abort();
-    bytes += put;
-    size -= static_cast<size_t>(put);
+void Check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
   }
-  ::close(fd);
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  WriteFile(path, text.data(), text.size());
-}
-
-// The fixed tree every run starts from. Made again when something outside the process
-// removed it (a clean-up of the temporary folder), so a run never depends on that.
-void MakeTree() {
-  ::mkdir(root.c_str(), 0700);
-  ::mkdir((root + "/Collections").c_str(), 0755);
-  ::mkdir((root + "/Collections/sub").c_str(), 0755);
-  ::mkdir((root + "/named").c_str(), 0755);
-  // Levels the fuzzed file may repeat: the seeds hold the same drawings.
-  WriteText(root + "/Collections/a.txt",
-            "Title: Ref\n#####\n#@$.#\n#####\n\n"
-            "######\n#    #\n# $$ #\n#@.. #\n######\nAuthor: X\n\n"
-            "#####\n# . #\n#   #\n#####\n");
-  WriteText(root + "/Collections/sub/b.txt",
-            "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  InputFile file;
-  if (!file.Open(path)) return text;
-  text.resize(static_cast<size_t>(file.Length()));
-  if (file.Read(text.data(), file.Length()) != file.Length()) std::abort();
-  return text;
-}
-
-// Every line of the report is a JSON object with a type; the first is the run record
-// and the last the totals of the check phase.
-void CheckJsonReport(const std::string& path) {
-  const std::string text = ReadFile(path);
-  if (text.empty() || text.back() != '\n') std::abort();
-  std::string first;
-  std::string last;
+// The lines of text, each without its '\n'; false when the last line has none.
+bool SplitLines(const std::string& text, std::vector<std::string>& lines) {
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find('\n', start);
-    const nlohmann::json record =
-        nlohmann::json::parse(text.begin() + static_cast<std::ptrdiff_t>(start),
-                              text.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
-    if (record.is_discarded() || !record.is_object() || !record.contains("type")) std::abort();
-    const std::string type = record["type"].get<std::string>();
-    if (first.empty()) first = type;
-    last = type == "totals" ? record.value("phase", "") : type;
+    if (end == std::string::npos) return false;
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (first != "run" || last != "check") std::abort();
+  return true;
+}
+
+// Every line is a JSON object whose first member is its type; the first is the run
+// record and the last the totals of the check phase. Returns the reference phase's
+// totals record. Lines are validated without building them (nlohmann's accept); only
+// the totals records are built.
+nlohmann::json CheckJsonReport(const std::string& text) {
+  std::vector<std::string> lines;
+  Check(SplitLines(text, lines) && !lines.empty(), "JSON report ends with a line end");
+  static const std::string kTypeKey = "{\"type\":\"";
+  std::string first;
+  std::string last;
+  nlohmann::json referenceTotals;
+  for (const std::string& line : lines) {
+    Check(nlohmann::json::accept(line), "JSON line parses");
+    Check(line.compare(0, kTypeKey.size(), kTypeKey) == 0, "JSON line is an object with a type");
+    const size_t typeEnd = line.find('"', kTypeKey.size());
+    const std::string type = line.substr(kTypeKey.size(), typeEnd - kTypeKey.size());
+    if (first.empty()) first = type;
+    last = type;
+    if (type == "totals") {
+      nlohmann::json record = nlohmann::json::parse(line);
+      last = record.value("phase", "");
+      if (last == "reference") referenceTotals = std::move(record);
+    }
+  }
+  Check(first == "run" && last == "check", "JSON report from run record to check totals");
+  Check(referenceTotals.is_object(), "JSON report has the reference totals");
+  return referenceTotals;
+}
+
+// The number after `label` at the start of a line of the text report, -1 when no line
+// starts so.
+long long TextTotal(const std::string& text, const std::string& label) {
+  const std::string key = "\n" + label;
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + key.size());
+}
+
+// The text report's totals against the JSON report's reference totals. The text
+// counts a level under -m or -* once per match, so its duplicates are compared only
+// without those.
+void CheckTotals(const std::string& text, const nlohmann::json& totals, bool perMatch) {
+  const size_t at = text.find("\n\nTotal number of levels: ");
+  Check(at != std::string::npos, "text report prints the totals");
+  const std::string tail = text.substr(at + 1);
+  const long long levels = TextTotal(tail, "Total number of levels: ");
+  Check(levels == totals["levels"].get<long long>() - totals["invalid"].get<long long>(),
+        "text level total is the JSON's levels less the invalid ones");
+  const long long unique = TextTotal(tail, "Total number of unique levels: ");
+  if (unique >= 0) {
+    Check(unique == totals["unique"].get<long long>(), "text unique total is the JSON's");
+  }
+  const long long duplicate = TextTotal(tail, "Total number of duplicate levels: ");
+  if (duplicate >= 0 && !perMatch) {
+    Check(duplicate == totals["duplicate"].get<long long>(), "text duplicate total is the JSON's");
+  }
+  const long long groups = TextTotal(tail, "Total number of duplicate groups: ");
+  if (groups >= 0) {
+    Check(groups == totals["groups"].get<long long>(), "text group total is the JSON's");
+  }
+}
+
+// A level as the grid it builds and the man's square (the cells hold no man).
+using Grid = std::tuple<int32_t, int32_t, int32_t, std::vector<uint8_t>>;
+
+Grid GridOf(const CLevel& level) {
+  return {level.width, level.height, level.manPos, level.cells};
+}
+
+// Every level of the extract file, parsed back, is a level of some input file.
+void CheckExtract(const std::set<Grid>& inputLevels, const std::string& path) {
+  CLevelFile extract;
+  extract.ParseLevelFile(path);
+  for (const auto& level : extract.levels) {
+    if (level) Check(inputLevels.count(GridOf(*level)) != 0, "extracted level is an input level");
+  }
+}
+
+// Every --ids line is "ID  PATH:NUMBER[  TITLE]" for a level of a file of the tree
+// (parsed into files when first named), and the levels of equal grids have equal IDs.
+void CheckIds(const std::string& text, MemoryTree& tree, std::map<std::string, CLevelFile>& files) {
+  std::vector<std::string> lines;
+  Check(SplitLines(text, lines), "ID list ends with a line end");
+  std::map<Grid, std::string> idOf;
+  for (const std::string& line : lines) {
+    // The ID: the mode's letters and a colon when the run strips or checks, then 32
+    // hexadecimal digits.
+    const size_t idEnd = line.find("  ");
+    Check(idEnd != std::string::npos, "ID line has an ID and a place");
+    const std::string id = line.substr(0, idEnd);
+    const size_t colonInId = id.find(':');
+    const std::string hex = colonInId == std::string::npos ? id : id.substr(colonInId + 1);
+    Check(hex.size() == 32 && (colonInId == std::string::npos || colonInId <= 2),
+          "ID is a mode and 32 digits");
+    for (char digit : hex) {
+      Check(std::isxdigit(static_cast<unsigned char>(digit)) != 0, "ID is hexadecimal");
+    }
+    const size_t titleAt = line.find("  ", idEnd + 2);
+    const std::string place =
+        line.substr(idEnd + 2, titleAt == std::string::npos ? std::string::npos : titleAt - idEnd - 2);
+    const size_t colon = place.rfind(':');
+    Check(colon != std::string::npos, "ID line names a place");
+    const std::string path = place.substr(0, colon);
+    auto file = files.find(path);
+    if (file == files.end()) {
+      Check(tree.Exists(path), "ID line names a file of the tree");
+      file = files.try_emplace(path).first;
+      file->second.ParseLevelFile(path);
+    }
+    const long long number = std::atoll(place.c_str() + colon + 1);
+    Check(number >= 1 && number <= file->second.LevelCount(), "ID line names a level of the file");
+    const CLevel* level = file->second.levels[static_cast<size_t>(number)].get();
+    Check(level != nullptr, "ID line names a level that was built");
+    const auto [known, inserted] = idOf.emplace(GridOf(*level), id);
+    Check(inserted || known->second == id, "equal levels have equal IDs");
+  }
 }
 
 // Every '<' of the page opens (or closes) a tag of the page writer's own, and the page
 // holds exactly its one style sheet and one script.
-void CheckHtmlPage(const std::string& path) {
+void CheckHtmlPage(const std::string& page) {
   static const std::vector<std::string> kTags = {
       "!DOCTYPE", "html",  "head", "meta",   "title", "style",   "body",    "header", "h1",
       "h2",       "h3",    "h4",   "dl",     "dt",    "dd",      "code",    "span",   "table",
       "thead",    "tbody", "tr",   "th",     "td",    "details", "summary", "svg",    "path",
       "circle",   "rect",  "p",    "button", "main",  "section", "div",     "figure", "figcaption",
       "b",        "br",    "q",    "a",      "ul",    "li",      "script"};
-  const std::string page = ReadFile(path);
   size_t styles = 0;
   size_t scripts = 0;
   for (size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
@@ -121,58 +207,105 @@ void CheckHtmlPage(const std::string& path) {
     const std::string tag = page.substr(begin, end - begin);
     bool known = false;
     for (const std::string& k : kTags) known = known || k == tag;
-    if (!known) std::abort();
+    Check(known, "HTML tag is one of the page writer's");
     if (page[at + 1] != '/') {
       styles += tag == "style";
       scripts += tag == "script";
       // The page's own script is constant text; its '<' opens no tag.
       if (tag == "script") at = page.find("</script>", at);
-      if (at == std::string::npos) std::abort();
+      Check(at != std::string::npos, "HTML script ends");
     }
   }
-  if (styles != 1 || scripts != 1 || page.find("</html>") == std::string::npos) std::abort();
+  Check(styles == 1 && scripts == 1 && page.find("</html>") != std::string::npos,
+        "HTML page has one style sheet, one script and its end");
 }
 
-void RemoveRoot() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
+// The level files of the input, split at the separator (at most four).
+std::vector<std::string> SplitFiles(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (files.size() < 3) {
+    const size_t end = text.find(kSeparator, start);
+    if (end == std::string::npos) break;
+    files.push_back(text.substr(start, end - start));
+    start = end + kSeparator.size();
+  }
+  files.push_back(text.substr(start));
+  return files;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The report is not looked at; /dev/null keeps writing it cheap.
-  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-  char templ[] = "/tmp/plenvik_fuzz_XXXXXX";
-  if (!::mkdtemp(templ)) std::abort();
-  root = templ;
-  std::atexit(RemoveRoot);
-  MakeTree();
-  return 0;
+// Allocation stacks of one frame, and new blocks not filled with a pattern: both cost
+// more per run than the tool's own work on a small input, and neither hides a fault
+// (a report still shows where the fault itself happened).
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=1:max_malloc_fill_size=0";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < kConfigBytes) return 0;
+  if (size < kSettingsBytes) return 0;
   const uint8_t a = data[0];
   const uint8_t b = data[1];
   const uint8_t c = data[2];
-  data += kConfigBytes;
-  size -= kConfigBytes;
-  if (size > kMaxFileBytes) size = kMaxFileBytes;
+  const uint8_t d = data[3];
+  data += kSettingsBytes;
+  size -= kSettingsBytes;
+  if (size > kMaxInputBytes) size = kMaxInputBytes;
 
-  if (::access((root + "/Collections/sub/b.txt").c_str(), F_OK) != 0) MakeTree();
+  MemoryTree tree;
+  tree.SetWorkingFolder("/run");
+  // Levels the fuzzed files may repeat: the seeds hold the same drawings.
+  tree.AddFile("Collections/a.txt",
+               "Title: Ref\n#####\n#@$.#\n#####\n\n"
+               "######\n#    #\n# $$ #\n#@.. #\n######\nAuthor: X\n\n"
+               "#####\n# . #\n#   #\n#####\n");
+  tree.AddFile("Collections/sub/b.txt",
+               "#######\n#.@ # #\n#$* $ #\n#   $ #\n# ..  #\n#  *  #\n#######\n");
+  tree.AddFolder("named/sub");
 
-  // Where the file lies: inside the reference folder (read in both phases) or beside it.
+  // Where the first file lies: inside the reference folder (read in both phases) or
+  // beside it.
   const bool inReference = (a & 0x80) != 0;
-  const std::string file = root + (inReference ? "/Collections/zz.txt" : "/named/in.txt");
-  ::unlink((root + "/Collections/zz.txt").c_str());
-  WriteFile(file, data, size);
+  const std::vector<std::string> contents = SplitFiles(data, size);
+  std::vector<std::string> places;
+  for (size_t k = 0; k < contents.size(); ++k) {
+    places.push_back(k == 0 && inReference ? "Collections/zz.txt" : kPlaces[k]);
+    tree.AddFile(places.back(), contents[k]);
+  }
+  const std::string& file = places[0];
+  if (d & 0x04) {
+    tree.AddLink("named/link.txt", "../Collections/a.txt");
+    tree.AddLink("named/sub/loop", "..");
+    tree.AddLink("named/gone.txt", "nowhere.txt");
+  }
+  if (d & 0x08) {
+    tree.AddFile("named/locked.txt", "#####\n#@$.#\n#####\n");
+    tree.SetUnreadable("named/locked.txt");
+    tree.AddFolder("named/closed");
+    tree.SetUnreadable("named/closed");
+    tree.AddSpecial("named/fifo.txt");
+  }
+  if (d & 0x10) tree.FailReadsFrom(file, static_cast<int64_t>(contents[0].size() / 2));
+  const bool extractFull = (d & 0x20) != 0;
+  if (extractFull) tree.LimitWrites("extract.txt", static_cast<int64_t>(contents[0].size() / 3));
+  const bool outputFull = (d & 0x40) != 0;
+  if (outputFull) tree.LimitOutput(static_cast<int64_t>(size));
+  const bool jsonToOutput = (d & 0x80) != 0;
+  const bool idsMode = (d & 3) == 3;
 
-  const std::string report = root + "/report.json";
-  std::vector<std::string> args = {"plenvik", "-c" + root + "/Collections", "--json=" + report};
-  const std::string page = root + "/page.html";
-  const bool html = (c & 0x80) != 0;
-  if (html) args.push_back("--html=" + page);
+  // One thread but for one run in eight: starting worker threads costs more than the
+  // rest of a run on a small tree.
+  std::vector<std::string> args = {"plenvik", "-cCollections",
+                                   (c & 7) == 7 ? "--jobs=3" : "--jobs=1"};
+  const bool html = (c & 0x80) != 0 && !idsMode;
+  if (idsMode) {
+    args.push_back("--ids");
+  } else {
+    args.push_back(jsonToOutput ? "--json=-" : "--json=report.json");
+    if (html) args.push_back("--html=page.html");
+  }
   static const char* const kCheck[] = {nullptr, "-E", "-T", "-i"};
   if (const char* check = kCheck[a & 3]) {
     args.push_back(check);
@@ -185,9 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reference == 1 || reference == 3) args.push_back("-c");
   if (reference == 2) args.push_back("-C");
   static const char* const kExtract[] = {nullptr, "-u", "-U", "-l"};
-  if (const char* extract = kExtract[(b >> 4) & 3]) {
-    if (reference != 2) args.push_back(extract + root + "/extract.txt");
-  }
+  const char* extract = reference != 2 ? kExtract[(b >> 4) & 3] : nullptr;
+  if (extract) args.push_back(std::string(extract) + "extract.txt");
   if (b & 0x40) args.push_back("-*");
   if (b & 0x80) args.push_back("-0");
   if (c & 0x10) args.push_back("-=");
@@ -197,7 +329,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kNormalized[] = {nullptr, "-n", "-N", nullptr};
   if (const char* dump = kCleaned[b & 3]) args.push_back(dump);
   if (const char* dump = kNormalized[(b >> 2) & 3]) args.push_back(dump);
-  args.push_back((c & 0x20) ? root + (inReference ? "/Collections\\z*.txt" : "/named") : file);
+  if (c & 0x20) {
+    args.push_back(inReference ? "Collections\\z*.txt" : (d & 0x08) ? "named/*" : "named");
+  } else {
+    args.push_back(file);
+  }
   if (c & 0x40) {
     args.push_back("-1");
     args.push_back(file);  // a second named file: fresh per-file stores
@@ -206,10 +342,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  ResetRunState();
-  RunPlenvik(static_cast<int>(args.size()), argv.data());
-  ResetRunState();  // the stores are released here, so a leak shows at once
-  CheckJsonReport(report);
-  if (html) CheckHtmlPage(page);
+  {
+    ScopedPlatform use(tree);
+    ResetRunState();
+    RunPlenvik(static_cast<int>(args.size()), argv.data());
+    ResetRunState();  // the stores are released here, so a leak shows at once
+
+    // The input's levels as the tool's parser builds them, for the checks that need
+    // them: the files as they read during the run.
+    std::map<std::string, CLevelFile> parsed;
+    std::set<Grid> inputLevels;
+    if (extract || idsMode) {
+      std::vector<std::string> inputs = {"Collections/a.txt", "Collections/sub/b.txt"};
+      inputs.insert(inputs.end(), places.begin(), places.end());
+      for (const std::string& path : inputs) {
+        CLevelFile& levels = parsed[path];
+        levels.ParseLevelFile(path);
+        for (const auto& level : levels.levels) {
+          if (level) inputLevels.insert(GridOf(*level));
+        }
+      }
+    }
+
+    const std::string output = tree.Output();
+    if (idsMode) {
+      if (!outputFull) CheckIds(output, tree, parsed);
+    } else {
+      std::string json;
+      const bool jsonWhole = jsonToOutput ? !outputFull : tree.ReadFile("report.json", &json);
+      if (jsonToOutput) json = output;
+      if (jsonWhole) {
+        const nlohmann::json totals = CheckJsonReport(json);
+        const bool perMatch = (b & 0x40) != 0 || (a & 0x10) != 0;
+        if (!jsonToOutput && !outputFull) CheckTotals(output, totals, perMatch);
+      }
+      std::string page;
+      if (html && tree.ReadFile("page.html", &page)) CheckHtmlPage(page);
+      if (extract && !extractFull) {
+        // The extract may copy the first file as a later reading gives it whole. Read
+        // failures are lifted only here: the ID check parses the files the list names
+        // (say, through a link) as the run read them.
+        if (d & 0x10) {
+          tree.FailReadsFrom(file, -1);
+          CLevelFile whole;
+          whole.ParseLevelFile(file);
+          for (const auto& level : whole.levels) {
+            if (level) inputLevels.insert(GridOf(*level));
+          }
+        }
+        CheckExtract(inputLevels, "extract.txt");
+      }
+    }
+  }
   return 0;
 }

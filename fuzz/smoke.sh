@@ -5,12 +5,8 @@
 # kept under build-fuzz/artifacts/ (replay it: build-fuzz/level_file_fuzz FILE).
 # Skips, and passes, when clang or its fuzzer runtime is not installed.
 #
-# Longer run, keeping the grown corpus between runs (an hour of the level file target):
-#   mkdir -p build-fuzz/corpus-long build-fuzz/artifacts
-#   build-fuzz/level_file_fuzz -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-#     -max_total_time=3600 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
-#     build-fuzz/corpus-long fuzz/corpus/level_file
-# and likewise build-fuzz/options_fuzz with fuzz/corpus/options.
+# Each run starts from the seeds in fuzz/corpus/ (a scratch copy: the seeds do not
+# change). A long campaign that grows them: fuzz/campaign.sh (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -55,12 +51,12 @@ run() {
   echo "fuzz smoke: $name ran ${runs:-?} executions in ${seconds}s, no findings"
 }
 
-# A few small real collections as extra level seeds, each behind three settings bytes
-# (the target reads its options from the first three bytes).
+# A few small real collections as extra level seeds, each behind four settings bytes
+# (the target reads its options and the tree's misbehaviour from the first four bytes).
 real="$probe/real"
 mkdir -p "$real"
 if [ -d "$levels/awkward" ]; then
-  settings=('\x00\x40\x21' '\xa5\x61\x22' '\x3e\x1b\x63')
+  settings=('\x00\x40\x21\x00' '\xa5\x61\x22\x04' '\x3e\x1b\x63\x88')
   k=0
   for f in awkward/jsoko_title_test.sok awkward/genetic_crlf_insane.txt awkward/jsoko_general_testlevel.sok; do
     [ -f "$levels/$f" ] || continue

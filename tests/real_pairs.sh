@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Real collections that hold the same levels, written by different hands: checking one
 # against a reference folder holding the other must report every level as a duplicate
-# of the right level. Skips when the shared collections are not there.
+# of the right level. Skips (exit status 77) when the shared collections are not there.
 set -u
 bin=$(realpath "$1")
 levels=$(realpath -m "$2")
-if [ ! -d "$levels/microban" ]; then echo "real pairs: no collections at $levels, skipped"; exit 0; fi
+if [ ! -d "$levels/microban" ]; then echo "real pairs: no collections at $levels, skipped"; exit 77; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

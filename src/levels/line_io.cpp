@@ -68,9 +68,9 @@ bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest
     int64_t available = 0;
     const char* bytes = file.Peek(&available);
     if (available <= 0) {
-      // The end of the file ends the line. A failed read ends the call quietly: the
-      // line keeps what was gathered, and its tabs are not expanded.
-      if (file.ReadFailed()) return control;
+      // The end of the file ends the line; so does a failed read, quietly: the line
+      // keeps what was gathered, its tabs expanded like those of any line, so that a
+      // copy of it (the extract file) reads back as the same row.
       break;
     }
     int64_t i = 0;

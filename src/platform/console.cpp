@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/platform.h"
 #include "platform/status_line.h"
 
 namespace {
@@ -22,38 +23,65 @@ void SetConsoleStatusLine(StatusLine* line, bool stdoutSameTerminal) {
   statusOnStdoutTerminal = line && stdoutSameTerminal;
 }
 
+// On the host, text goes straight to the C library's streams (no call through the
+// platform per line); another platform gets it as bytes.
 void Print(const char* format, ...) {
   EraseStatus();
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  if (OnHost()) {
+    std::vprintf(format, args);
+  } else {
+    char small[512];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+      CurrentPlatform().WriteOutput(small, static_cast<size_t>(n));
+    } else if (n >= 0) {
+      std::string text(static_cast<size_t>(n) + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, again);
+      CurrentPlatform().WriteOutput(text.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+  }
   va_end(args);
 }
 
 void PrintFlushedLine(const std::string& text) {
-  // The standard stream stays synchronised with C stdio, so this text lands in order
-  // with Print output.
   EraseStatus();
-  std::cout << text << std::endl;
+  if (OnHost()) {
+    // The standard stream stays synchronised with C stdio, so this text lands in order
+    // with Print output.
+    std::cout << text << std::endl;
+    return;
+  }
+  Platform& platform = CurrentPlatform();
+  platform.WriteOutput(text.data(), text.size());
+  platform.WriteOutput("\n", 1);
+  platform.FlushOutput();
 }
 
 void PrintBytes(const char* data, size_t n) {
   EraseStatus();
-  std::fwrite(data, 1, n, stdout);
+  if (OnHost()) {
+    std::fwrite(data, 1, n, stdout);
+  } else {
+    CurrentPlatform().WriteOutput(data, n);
+  }
 }
 
-bool ConsoleWriteFailed() {
-  std::cout.flush();
-  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
-}
+bool ConsoleWriteFailed() { return CurrentPlatform().OutputFailed(); }
 
-void FlushConsole() {
-  std::cout.flush();
-  std::fflush(stdout);
-}
+void FlushConsole() { CurrentPlatform().FlushOutput(); }
 
 void PrintErrorLine(const std::string& text) {
-  if (statusLine) statusLine->Erase();
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  PrintErrorText(text + "\n");
 }
+
+void PrintErrorText(const std::string& text) {
+  if (statusLine) statusLine->Erase();
+  CurrentPlatform().WriteError(text.data(), text.size());
+}
+
+void EndQuietlyOnClosedPipe() { CurrentPlatform().EndQuietlyOnClosedPipe(); }

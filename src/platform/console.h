@@ -15,6 +15,8 @@ void PrintBytes(const char* data, size_t n);
 
 // Writes text followed by a line end on standard error (unbuffered).
 void PrintErrorLine(const std::string& text);
+// Writes text as it is on standard error (unbuffered).
+void PrintErrorText(const std::string& text);
 
 // Hands what standard output holds to the host.
 void FlushConsole();
@@ -22,6 +24,10 @@ void FlushConsole();
 // True when everything written to standard output so far reached it; call after a
 // final flush.
 bool ConsoleWriteFailed();
+
+// A closed pipe on standard output ends the process quietly, whatever the parent left
+// the signal set to.
+void EndQuietlyOnClosedPipe();
 
 class StatusLine;
 

@@ -1,13 +1,12 @@
 #include "platform/file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -20,6 +19,10 @@ std::vector<char>& SpareReadBuffer() {
   thread_local std::vector<char> spare;
   return spare;
 }
+
+// The open output files; guarded by the mutex, since any thread may ask which files
+// are being written.
+std::mutex openOutputsMutex;
 
 std::vector<OutputFile*>& OpenOutputs() {
   static std::vector<OutputFile*> outputs;
@@ -56,7 +59,7 @@ void InputFile::TrackDigest() {
     return;
   }
   digestEnd_ = 0;
-  if (fd_ >= 0 && bufferSize_ > 0) HashWindow();
+  if (source_ && bufferSize_ > 0) HashWindow();
 }
 
 // Extends the hash by the part of the window past what it covers; a window that starts
@@ -65,7 +68,7 @@ void InputFile::HashWindow() {
   const int64_t windowEnd = bufferStart_ + bufferSize_;
   if (bufferStart_ > digestEnd_ || windowEnd <= digestEnd_) return;
   const int64_t offset = digestEnd_ - bufferStart_;
-  XXH3_64bits_update(digest_->state, buffer_.data() + offset,
+  XXH3_64bits_update(digest_->state, window_ + offset,
                      static_cast<size_t>(windowEnd - digestEnd_));
   digestEnd_ = windowEnd;
 }
@@ -80,41 +83,40 @@ ContentDigest InputFile::Digest() const {
 
 bool InputFile::Open(const std::string& path) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // The descriptor was opened non-blocking only so that a FIFO raced in under the
-  // name cannot stall the open; regular files read the same either way.
-  fd_ = fd;
+  int64_t length = 0;
+  source_ = CurrentPlatform().OpenForReading(path, &length);
+  if (!source_) return false;
   position_ = 0;
-  length_ = st.st_size;
+  length_ = length;
   readFailed_ = false;
   bufferStart_ = 0;
   bufferSize_ = 0;
-  if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
-  if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+  if (const char* whole = source_->Whole()) {
+    window_ = whole;
+    bufferSize_ = length_;
+  } else {
+    if (buffer_.empty()) buffer_.swap(SpareReadBuffer());
+    if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+    window_ = buffer_.data();
+  }
   digest_.reset();
   digestEnd_ = 0;
   return true;
 }
 
 void InputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  source_.reset();
   digest_.reset();
   digestEnd_ = 0;
-  fd_ = -1;
   position_ = 0;
   length_ = 0;
+  window_ = nullptr;
   bufferStart_ = 0;
   bufferSize_ = 0;
 }
 
 bool InputFile::Seek(int64_t position) {
-  if (fd_ < 0 || position < 0 || position > length_) return false;
+  if (!source_ || position < 0 || position > length_) return false;
   position_ = position;
   return true;
 }
@@ -124,9 +126,8 @@ bool InputFile::Fill() {
   bufferSize_ = 0;
   int64_t want = std::min<int64_t>(kReadBufferSize, length_ - position_);
   while (bufferSize_ < want) {
-    ssize_t got = ::pread(fd_, buffer_.data() + bufferSize_, static_cast<size_t>(want - bufferSize_),
-                          bufferStart_ + bufferSize_);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = source_->ReadAt(bufferStart_ + bufferSize_, buffer_.data() + bufferSize_,
+                                        want - bufferSize_);
     if (got <= 0) {
       // Error or the file shrank: the file ends where reading stopped.
       length_ = bufferStart_ + bufferSize_;
@@ -140,7 +141,7 @@ bool InputFile::Fill() {
 }
 
 int64_t InputFile::Read(void* out, int64_t n) {
-  if (fd_ < 0 || n <= 0) return 0;
+  if (!source_ || n <= 0) return 0;
   char* dest = static_cast<char*>(out);
   int64_t done = 0;
   while (done < n && position_ < length_) {
@@ -149,7 +150,7 @@ int64_t InputFile::Read(void* out, int64_t n) {
     }
     int64_t offset = position_ - bufferStart_;
     int64_t take = std::min(n - done, bufferSize_ - offset);
-    std::memcpy(dest + done, buffer_.data() + offset, static_cast<size_t>(take));
+    std::memcpy(dest + done, window_ + offset, static_cast<size_t>(take));
     done += take;
     position_ += take;
   }
@@ -158,31 +159,31 @@ int64_t InputFile::Read(void* out, int64_t n) {
 
 const char* InputFile::PeekFilling(int64_t* available) {
   *available = 0;
-  if (fd_ < 0 || position_ >= length_) return nullptr;
+  if (!source_ || position_ >= length_) return nullptr;
   if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferSize_) {
     if (!Fill()) return nullptr;
   }
   *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
-  return buffer_.data() + (position_ - bufferStart_);
+  return window_ + (position_ - bufferStart_);
 }
 
 OutputFile::~OutputFile() { Close(); }
 
 bool OutputFile::Create(const std::string& path) {
   Close();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  fd_ = fd;
+  target_ = CurrentPlatform().CreateForWriting(path);
+  if (!target_) return false;
   failed_ = false;
   name_ = path;
   buffer_.clear();
   buffer_.reserve(kWriteBufferSize);
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
   OpenOutputs().push_back(this);
   return true;
 }
 
 void OutputFile::Write(const void* data, int64_t n) {
-  if (fd_ < 0 || failed_ || n <= 0) return;
+  if (!target_ || failed_ || n <= 0) return;
   const char* bytes = static_cast<const char*>(data);
   if (buffer_.size() + static_cast<size_t>(n) > kWriteBufferSize) {
     Flush();
@@ -197,59 +198,50 @@ void OutputFile::Write(const void* data, int64_t n) {
 }
 
 bool OutputFile::Flush() {
-  if (fd_ < 0) return !failed_;
-  size_t done = 0;
-  while (!failed_ && done < buffer_.size()) {
-    ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      failed_ = true;
-      break;
-    }
-    done += static_cast<size_t>(put);
+  if (!target_) return !failed_;
+  if (!failed_ && !buffer_.empty() && !target_->Write(buffer_.data(), buffer_.size())) {
+    failed_ = true;
   }
   buffer_.clear();
   return !failed_;
 }
 
 bool OutputFile::Close() {
-  if (fd_ < 0) return !failed_;
+  if (!target_) return !failed_;
   Flush();
-  if (::close(fd_) != 0) failed_ = true;
-  fd_ = -1;
+  if (!target_->Close()) failed_ = true;
+  target_.reset();
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
   auto& outputs = OpenOutputs();
   outputs.erase(std::remove(outputs.begin(), outputs.end(), this), outputs.end());
   return !failed_;
 }
 
 std::vector<FileIdentity> FilesBeingWritten() {
-  std::vector<int> fds{STDOUT_FILENO, STDERR_FILENO};
-  for (const OutputFile* output : OpenOutputs()) fds.push_back(output->fd_);
   std::vector<FileIdentity> files;
-  for (int fd : fds) {
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      files.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    }
+  CurrentPlatform().StandardStreamFiles(files);
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
+  for (const OutputFile* output : OpenOutputs()) {
+    FileIdentity identity;
+    if (output->target_ && output->target_->Identity(&identity)) files.push_back(identity);
   }
   return files;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return CurrentPlatform().Rename(from, to);
 }
 
 bool CanCreateFileIn(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
-  struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(folder.c_str(), W_OK | X_OK) == 0;
+  return CurrentPlatform().FolderWritable(folder);
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) { return CurrentPlatform().Remove(path); }
 
 void FlushOpenOutputFiles() {
+  std::lock_guard<std::mutex> lock(openOutputsMutex);
   for (OutputFile* output : OpenOutputs()) output->Flush();
 }

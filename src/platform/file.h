@@ -1,6 +1,6 @@
-// Host file access: a buffered reader and a buffered writer over POSIX descriptors.
-// Paths are in the host's form ('/' between parts); HostPath turns an argument written
-// with '\' into that form.
+// File access: a buffered reader and a buffered writer over the files of the current
+// platform (platform.h). Paths are in the host's form ('/' between parts); HostPath
+// turns an argument written with '\' into that form.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 // Turns a path given by the user, with parts joined by '\' or '/', into the host's form
 // (parts joined with '/'). Applied to arguments only: a name found in a folder may hold
@@ -37,7 +39,7 @@ class InputFile {
 
   bool Open(const std::string& path);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return source_ != nullptr; }
 
   int64_t Position() const { return position_; }
   int64_t Length() const { return length_; }
@@ -52,7 +54,7 @@ class InputFile {
     // Inside the buffered window: no call needed.
     if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferSize_ && position_ < length_) {
       *available = std::min(bufferStart_ + bufferSize_, length_) - position_;
-      return buffer_.data() + (position_ - bufferStart_);
+      return window_ + (position_ - bufferStart_);
     }
     return PeekFilling(available);
   }
@@ -78,12 +80,15 @@ class InputFile {
     void operator()(DigestState* state) const;
   };
 
-  int fd_ = -1;
+  std::unique_ptr<ReadSource> source_;  // null: not open
   int64_t position_ = 0;
   int64_t length_ = 0;
   std::vector<char> buffer_;
-  int64_t bufferStart_ = 0;  // file offset of buffer_[0]
-  int64_t bufferSize_ = 0;   // valid bytes in buffer_
+  // The window of bytes served: buffer_, or all of the file when the source holds it in
+  // memory (then nothing is copied).
+  const char* window_ = nullptr;
+  int64_t bufferStart_ = 0;  // file offset of window_[0]
+  int64_t bufferSize_ = 0;   // valid bytes in the window
   bool readFailed_ = false;
   std::unique_ptr<DigestState, DigestStateDeleter> digest_;  // null: not tracked
   int64_t digestEnd_ = 0;  // bytes 0 .. digestEnd_ went through the hash
@@ -91,13 +96,6 @@ class InputFile {
 
 // Write-only file, created or truncated, written through a buffer. A failed write is
 // remembered (Failed()) and later writes are dropped.
-// Device and inode of a file.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 class OutputFile {
  public:
   OutputFile() = default;
@@ -111,13 +109,13 @@ class OutputFile {
   bool Flush();
   // Flushes and closes; false when any write failed.
   bool Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return target_ != nullptr; }
   bool Failed() const { return failed_; }
   const std::string& Name() const { return name_; }
 
  private:
   friend std::vector<FileIdentity> FilesBeingWritten();
-  int fd_ = -1;
+  std::unique_ptr<WriteTarget> target_;  // null: not open
   bool failed_ = false;
   std::string name_;
   std::vector<char> buffer_;

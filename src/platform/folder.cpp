@@ -1,11 +1,8 @@
 #include "platform/folder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
 
-#include "platform/file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -34,22 +31,6 @@ bool MatchFrom(const char* p, const char* pEnd, const char* n, const char* nEnd)
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// Fills the marks of an entry from the host; false when the entry does not exist.
-bool Describe(const std::string& hostPath, FolderEntry& entry) {
-  struct stat st;
-  if (::stat(hostPath.c_str(), &st) != 0) {
-    struct stat lst;
-    if (::lstat(hostPath.c_str(), &lst) != 0) return false;
-    entry.system = true;  // a dangling link
-    return true;
-  }
-  entry.isFolder = S_ISDIR(st.st_mode);
-  entry.system = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
-  entry.device = static_cast<uint64_t>(st.st_dev);
-  entry.inode = static_cast<uint64_t>(st.st_ino);
-  return true;
-}
-
 }  // namespace
 
 bool MatchesPattern(const std::string& pattern, const std::string& name) {
@@ -66,6 +47,7 @@ bool HasWildcardInName(const std::string& path) {
 std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable) {
   std::vector<FolderEntry> entries;
   if (unreadable) *unreadable = false;
+  Platform& platform = CurrentPlatform();
   const std::string& host = path;  // already in the host's form
   size_t cut = host.find_last_of('/');
   std::string folder = cut == std::string::npos ? "." : host.substr(0, cut + 1);
@@ -77,25 +59,25 @@ std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable) 
     FolderEntry entry;
     entry.name = last;
     entry.hidden = last[0] == '.';
-    if (Describe(host, entry)) entries.push_back(std::move(entry));
+    if (platform.Describe(host, entry)) entries.push_back(std::move(entry));
     return entries;
   }
 
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) {
-    if (unreadable) *unreadable = errno != ENOENT && errno != ENOTDIR;
+  std::vector<std::string> names;
+  bool refused = false;
+  if (!platform.ListFolder(folder, names, &refused)) {
+    if (unreadable) *unreadable = refused;
     return entries;
   }
   std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  while (struct dirent* d = ::readdir(dir)) {
-    std::string name = d->d_name;
+  for (std::string& name : names) {
     if (!MatchesPattern(last, name)) continue;
     FolderEntry entry;
-    entry.name = name;
     entry.hidden = name[0] == '.';
-    if (Describe(prefix + name, entry)) entries.push_back(std::move(entry));
+    const bool found = platform.Describe(prefix + name, entry);
+    entry.name = std::move(name);
+    if (found) entries.push_back(std::move(entry));
   }
-  ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;

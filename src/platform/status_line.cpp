@@ -1,39 +1,18 @@
 #include "platform/status_line.h"
 
-#include <cstdio>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace {
 
-// Width of the terminal on standard error; 80 when it cannot be asked.
-size_t TerminalWidth() {
-  struct winsize size;
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
-bool SameTerminal(int a, int b) {
-  struct stat sa;
-  struct stat sb;
-  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
-         sa.st_rdev == sb.st_rdev;
-}
-
-void WriteError(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+void WriteError(const std::string& text) { CurrentPlatform().WriteError(text.data(), text.size()); }
 
 }  // namespace
 
-bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+bool StandardErrorIsTerminal() { return CurrentPlatform().ErrorIsTerminal(); }
 
 StatusLine::StatusLine(bool active) : active_(active) {
-  stdoutSameTerminal_ = active_ && SameTerminal(STDOUT_FILENO, STDERR_FILENO);
+  stdoutSameTerminal_ = active_ && CurrentPlatform().OutputSameTerminalAsError();
   if (active_) SetConsoleStatusLine(this, stdoutSameTerminal_);
 }
 
@@ -53,10 +32,10 @@ bool StatusLine::Due() {
 void StatusLine::Draw(const std::string& text) {
   if (!active_) return;
   // The report written so far goes first, so the line is drawn below it.
-  std::fflush(stdout);
+  CurrentPlatform().FlushOutput();
   std::string line = "\r";
   // Cut to the width less one column, so the cursor never wraps to a new line.
-  const size_t width = TerminalWidth();
+  const size_t width = CurrentPlatform().TerminalWidth();
   line.append(text, 0, width > 1 ? width - 1 : 0);
   line += "\x1b[K";
   WriteError(line);
@@ -71,7 +50,7 @@ void StatusLine::Erase() {
 
 void StatusLine::Finish(const std::string& text) {
   if (!active_) return;
-  std::fflush(stdout);
+  CurrentPlatform().FlushOutput();
   Erase();
   WriteError(text + "\n");
 }

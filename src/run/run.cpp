@@ -1,7 +1,5 @@
 #include "run/run.h"
 
-#include <csignal>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,14 +69,14 @@ struct Messages {
     if (toStandardOutput) {
       Print("%s", text.c_str());
     } else {
-      std::fputs(text.c_str(), stderr);
+      PrintErrorText(text);
     }
   }
   void SayFlushed(const std::string& line) const {
     if (toStandardOutput) {
       PrintFlushedLine(line);
     } else {
-      std::fprintf(stderr, "%s\n", line.c_str());
+      PrintErrorLine(line);
     }
   }
 };
@@ -194,8 +192,7 @@ int RunSequence(int argc, char** argv, Losses& losses) {
       json->WriteRunRecord(args, s.referenceFolder);
       sinks.Add(*json);
     } else {
-      std::fprintf(stderr, "plenvik: can not create the JSON report <%s>\n",
-                   requests.jsonPath.c_str());
+      PrintErrorLine("plenvik: can not create the JSON report <" + requests.jsonPath + ">");
       losses.jsonNotCreated = true;
       json.reset();
     }
@@ -258,22 +255,21 @@ int RunSequence(int argc, char** argv, Losses& losses) {
 
 int RunPlenvik(int argc, char** argv) {
   // A closed pipe ends the run quietly, whatever the parent left SIGPIPE set to.
-  std::signal(SIGPIPE, SIG_DFL);
+  EndQuietlyOnClosedPipe();
   Losses losses;
   int code = RunSequence(argc, argv, losses);
   // Output that did not reach its file must not end as a success.
   bool reportLost = ConsoleWriteFailed();
-  if (reportLost) std::fprintf(stderr, "plenvik: could not write the report to standard output\n");
+  if (reportLost) PrintErrorLine("plenvik: could not write the report to standard output");
   if (!losses.extract.empty()) {
-    std::fprintf(stderr, "plenvik: could not write the extract file <%s>\n",
-                 losses.extract.c_str());
+    PrintErrorLine("plenvik: could not write the extract file <" + losses.extract + ">");
   }
   // A JSON report that could not be created was reported when that happened.
   if (!losses.json.empty()) {
-    std::fprintf(stderr, "plenvik: could not write the JSON report <%s>\n", losses.json.c_str());
+    PrintErrorLine("plenvik: could not write the JSON report <" + losses.json + ">");
   }
   if (!losses.html.empty()) {
-    std::fprintf(stderr, "plenvik: could not write the HTML report <%s>\n", losses.html.c_str());
+    PrintErrorLine("plenvik: could not write the HTML report <" + losses.html + ">");
   }
   const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
                     losses.jsonNotCreated || losses.extractNotCreated || losses.inputsUnread ||

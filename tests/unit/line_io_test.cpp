@@ -10,6 +10,7 @@
 
 #include "levels_test_util.h"
 #include "platform/file.h"
+#include "platform/memory_tree.h"
 
 namespace {
 
@@ -402,6 +403,23 @@ TEST(ReadLineTest, FileShrinkingDuringReadEndsQuietly) {
   EXPECT_LT(calls, 10);
   EXPECT_FALSE(ReadLine(file, line));
   EXPECT_EQ(line, "");
+}
+
+TEST(ReadLineTest, LineCutByAFailedReadHasItsTabsExpanded) {
+  // The row a copy of the cut line gives when read back must be the row the reader gave.
+  MemoryTree tree;
+  tree.AddFile("cut.txt", "#####\n\t#@ $.#\n#####\n");
+  tree.FailReadsFrom("cut.txt", 10);  // within "\t#@ $.#"
+  ScopedPlatform use(tree);
+  InputFile file;
+  ASSERT_TRUE(file.Open("cut.txt"));
+  std::string line;
+  ReadLine(file, line);
+  EXPECT_EQ(line, "#####");
+  ReadLine(file, line);
+  EXPECT_TRUE(file.ReadFailed());
+  EXPECT_EQ(line, "        #@ ");
+  EXPECT_EQ(file.Position(), file.Length());
 }
 
 // ---------------------------------------------------------------------------
