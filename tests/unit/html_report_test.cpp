@@ -16,15 +16,10 @@
 
 namespace {
 
+using levels_test::Count;
 using levels_test::JoinLines;
 using levels_test::ReadAllBytes;
 using levels_test::TempDir;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Feeds the events of a reference file of `stored` levels and a named file whose first
 // `duplicates` levels match reference level 1 (`matches` times each), then `unique` unique

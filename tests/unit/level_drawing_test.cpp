@@ -13,18 +13,13 @@
 
 namespace {
 
+using levels_test::Count;
 using levels_test::JoinLines;
 
 std::unique_ptr<CLevel> Build(std::vector<std::string> rows) {
   auto level = BuildLevel(rows, 1);
   EXPECT_NE(level, nullptr);
   return level;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 // Each row: level rows, then the grid expected ('_' outside, ' ' floor).
