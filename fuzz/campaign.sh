@@ -7,7 +7,8 @@
 # -merge=1: only the inputs that add coverage) the grown corpus into fuzz/corpus/TARGET,
 # so the smoke run starts from them. A finding stops the run:
 # the input is kept under build-fuzz/artifacts/ and nothing is merged.
-# MAX_SECONDS bounds the time as well (default: none). The timeout per input is a minute,
+# MAX_SECONDS bounds the time as well (default: none). PROCESSES=N runs N fuzzers side
+# by side on the same corpus (default 1). The timeout per input is a minute,
 # not the smoke run's ten seconds: at the lowest priority on a busy machine a run can
 # wait seconds for a core.
 set -euo pipefail
@@ -25,17 +26,41 @@ cmake --build build-fuzz -j"${JOBS:-2}" --target "${target}_fuzz"
 mkdir -p "$grown" build-fuzz/artifacts
 echo "campaign: $target, seeds $(ls "$seeds" | wc -l), grown corpus $(ls "$grown" | wc -l) at start"
 
-log=build-fuzz/campaign/$target.log
+# PROCESSES fuzzers (default 1) share the grown corpus, each running its share of RUNS
+# and taking up the inputs the others add (-reload); each writes its own log.
+processes=${PROCESSES:-1}
 start=$(date +%s)
+pids=()
+for ((k = 0; k < processes; ++k)); do
+  share=$((runs / processes + (k < runs % processes ? 1 : 0)))
+  nice -n 19 "$binary" -runs="$share" -max_total_time="$seconds" -max_len=4096 -timeout=60 \
+    -rss_limit_mb=4096 -reload=1 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/artifacts/$target-" "$grown" "$seeds" \
+    > "build-fuzz/campaign/$target.$k.log" 2>&1 &
+  pids+=($!)
+done
+# A finding in one fuzzer stops the others.
 status=0
-nice -n 19 "$binary" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -timeout=60 \
-  -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
-  "$grown" "$seeds" > "$log" 2>&1 || status=$?
+while [ ${#pids[@]} -gt 0 ]; do
+  done_pid=
+  wait -n -p done_pid "${pids[@]}" || { status=1; kill "${pids[@]}" 2> /dev/null || true; }
+  remaining=()
+  for pid in "${pids[@]}"; do [ "$pid" = "$done_pid" ] || remaining+=("$pid"); done
+  pids=("${remaining[@]}")
+done
 elapsed=$(($(date +%s) - start))
-executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "campaign: $target ran ${executions:-?} executions in ${elapsed}s, exit status $status"
+executions=0
+for ((k = 0; k < processes; ++k)); do
+  log=build-fuzz/campaign/$target.$k.log
+  n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  executions=$((executions + ${n:-0}))
+done
+echo "campaign: $target ran $executions executions in ${elapsed}s in $processes process(es)," \
+  "exit status $status"
 if [ "$status" != 0 ]; then
-  grep -v -e '^#[0-9]' -e '^INFO:' "$log" | head -n 60
+  for ((k = 0; k < processes; ++k)); do
+    grep -v -e '^#[0-9]' -e '^INFO:' "build-fuzz/campaign/$target.$k.log" | head -n 60
+  done
   exit 1
 fi
 

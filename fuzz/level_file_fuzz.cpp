@@ -235,6 +235,19 @@ std::vector<std::string> SplitFiles(const uint8_t* data, size_t size) {
   return files;
 }
 
+// Page bounds far below the tool's own: a page of a few dozen drawings shows every kind
+// of row, and the paths past the bounds are taken often instead of never, while a run
+// of -* over a hundred small levels no longer writes megabytes.
+RunLimits SmallLimits() {
+  RunLimits limits;
+  limits.html.listedMatches = 120;
+  limits.html.listedRows = 60;
+  limits.html.listedInvalid = 20;
+  limits.html.page.drawings = 24;
+  limits.html.page.drawingBytes = 32 << 10;
+  return limits;
+}
+
 }  // namespace
 
 // Allocation stacks of one frame, and new blocks not filled with a pattern: both cost
@@ -345,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     ScopedPlatform use(tree);
     ResetRunState();
-    RunPlenvik(static_cast<int>(args.size()), argv.data());
+    RunPlenvik(static_cast<int>(args.size()), argv.data(), SmallLimits());
     ResetRunState();  // the stores are released here, so a leak shows at once
 
     // The input's levels as the tool's parser builds them, for the checks that need

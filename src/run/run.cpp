@@ -115,7 +115,7 @@ int ListIds(const std::vector<std::string>& args) {
 }
 
 // The run itself.
-int RunSequence(int argc, char** argv, Losses& losses) {
+int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   switch (FindInfoRequest(args)) {
     case InfoRequest::kHelp:
@@ -201,7 +201,7 @@ int RunSequence(int argc, char** argv, Losses& losses) {
   std::unique_ptr<HtmlReport> html;
   if (!requests.htmlPath.empty()) {
     const std::string htmlPath = HostPath(requests.htmlPath);
-    html = std::make_unique<HtmlReport>(s, htmlPath);
+    html = std::make_unique<HtmlReport>(s, htmlPath, limits.html);
     if (html->CanCreate()) {
       html->SetRun(args, s.referenceFolder, LocalDateTime());
       sinks.Add(*html);
@@ -253,11 +253,11 @@ int RunSequence(int argc, char** argv, Losses& losses) {
 
 }  // namespace
 
-int RunPlenvik(int argc, char** argv) {
+int RunPlenvik(int argc, char** argv, const RunLimits& limits) {
   // A closed pipe ends the run quietly, whatever the parent left SIGPIPE set to.
   EndQuietlyOnClosedPipe();
   Losses losses;
-  int code = RunSequence(argc, argv, losses);
+  int code = RunSequence(argc, argv, limits, losses);
   // Output that did not reach its file must not end as a success.
   bool reportLost = ConsoleWriteFailed();
   if (reportLost) PrintErrorLine("plenvik: could not write the report to standard output");

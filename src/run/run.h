@@ -2,5 +2,12 @@
 // option passes, the reference phase, the totals and the command-line phase.
 #pragma once
 
+#include "report/html_report.h"
+
+// Bounds a caller may lower: the fuzz target keeps each run's page small.
+struct RunLimits {
+  HtmlReportLimits html;
+};
+
 // Runs the tool on argv[1..argc-1]; returns the exit code.
-int RunPlenvik(int argc, char** argv);
+int RunPlenvik(int argc, char** argv, const RunLimits& limits = RunLimits());
