@@ -67,17 +67,26 @@ bool SplitLines(const std::string& text, std::vector<std::string>& lines) {
   return true;
 }
 
+// What the checks read from the JSON report besides its validity.
+struct JsonReportSays {
+  nlohmann::json referenceTotals;
+  // Reference levels that joined a combined-mode group through their man-removed copy
+  // alone: the JSON counts them unique (the verdict of their own search), the text's
+  // group listing a member, so a duplicate.
+  long long copyOnlyMembers = 0;
+};
+
 // Every line is a JSON object whose first member is its type; the first is the run
-// record and the last the totals of the check phase. Returns the reference phase's
-// totals record. Lines are validated without building them (nlohmann's accept); only
-// the totals records are built.
-nlohmann::json CheckJsonReport(const std::string& text) {
+// record and the last the totals of the check phase. Lines are validated without
+// building them (nlohmann's accept); only the totals records and the reference phase's
+// unique levels are built.
+JsonReportSays CheckJsonReport(const std::string& text) {
   std::vector<std::string> lines;
   Check(SplitLines(text, lines) && !lines.empty(), "JSON report ends with a line end");
   static const std::string kTypeKey = "{\"type\":\"";
   std::string first;
   std::string last;
-  nlohmann::json referenceTotals;
+  JsonReportSays says;
   for (const std::string& line : lines) {
     Check(nlohmann::json::accept(line), "JSON line parses");
     Check(line.compare(0, kTypeKey.size(), kTypeKey) == 0, "JSON line is an object with a type");
@@ -88,12 +97,21 @@ nlohmann::json CheckJsonReport(const std::string& text) {
     if (type == "totals") {
       nlohmann::json record = nlohmann::json::parse(line);
       last = record.value("phase", "");
-      if (last == "reference") referenceTotals = std::move(record);
+      if (last == "reference") says.referenceTotals = std::move(record);
+    } else if (type == "level" && line.find("\"phase\":\"reference\"") != std::string::npos &&
+               line.find("\"status\":\"unique\"") != std::string::npos) {
+      const nlohmann::json record = nlohmann::json::parse(line);
+      const auto group = record.find("group");  // written under -C only
+      const auto matches = record.find("matches");
+      if (group != record.end() && !group->is_null() && matches != record.end() &&
+          !matches->empty()) {
+        ++says.copyOnlyMembers;
+      }
     }
   }
   Check(first == "run" && last == "check", "JSON report from run record to check totals");
-  Check(referenceTotals.is_object(), "JSON report has the reference totals");
-  return referenceTotals;
+  Check(says.referenceTotals.is_object(), "JSON report has the reference totals");
+  return says;
 }
 
 // The number after `label` at the start of a line of the text report, -1 when no line
@@ -107,8 +125,10 @@ long long TextTotal(const std::string& text, const std::string& label) {
 
 // The text report's totals against the JSON report's reference totals. The text
 // counts a level under -m or -* once per match, so its duplicates are compared only
-// without those.
-void CheckTotals(const std::string& text, const nlohmann::json& totals, bool perMatch) {
+// without those or under -C, where it counts the group listing's members.
+void CheckTotals(const std::string& text, const JsonReportSays& json, bool perMatch,
+                 bool combined) {
+  const nlohmann::json& totals = json.referenceTotals;
   const size_t at = text.find("\n\nTotal number of levels: ");
   Check(at != std::string::npos, "text report prints the totals");
   const std::string tail = text.substr(at + 1);
@@ -117,11 +137,13 @@ void CheckTotals(const std::string& text, const nlohmann::json& totals, bool per
         "text level total is the JSON's levels less the invalid ones");
   const long long unique = TextTotal(tail, "Total number of unique levels: ");
   if (unique >= 0) {
-    Check(unique == totals["unique"].get<long long>(), "text unique total is the JSON's");
+    Check(unique == totals["unique"].get<long long>() - json.copyOnlyMembers,
+          "text unique total is the JSON's");
   }
   const long long duplicate = TextTotal(tail, "Total number of duplicate levels: ");
-  if (duplicate >= 0 && !perMatch) {
-    Check(duplicate == totals["duplicate"].get<long long>(), "text duplicate total is the JSON's");
+  if (duplicate >= 0 && (combined || !perMatch)) {
+    Check(duplicate == totals["duplicate"].get<long long>() + json.copyOnlyMembers,
+          "text duplicate total is the JSON's");
   }
   const long long groups = TextTotal(tail, "Total number of duplicate groups: ");
   if (groups >= 0) {
@@ -385,9 +407,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool jsonWhole = jsonToOutput ? !outputFull : tree.ReadFile("report.json", &json);
       if (jsonToOutput) json = output;
       if (jsonWhole) {
-        const nlohmann::json totals = CheckJsonReport(json);
+        const JsonReportSays says = CheckJsonReport(json);
         const bool perMatch = (b & 0x40) != 0 || (a & 0x10) != 0;
-        if (!jsonToOutput && !outputFull) CheckTotals(output, totals, perMatch);
+        if (!jsonToOutput && !outputFull) CheckTotals(output, says, perMatch, reference == 2);
       }
       std::string page;
       if (html && tree.ReadFile("page.html", &page)) CheckHtmlPage(page);
