@@ -78,9 +78,9 @@ struct JsonReportSays {
 
 // Every line is a JSON object whose first member is its type; the first is the run
 // record and the last the totals of the check phase. Lines are validated without
-// building them (nlohmann's accept); only the totals records and the reference phase's
-// unique levels are built.
-JsonReportSays CheckJsonReport(const std::string& text) {
+// building them (nlohmann's accept); only the totals records are built. combined: the
+// run has -C.
+JsonReportSays CheckJsonReport(const std::string& text, bool combined) {
   std::vector<std::string> lines;
   Check(SplitLines(text, lines) && !lines.empty(), "JSON report ends with a line end");
   static const std::string kTypeKey = "{\"type\":\"";
@@ -98,15 +98,12 @@ JsonReportSays CheckJsonReport(const std::string& text) {
       nlohmann::json record = nlohmann::json::parse(line);
       last = record.value("phase", "");
       if (last == "reference") says.referenceTotals = std::move(record);
-    } else if (type == "level" && line.find("\"phase\":\"reference\"") != std::string::npos &&
-               line.find("\"status\":\"unique\"") != std::string::npos) {
-      const nlohmann::json record = nlohmann::json::parse(line);
-      const auto group = record.find("group");  // written under -C only
-      const auto matches = record.find("matches");
-      if (group != record.end() && !group->is_null() && matches != record.end() &&
-          !matches->empty()) {
-        ++says.copyOnlyMembers;
-      }
+    } else if (combined && type == "level" &&
+               line.find("\"phase\":\"reference\"") != std::string::npos &&
+               line.find("\"status\":\"unique\"") != std::string::npos &&
+               line.find("\"matches\":[{") != std::string::npos) {
+      // A quote inside a string value is escaped, so these keys are the record's own.
+      ++says.copyOnlyMembers;
     }
   }
   Check(first == "run" && last == "check", "JSON report from run record to check totals");
@@ -407,7 +404,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool jsonWhole = jsonToOutput ? !outputFull : tree.ReadFile("report.json", &json);
       if (jsonToOutput) json = output;
       if (jsonWhole) {
-        const JsonReportSays says = CheckJsonReport(json);
+        const JsonReportSays says = CheckJsonReport(json, reference == 2);
         const bool perMatch = (b & 0x40) != 0 || (a & 0x10) != 0;
         if (!jsonToOutput && !outputFull) CheckTotals(output, says, perMatch, reference == 2);
       }
