@@ -8,7 +8,9 @@
 # so the smoke run starts from them. A finding stops the run:
 # the input is kept under build-fuzz/artifacts/ and nothing is merged.
 # MAX_SECONDS bounds the time as well (default: none). PROCESSES=N runs N fuzzers side
-# by side on the same corpus (default 1). The timeout per input is a minute,
+# by side on the same corpus (default 1). MAX_LEN bounds the inputs libFuzzer makes
+# (default 4096 bytes): matching grows with the square of the levels in an input, so a
+# lower bound keeps the executions per second up in a long campaign. The timeout per input is a minute,
 # not the smoke run's ten seconds: at the lowest priority on a busy machine a run can
 # wait seconds for a core.
 set -euo pipefail
@@ -33,7 +35,7 @@ start=$(date +%s)
 pids=()
 for ((k = 0; k < processes; ++k)); do
   share=$((runs / processes + (k < runs % processes ? 1 : 0)))
-  nice -n 19 "$binary" -runs="$share" -max_total_time="$seconds" -max_len=4096 -timeout=60 \
+  nice -n 19 "$binary" -runs="$share" -max_total_time="$seconds" -max_len="${MAX_LEN:-4096}" -timeout=60 \
     -rss_limit_mb=4096 -reload=1 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$target-" "$grown" "$seeds" \
     > "build-fuzz/campaign/$target.$k.log" 2>&1 &
