@@ -10,9 +10,9 @@
 # MAX_SECONDS bounds the time as well (default: none). PROCESSES=N runs N fuzzers side
 # by side on the same corpus (default 1). MAX_LEN bounds the inputs libFuzzer makes
 # (default 4096 bytes): matching grows with the square of the levels in an input, so a
-# lower bound keeps the executions per second up in a long campaign. The timeout per input is a minute,
-# not the smoke run's ten seconds: at the lowest priority on a busy machine a run can
-# wait seconds for a core.
+# lower bound keeps the executions per second up in a long campaign. The timeout per
+# input is a minute, not the smoke run's ten seconds: at the lowest priority on a busy
+# machine a run can wait seconds for a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz/campaign.sh level_file|options [RUNS]}
