@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "run/run.h"
-#include "search/run_settings.h"
 #include "search/entry_index.h"
 
 namespace {
 
 std::string RunWith(EntryIndexForm form, std::vector<std::string> args) {
   entryIndexForm = form;
-  ResetRunState();
   std::vector<char*> argv{const_cast<char*>("plenvik")};
   for (std::string& arg : args) argv.push_back(arg.data());
   testing::internal::CaptureStdout();
@@ -22,7 +20,6 @@ std::string RunWith(EntryIndexForm form, std::vector<std::string> args) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
   entryIndexForm = EntryIndexForm::kHashed;
-  ResetRunState();
   return out;
 }
 
