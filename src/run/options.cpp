@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "run/long_options.h"
+
 
 int32_t ParseThreshold(const std::string& text) {
   size_t i = 0;
@@ -52,22 +54,41 @@ bool ParseOptions(const std::vector<std::string>& args, RunOptions& s,
     if (arg.empty() || arg[0] != '-') continue;
     std::string prefix = arg.substr(0, 2);
     if (prefix == "--") {
-      // Long options: the tool's additions, none of them positional.
-      if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) {
-        requests.jsonPath = arg.substr(7);
-      } else if (arg.size() > 7 && arg.compare(0, 7, "--html=") == 0) {
-        requests.htmlPath = arg.substr(7);
-      } else if (arg == "--ids") {
-        requests.ids = true;
-      } else if (arg == "--quiet") {
-        s.quiet = true;
-      } else if (arg == "--progress") {
-        requests.progress = 1;
-      } else if (arg == "--no-progress") {
-        requests.progress = 0;
-      } else if (arg.size() > 7 && arg.compare(0, 7, "--jobs=") == 0 &&
-                 ParseJobs(arg.substr(7), s.jobs)) {
-      } else {
+      // Long options: the tool's additions, none of them positional. --help and
+      // --version are answered before the parse.
+      std::string value;
+      const LongOption* option = FindLongOption(arg, &value);
+      bool valid = option != nullptr;
+      if (valid) {
+        switch (option->id) {
+          case LongOptionId::kJson:
+            requests.jsonPath = value;
+            break;
+          case LongOptionId::kHtml:
+            requests.htmlPath = value;
+            break;
+          case LongOptionId::kIds:
+            requests.ids = true;
+            break;
+          case LongOptionId::kQuiet:
+            s.quiet = true;
+            break;
+          case LongOptionId::kProgress:
+            requests.progress = 1;
+            break;
+          case LongOptionId::kNoProgress:
+            requests.progress = 0;
+            break;
+          case LongOptionId::kJobs:
+            valid = ParseJobs(value, s.jobs);
+            break;
+          case LongOptionId::kHelp:
+          case LongOptionId::kVersion:
+            valid = false;
+            break;
+        }
+      }
+      if (!valid) {
         requests.message = "invalid option >>>" + arg + "<<<\n";
         return false;
       }
