@@ -228,7 +228,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   sinks.Add(progress);
   ReportSink& sink = sinks;
 
-  Search search;
+  Search search(limits.storeForm);
   sink.PhaseStarted(ScanPhase::kReference);
   ScanPath(s.referenceFolder, s, search, sink);
   if (s.combinedReport) ReportGroups(search, sink);

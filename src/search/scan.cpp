@@ -17,8 +17,10 @@ namespace {
 // The arrays of one named file: its normal entries (sorted and in reading order) and
 // its man-removed copies.
 struct FileStores {
-  std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
-  std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
+  explicit FileStores(EntryIndexForm form)
+      : levelIndex(MakeEntryIndex(form)), manlessIndex(MakeEntryIndex(form)) {}
+  std::unique_ptr<EntryIndex> levelIndex;
+  std::unique_ptr<EntryIndex> manlessIndex;
   CSortedLevelArray levelList{false};
 };
 
@@ -95,7 +97,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
     return;
   }
 
-  FileStores stores;
+  FileStores stores(run.storeForm);
   std::string displayName;
   if (!s.commandLinePhase) {
     displayName = fullName.substr(std::min(turn.displayRootLength, fullName.size()));

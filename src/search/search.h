@@ -13,10 +13,15 @@
 
 class Search {
  public:
+  explicit Search(EntryIndexForm form = EntryIndexForm::kHashed)
+      : storeForm(form), levelIndex(MakeEntryIndex(form)), manlessIndex(MakeEntryIndex(form)) {}
+
+  // The form of every store of the run, the files' own included.
+  const EntryIndexForm storeForm;
   // Every normal reference entry (owning, sorted), the man-removed copies (owning,
   // sorted) and the normal entries in reading order (not owning).
-  std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
-  std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
+  std::unique_ptr<EntryIndex> levelIndex;
+  std::unique_ptr<EntryIndex> manlessIndex;
   CSortedLevelArray levelList{false};
   // Combined mode: for each group member, the level it was measured against when it
   // joined (its group's head, or another member).
