@@ -2,7 +2,6 @@
 
 #include "levels/level.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ const char* ProblemWords(LevelProblem problem) {
 
 }  // namespace
 
-HtmlReport::HtmlReport(const RunSettings& settings, std::string path,
+HtmlReport::HtmlReport(const RunOptions& settings, std::string path,
                        const HtmlReportLimits& limits)
     : settings_(settings), limits_(limits), file_(std::move(path)) {}
 
@@ -49,8 +48,8 @@ void HtmlReport::SetRun(const std::vector<std::string>& args, const std::string&
 }
 
 bool HtmlReport::Write() {
-  model_.stripMode = settings_.stripMode;
-  model_.checkMode = settings_.checkMode;
+  model_.stripMode = StripNumber(settings_.stripMode);
+  model_.checkMode = static_cast<char>(settings_.checkMode);
   model_.checkReference = settings_.checkReference;
   model_.combined = settings_.combinedReport;
   return file_.Write(model_, limits_.page);

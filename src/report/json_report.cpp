@@ -7,7 +7,6 @@
 #include "platform/console.h"
 #include "report/escape.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -115,7 +114,7 @@ std::string_view JsonReport::FileText::Title(int32_t level) const {
   return std::string_view(titles).substr(end[k - 1], end[k] - end[k - 1]);
 }
 
-JsonReport::JsonReport(const RunSettings& settings, std::string path)
+JsonReport::JsonReport(const RunOptions& settings, std::string path)
     : settings_(settings), path_(std::move(path)) {}
 
 bool JsonReport::Open() {

@@ -8,7 +8,6 @@
 #include "levels/level.h"
 #include "platform/console.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
 namespace {
 
