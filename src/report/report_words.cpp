@@ -2,6 +2,61 @@
 
 #include <vector>
 
+namespace {
+
+struct SkipRow {
+  SkipReason reason;
+  SkipWords words;
+};
+
+// clang-format off
+constexpr SkipRow kSkipWords[] = {
+  {SkipReason::kMissing,
+   {"No file (or directory) <", ">!",
+    "missing", "no such file or folder",
+    "no such file or folder", nullptr}},
+  {SkipReason::kBinary,
+   {"Reading ", " seems like binary file - skipped!",
+    "binary", "a binary file",
+    nullptr, "binary file, skipped"}},
+  // A file that could not be opened gave no level: the text report says so.
+  {SkipReason::kUnreadable,
+   {"Reading ", " (0 levels)",
+    "unreadable", "the file could not be opened",
+    "the file could not be read", nullptr}},
+  {SkipReason::kSpecial,
+   {nullptr, nullptr,
+    "special", "neither a file nor a folder",
+    "not a regular file or folder, not read", nullptr}},
+  {SkipReason::kFolderUnreadable,
+   {nullptr, nullptr,
+    "unreadable", "the folder could not be listed",
+    "the folder could not be read", nullptr}},
+};
+// clang-format on
+
+}  // namespace
+
+const SkipWords& SkipWordsOf(SkipReason reason) {
+  for (const SkipRow& row : kSkipWords) {
+    if (row.reason == reason) return row.words;
+  }
+  static constexpr SkipWords kNone{nullptr, nullptr, "", "", nullptr, nullptr};
+  return kNone;
+}
+
+const char* ProblemWords(LevelProblem problem) {
+  switch (problem) {
+    case LevelProblem::kNone:
+      return "";
+    case LevelProblem::kNoPerson:
+      return "no person";
+    case LevelProblem::kBallsTargets:
+      return "balls != targets";
+  }
+  return "";
+}
+
 std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode, bool copy,
                       bool storedCopy) {
   std::string words;
