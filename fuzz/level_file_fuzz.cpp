@@ -33,7 +33,7 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 #include "run/run.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The report events of a run and the interface that receives them. The scan and the
 // matching never print: they tell a ReportSink what happened, in the order it happened,
-// and every report format (the text report, the JSON Lines, the ID list) is one sink in
-// src/report/. Events hand out references into the scan's own data; they are valid for
-// the call only, so a sink copies what it keeps.
+// and every report format is one sink in src/report/: the text report, the JSON Lines,
+// the ID list and the HTML page, and on standard error the error log and the progress
+// line. Events hand out references into the scan's own data; they are valid for the
+// call only, so a sink copies what it keeps.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 #include "run/run.h"
 
 namespace {
