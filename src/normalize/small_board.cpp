@@ -120,6 +120,12 @@ BITS_OP(AndNot, a[i] & ~b[i])  // a without b
 // Cell byte of a cleaned wall (signature.h's kCleanedWall), written for the dumps.
 constexpr uint8_t kCleaned = kCleanedWall;
 
+// The cropped grid as masks, by rows (bit j: column j) and by columns (bit j: row j).
+struct CropMasks {
+  uint64_t rowWalls[64], rowBoxes[64], rowTargets[64];
+  uint64_t columnWalls[64], columnBoxes[64], columnTargets[64];
+};
+
 // The grid as boards. `wall` holds every square of wall kind, the frame and the squares
 // past the grid included; `cleaned` the interior ones of value kCleanedWall; box and
 // target only interior squares without wall kind.
@@ -161,8 +167,8 @@ class Board {
   void Write(uint8_t* grid) const;
 
   // The crop: rows [top, top + rows) and columns [left, left + columns) hold every
-  // square without wall kind; the symbol of each goes to symbols, row by row.
-  void Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns, uint8_t* symbols) const;
+  // square without wall kind; their walls, boxes and targets go to masks.
+  void Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns, CropMasks& masks) const;
 
  private:
   template <typename Visit>
@@ -419,21 +425,9 @@ void Board<N>::Write(uint8_t* grid) const {
   }
 }
 
-// Spreads the low 8 bits of a word over 8 bytes, bit k to the low bit of byte k.
-constexpr std::array<uint64_t, 256> MakeSpread() {
-  std::array<uint64_t, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    uint64_t spread = 0;
-    for (int k = 0; k < 8; ++k) spread |= uint64_t((v >> k) & 1) << (8 * k);
-    table[static_cast<size_t>(v)] = spread;
-  }
-  return table;
-}
-constexpr std::array<uint64_t, 256> kSpread = MakeSpread();
-
 template <int N>
 void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns,
-                    uint8_t* symbols) const {
+                    CropMasks& masks) const {
   const Bits<N> open = AndNot(interior_, wall_);
   const int32_t last = Highest(open);
   if (last < 0) {
@@ -448,23 +442,25 @@ void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns
   left = std::countr_zero(used);
   columns = 64 - std::countl_zero(used) - left;
   rows = bottom - top + 1;
-  // Symbols: 4 for a wall, else 1 for a box and 2 for a target; eight at a time.
+  std::memset(masks.columnWalls, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
+  std::memset(masks.columnBoxes, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
+  std::memset(masks.columnTargets, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
   for (int32_t row = 0; row < rows; ++row) {
     const int32_t at = (top + row) * w_ + left;
-    uint8_t* out = symbols + int64_t{row} * columns;
-    for (int32_t c = 0; c < columns; c += 8) {
-      const int32_t n = std::min(8, columns - c);
-      const uint64_t walls = Extract(wall_, at + c, n);
-      const uint64_t boxes = Extract(box_, at + c, n);
-      const uint64_t targets = Extract(target_, at + c, n);
-      const uint64_t bytes =
-          kSpread[walls] * 4 | kSpread[boxes] | kSpread[targets] * 2;
-      std::memcpy(out + c, &bytes, static_cast<size_t>(n));
-    }
+    const uint64_t walls = Extract(wall_, at, columns);
+    const uint64_t boxes = Extract(box_, at, columns);
+    const uint64_t targets = Extract(target_, at, columns);
+    masks.rowWalls[row] = walls;
+    masks.rowBoxes[row] = boxes;
+    masks.rowTargets[row] = targets;
+    const uint64_t bit = uint64_t{1} << row;
+    for (uint64_t m = walls; m != 0; m &= m - 1) masks.columnWalls[std::countr_zero(m)] |= bit;
+    for (uint64_t m = boxes; m != 0; m &= m - 1) masks.columnBoxes[std::countr_zero(m)] |= bit;
+    for (uint64_t m = targets; m != 0; m &= m - 1) masks.columnTargets[std::countr_zero(m)] |= bit;
   }
 }
 
-// Symbols of the largest crop, and the packing buffers.
+// The packing buffers, for the largest crop.
 constexpr int64_t kMaxCells = kSmallBoardCells;
 constexpr int64_t kPackBytes = (3 * kMaxCells + 7) / 8 + 8;
 
@@ -499,37 +495,22 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
     dumpNormalized();
   }
 
-  // Crop, then choose among the eight orientations as the byte grid path does.
-  uint8_t copy[kMaxCells];
+  // Crop, then choose among the eight orientations as the byte grid path does: only the
+  // candidates of the shortest length are packed, in the fixed order, each later one
+  // only until it loses.
+  CropMasks masks;
   int32_t top = 0, left = 0, n = 0, o = 0;
-  board.Crop(top, left, n, o, copy);
+  board.Crop(top, left, n, o, masks);
   const int32_t a = man < 0 ? -man : man;
   const int64_t lo = o, ln = n, lr = a % width - left, lt = a / width - top;
   const int64_t cells = int64_t{o} * n;
-
-  uint8_t turned[kMaxCells];
-  uint8_t view[kMaxCells];
-  bool transposed = false;
-  auto transpose = [&] {
-    if (!transposed) Transpose(copy, o, n, turned);
-    transposed = true;
-    return turned;
-  };
-  auto layOut = [&](const uint8_t* grid, int32_t w, int32_t h, bool flip, bool mirror) {
-    for (int32_t row = 0; row < h; ++row) {
-      const uint8_t* from = grid + int64_t{flip ? h - 1 - row : row} * w;
-      uint8_t* to = view + int64_t{row} * w;
-      if (mirror) {
-        std::reverse_copy(from, from + w, to);
-      } else {
-        std::memcpy(to, from, static_cast<size_t>(w));
-      }
-    }
-    return static_cast<const uint8_t*>(view);
-  };
+  const MaskGrid rows{masks.rowWalls, masks.rowBoxes, masks.rowTargets, n, o};
+  const MaskGrid columns{masks.columnWalls, masks.columnBoxes, masks.columnTargets, o, n};
   int32_t length0 = 0, length1 = 0, length4 = 0, length5 = 0;
-  PackedLengths(copy, n, o, 1, o, &length0, &length1);
-  PackedLengths(copy, o, n, o, 1, &length4, &length5);
+  if (cells > 0) {
+    PackedLengths(rows, &length0, &length1);     // 0 and 3; 1 and 2
+    PackedLengths(columns, &length4, &length5);  // 4 and 7; 5 and 6
+  }
   const int32_t shortest = std::min({length0, length1, length4, length5});
   uint8_t best[kPackBytes];
   uint8_t candidate[kPackBytes];
@@ -539,17 +520,17 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
   int64_t bestMan = 0;
   int32_t length = 0;
   auto consider = [&](int32_t candidateCode, int64_t manPosition, int32_t candidateLength,
-                      auto make) {
+                      const MaskGrid& grid, bool reverseLines, bool reverseSquares) {
     if (candidateLength != shortest) return;
-    const uint8_t* symbols = make();
     if (code < 0) {
-      length = PackSymbolsInto(symbols, cells, bestOut);
+      length = PackMasksInto(grid, reverseLines, reverseSquares, bestOut);
       bestMan = manPosition;
       code = candidateCode;
       return;
     }
     int order = 0;
-    if (PackSymbolsAgainst(symbols, cells, bestOut, length, true, candidateOut, &order) < 0) {
+    if (PackMasksAgainst(grid, reverseLines, reverseSquares, bestOut, length, true,
+                         candidateOut, &order) < 0) {
       return;
     }
     if (order < 0 || (order == 0 && manPosition < bestMan)) {
@@ -558,14 +539,14 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
       code = candidateCode;
     }
   };
-  consider(0, lt * lo + lr, length0, [&] { return static_cast<const uint8_t*>(copy); });
-  consider(7, ln * (lo - lr) - lt - 1, length4, [&] { return layOut(transpose(), n, o, true, true); });
-  consider(6, ln * (lr + 1) - lt - 1, length5, [&] { return layOut(transpose(), n, o, false, true); });
-  consider(4, lr * ln + lt, length4, [&] { return static_cast<const uint8_t*>(transpose()); });
-  consider(5, (lo - lr - 1) * ln + lt, length5, [&] { return layOut(transpose(), n, o, true, false); });
-  consider(1, (ln - lt - 1) * lo + lr, length1, [&] { return layOut(copy, o, n, true, false); });
-  consider(3, (ln - lt) * lo - lr - 1, length0, [&] { return layOut(copy, o, n, true, true); });
-  consider(2, (lt + 1) * lo - lr - 1, length1, [&] { return layOut(copy, o, n, false, true); });
+  consider(0, lt * lo + lr, length0, rows, false, false);
+  consider(7, ln * (lo - lr) - lt - 1, length4, columns, true, true);
+  consider(6, ln * (lr + 1) - lt - 1, length5, columns, false, true);
+  consider(4, lr * ln + lt, length4, columns, false, false);
+  consider(5, (lo - lr - 1) * ln + lt, length5, columns, true, false);
+  consider(1, (ln - lt - 1) * lo + lr, length1, rows, true, false);
+  consider(3, (ln - lt) * lo - lr - 1, length0, rows, true, true);
+  consider(2, (lt + 1) * lo - lr - 1, length1, rows, false, true);
 
   int64_t manRow = lt;
   int64_t manColumn = lr;
@@ -597,7 +578,7 @@ bool NormalizeSmallLevel(CLevel& level, char checkMode, char cleanedDump, char n
   if (checkMode == 'i') return false;
   const int32_t width = level.width;
   const int32_t height = level.height;
-  if (width < 3 || height < 3 || width >= 64 || height > kSmallBoardCells) return false;
+  if (width < 3 || height < 3 || width >= 64 || height >= 64) return false;
   const int64_t count = int64_t{width} * height;
   if (count > kSmallBoardCells || static_cast<int64_t>(level.cells.size()) < count) return false;
   const int64_t man = level.manPos < 0 ? -int64_t{level.manPos} : level.manPos;

@@ -7,7 +7,7 @@
 
 class CLevel;
 
-// Largest framed grid (cells) the bit boards hold; its rows must be shorter than 64.
+// Largest framed grid (cells) the bit boards hold; its width and height must be below 64.
 constexpr int64_t kSmallBoardCells = 512;
 
 // Normalises the level as NormalizeLevel does (same fields, same dump text in the
