@@ -214,8 +214,13 @@ class Board {
 
 template <int N>
 bool Board<N>::Load(const uint8_t* cells) {
+  // Interior: squares 1 to width - 2 of rows 1 to height - 2, a row's run at a time.
+  const uint64_t run = (uint64_t{1} << (w_ - 2)) - 1;
   for (int32_t row = 1; row < h_ - 1; ++row) {
-    for (int32_t i = row * w_ + 1; i < row * w_ + w_ - 1; ++i) Set(interior_, i);
+    const int32_t at = row * w_ + 1;
+    const int k = at >> 6;
+    interior_[k] |= run << (at & 63);
+    if ((at & 63) + w_ - 2 > 64) interior_[k + 1] |= run >> (64 - (at & 63));
   }
   // The squares past the grid read as frame.
   alignas(16) uint8_t padded[N * 64];
