@@ -2,11 +2,15 @@
 // option passes, the reference phase, the totals and the command-line phase.
 #pragma once
 
+#include <chrono>
+
 #include "report/html_report.h"
 
-// Bounds a caller may lower: the fuzz target keeps each run's page small.
+// Bounds a caller may lower: the fuzz target keeps each run's page small, the tests
+// shorten the progress line's wait.
 struct RunLimits {
   HtmlReportLimits html;
+  std::chrono::milliseconds progressQuietStart = std::chrono::seconds(1);
 };
 
 // Runs the tool on argv[1..argc-1]; returns the exit code.
