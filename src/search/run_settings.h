@@ -48,7 +48,7 @@ extern RunSettings runSettings;
 struct RunStores {
   std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
   std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
-  CSortedLevelArray levelList{false};
+  CSortedLevelArray levelList;
   // Combined mode: for each group member, the level it was measured against when it
   // joined (its group's head, or another member).
   std::unordered_map<const LevelEntry*, const LevelEntry*> groupAgainst;

@@ -30,7 +30,7 @@ size_t displayRootLength = 0;
 struct FileStores {
   std::unique_ptr<EntryIndex> levelIndex = MakeEntryIndex();
   std::unique_ptr<EntryIndex> manlessIndex = MakeEntryIndex();
-  CSortedLevelArray levelList{false};
+  CSortedLevelArray levelList;
 };
 
 LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
@@ -42,7 +42,7 @@ LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
       return file.manlessIndex->Insert(*entry);
     }
     LevelEntry* raw = file.levelIndex->Insert(*entry);
-    if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    file.levelList.Append(raw);
     return raw;
   }
   entry->fileName = &displayName;
@@ -52,7 +52,7 @@ LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
     raw = runStores->manlessIndex->Insert(*entry);
   } else {
     raw = runStores->levelIndex->Insert(*entry);
-    if (void* slot = runStores->levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    runStores->levelList.Append(raw);
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(runStores->levelList.GetCount());
     }
