@@ -1,6 +1,6 @@
-// A list of level entry pointers, owning no entry: appended in reading order (the run's level list and
-// each file's), or kept ordered by CompareEntries, the newest of equal entries first
-// (the sorted store).
+// A list of level entry pointers, owning no entry: appended in reading order (the run's
+// level list and each file's), or kept ordered by CompareEntries, the newest of equal
+// entries first (the sorted store).
 #pragma once
 
 #include <cstdint>

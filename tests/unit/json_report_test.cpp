@@ -106,7 +106,8 @@ TEST(JsonReport, EachFileIsOnDiskWhenItIsDone) {
     const std::string text = levels_test::ReadAllBytes(path);
     EXPECT_NE(text.find("{\"type\":\"level\",\"phase\":\"check\",\"path\":\"" + name + "\""),
               std::string::npos)
-        << name << " is done, the report on disk holds:\n" << text;
+        << name << " is done, the report on disk holds:\n"
+        << text;
   }
   report.PhaseDone(ScanPhase::kCheck, 0);
   EXPECT_TRUE(report.Close());

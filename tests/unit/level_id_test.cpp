@@ -280,8 +280,7 @@ TEST(MatchMarkTest, ManElsewhereInEveryOrientation) {
     for (const auto& [square, mark] : cases) {
       Picture picture;
       picture.rows = WithMan(LopsidedRooms(), square.first, square.second);
-      picture.outside.assign(picture.rows.size(),
-                             std::vector<bool>(picture.rows[0].size(), false));
+      picture.outside.assign(picture.rows.size(), std::vector<bool>(picture.rows[0].size(), false));
       const Identified checked = Identify(Turn(picture, code).rows);
       ASSERT_TRUE(checked.SameForm(stored));
       EXPECT_EQ(ClassifyCandidate(checked.entry, *checked.level, stored.entry, 0).markText, mark)
