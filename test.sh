@@ -2,14 +2,15 @@
 # Installs the Debian packages the tests need when they are missing, builds plenvik and
 # runs every test twice: in a normal build and in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the thread tests under ThreadSanitizer and the fuzz
-# smoke run.
+# smoke run. The normal build also compiles the benchmarks (not run), so they keep
+# building.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${JOBS:-2}
 
 scripts/setup.sh test
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPLENVIK_TESTS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPLENVIK_TESTS=ON -DPLENVIK_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

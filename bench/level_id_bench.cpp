@@ -35,7 +35,7 @@ std::vector<Normalised> Load(const char* name, char checkMode) {
     n.entry.normHeight = level->normHeight;
     n.entry.normMan = level->normMan;
     n.entry.signatureLength = level->signatureLength;
-    n.entry.signature = std::move(level->signature);
+    n.entry.signature = level->signature.get();  // owned by the level, kept below
     n.level = std::move(level);
     out.push_back(std::move(n));
   }

@@ -3,9 +3,10 @@
 #   scripts/setup.sh tool    building and running the tool: CMake, g++, make,
 #                            pkg-config, xxHash
 #   scripts/setup.sh test    the tool's and the tests' (./test.sh): also GoogleTest,
-#                            nlohmann-json, clang with its fuzzer runtime, Chromium
-#                            and a font (browser test of the HTML report), groff and
-#                            man-db (man page check)
+#                            nlohmann-json, clang with its fuzzer runtime, Chromium,
+#                            a font, Node.js and npm (browser test of the HTML report),
+#                            groff and man-db (man page check), Google Benchmark (the
+#                            benchmarks are built, not run)
 #   scripts/setup.sh bench   the tool's and the benchmarks' (bench/): also Google
 #                            Benchmark, xz, GNU time, Python 3
 # Does nothing when everything is there (checked with dpkg-query); otherwise runs
@@ -14,7 +15,8 @@
 set -euo pipefail
 
 tool_packages=(cmake g++ make pkg-config libxxhash-dev)
-test_packages=(libgtest-dev nlohmann-json3-dev clang chromium fonts-liberation groff-base man-db python3)
+test_packages=(libgtest-dev nlohmann-json3-dev clang chromium fonts-liberation nodejs groff-base
+  man-db python3 libbenchmark-dev)
 bench_packages=(libbenchmark-dev xz-utils time python3)
 
 mode=${1:-}
@@ -72,5 +74,7 @@ if [ "$mode" = test ]; then
   major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
   mapfile -t need < <(missing "libclang-rt-${major:-14}-dev")
   if [ ${#need[@]} -gt 0 ]; then install "${need[@]}"; fi
+  # Some builds of nodejs bring npm with them; Debian's comes as a package of its own.
+  if ! command -v npm > /dev/null; then install npm; fi
 fi
 exit 0

@@ -5,7 +5,8 @@ Runs the tool with standard error (and in one case standard output too) on a pty
 checks: standard output is byte-identical to a run without a terminal; the status line
 is drawn on the terminal only, erased before report text reaches the same terminal,
 and a summary of the named files is left at the end; --no-progress and --progress force
-it off and on.
+it off and on. The runs that must show the line lower the wait before it
+(PLENVIK_TEST_PROGRESS_MS=0) instead of running for over a second.
 
 Usage: progress_pty.py PLENVIK
 """
@@ -29,11 +30,15 @@ def check(cond, what):
         failures.append(what)
 
 
-def run_on_pty(args, cwd, stdout_on_pty):
+# The environment of the runs that show the line at once.
+NO_WAIT = dict(os.environ, PLENVIK_TEST_PROGRESS_MS="0")
+
+
+def run_on_pty(args, cwd, stdout_on_pty, env=None):
     """Runs the tool with standard error on a pty; returns (stdout bytes, pty bytes, code)."""
     master, slave = pty.openpty()
     out_file = tempfile.TemporaryFile()
-    proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen([BIN] + args, cwd=cwd, stdin=subprocess.DEVNULL, env=env,
                             stdout=slave if stdout_on_pty else out_file, stderr=slave)
     os.close(slave)
     chunks = []
@@ -64,12 +69,16 @@ with tempfile.TemporaryDirectory() as work:
     os.mkdir(os.path.join(work, "Collections"))
     with open(os.path.join(work, "Collections", "ref.txt"), "w") as f:
         f.write(LEVEL)
-    # Enough levels that the check phase runs for more than a second; under -= only
-    # the few unique ones print a line, between which the status line is drawn.
+    # Under -= only the unique levels (rooms of 60 widths) print a line; with no wait the
+    # line is drawn after the first one, and the next one must erase it first. The
+    # reference folder of these runs is empty, so that the line is first drawn (and its
+    # rate limit starts) in the check phase.
+    os.mkdir(os.path.join(work, "empty"))
     with open(os.path.join(work, "big.txt"), "w") as f:
         for i in range(60):
-            f.write(LEVEL * 10000)
-            f.write("#" * (6 + i) + "\n#@$" + " " * i + ".#\n" + "#" * (6 + i) + "\n\n")
+            f.write("#" * (7 + i) + "\n#@$." + " " * i + " #\n#  " + " " * i + "  #\n"
+                    + "#" * (7 + i) + "\n\n")
+            f.write(LEVEL * 10)
     with open(os.path.join(work, "small.txt"), "w") as f:
         f.write(LEVEL + OTHER + "#####\n# $.#\n#####\n")
 
@@ -94,18 +103,18 @@ with tempfile.TemporaryDirectory() as work:
     check(out == want_out, "--progress leaves standard output alone")
     check(SUMMARY.search(err) is not None, "--progress gives the summary on a pipe: %r" % err)
 
-    # Long run, standard output to a file: the status line is drawn and erased.
-    want_out, _, _ = plain_run(["-=", "big.txt"], work)
-    out, seen, _ = run_on_pty(["-=", "big.txt"], work, stdout_on_pty=False)
+    # No wait, standard output to a file: the status line is drawn and erased.
+    want_out, _, _ = plain_run(["-cempty", "-=", "big.txt"], work)
+    out, seen, _ = run_on_pty(["-cempty", "-=", "big.txt"], work, stdout_on_pty=False, env=NO_WAIT)
     check(out == want_out, "long run: standard output unchanged")
     check(re.search(rb"\rplenvik: checking the named files: 1 files, \d+ levels, \d+ levels/s\x1b\[K",
                     seen) is not None, "long run draws the status line: %r" % seen[:200])
     m = SUMMARY.search(seen.replace(b"\r\n", b"\n"))
-    check(m is not None and m.group(1) == b"600060", "long run summary")
+    check(m is not None and m.group(1) == b"660", "long run summary")
 
-    # Long run with both streams on one terminal: every report line starts on a clean
+    # No wait, both streams on one terminal: every report line starts on a clean
     # line (the status line was erased before it), and the report is all there.
-    out, seen, _ = run_on_pty(["-=", "big.txt"], work, stdout_on_pty=True)
+    out, seen, _ = run_on_pty(["-cempty", "-=", "big.txt"], work, stdout_on_pty=True, env=NO_WAIT)
     text = seen.replace(b"\r\n", b"\n")
     check(b"levels/s" in text, "status line drawn on the shared terminal")
     # Every drawing ends with erase-to-end; any report text after it follows an erase.

@@ -9,7 +9,7 @@
 #   files/     optional: files the run must leave in the working folder, byte for byte
 #   stdout_to  optional: a path standard output goes to instead (e.g. /dev/full); the
 #              expected output is then not compared
-#   expected_stderr  optional: the whole standard error
+#   expected_stderr  the whole standard error (optional: absent means it stays empty)
 # Prints a diff for every failing case; exits 1 when any case fails.
 set -u
 bin=$(realpath "$1")
@@ -42,9 +42,11 @@ for case_dir in "$root"/*/; do
     diff -a "$case_dir/expected" "$work/.stdout" | head -n 40
     ok=0
   fi
-  if [ -f "$case_dir/expected_stderr" ] && ! cmp -s "$case_dir/expected_stderr" "$work/.stderr"; then
+  want_err=/dev/null
+  [ -f "$case_dir/expected_stderr" ] && want_err="$case_dir/expected_stderr"
+  if ! cmp -s "$want_err" "$work/.stderr"; then
     echo "FAIL $name: standard error differs (expected vs actual):"
-    diff -a "$case_dir/expected_stderr" "$work/.stderr" | head -n 20
+    diff -a "$want_err" "$work/.stderr" | head -n 20
     ok=0
   fi
   if [ "$code" != "$want_code" ]; then

@@ -4,13 +4,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// A phase shorter than this shows no progress line at all.
-constexpr auto kQuietStart = std::chrono::seconds(1);
-
-}  // namespace
-
 void ProgressReport::PhaseStarted(ScanPhase phase) {
   phase_ = phase;
   phaseStart_ = std::chrono::steady_clock::now();
@@ -36,7 +29,7 @@ void ProgressReport::LevelDone(const LevelReport& level) {
 
 void ProgressReport::Redraw() {
   const auto elapsed = std::chrono::steady_clock::now() - phaseStart_;
-  if (elapsed < kQuietStart) return;
+  if (elapsed < quietStart_) return;  // a short phase shows no line at all
   const double seconds = std::chrono::duration<double>(elapsed).count();
   char text[160];
   std::snprintf(text, sizeof text,

@@ -12,7 +12,10 @@
 
 class ProgressReport : public ReportSink {
  public:
-  explicit ProgressReport(bool active) : line_(active) {}
+  // quietStart: how long a phase runs before the line is drawn.
+  explicit ProgressReport(bool active,
+                          std::chrono::milliseconds quietStart = std::chrono::seconds(1))
+      : line_(active), quietStart_(quietStart) {}
 
   void PhaseStarted(ScanPhase phase) override;
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
@@ -23,6 +26,7 @@ class ProgressReport : public ReportSink {
   void Redraw();
 
   StatusLine line_;
+  std::chrono::milliseconds quietStart_;
   ScanPhase phase_ = ScanPhase::kReference;
   std::chrono::steady_clock::time_point phaseStart_{};
   int64_t files_ = 0;

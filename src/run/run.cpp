@@ -223,8 +223,9 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   ErrorLog errors(!ReferenceNamed(args), PathsNamed(args));
   sinks.Add(errors);
   // Last, so that it draws once the report's lines of a level are out.
-  ProgressReport progress(requests.progress == 1 ||
-                          (requests.progress == -1 && StandardErrorIsTerminal()));
+  ProgressReport progress(
+      requests.progress == 1 || (requests.progress == -1 && StandardErrorIsTerminal()),
+      limits.progressQuietStart);
   sinks.Add(progress);
   ReportSink& sink = sinks;
 

@@ -2,14 +2,18 @@
 // option passes, the reference phase, the totals and the command-line phase.
 #pragma once
 
+#include <chrono>
+
 #include "report/html_report.h"
 #include "search/entry_index.h"
 
 // What a caller may set beyond the command line: bounds it may lower (the fuzz target
-// keeps each run's page small) and the form of the stores (the store differential test).
+// keeps each run's page small, the tests shorten the progress line's wait) and the form
+// of the stores (the store differential test).
 struct RunLimits {
   HtmlReportLimits html;
   EntryIndexForm storeForm = EntryIndexForm::kHashed;
+  std::chrono::milliseconds progressQuietStart = std::chrono::seconds(1);
 };
 
 // Runs the tool on argv[1..argc-1]; returns the exit code.

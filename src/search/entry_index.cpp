@@ -79,22 +79,19 @@ const std::string* EntryPool::KeepName(const std::string& name) {
   return names_.back().get();
 }
 
-SortedEntryIndex::SortedEntryIndex() { array_.SetKey(0, sizeof(LevelEntry*), -1); }
-
 LevelEntry* SortedEntryIndex::Insert(const LevelEntry& entry) {
   LevelEntry* stored = pool_.Add(entry);
-  array_.Insert(&stored);
+  array_.InsertSorted(stored);
   return stored;
 }
 LevelEntry* SortedEntryIndex::First(const LevelEntry& key, Cursor& cursor) {
-  const LevelEntry* raw = &key;
-  uint32_t position = 0;
-  if (!array_.Find(&raw, &position, 0, 0, -1)) {
+  const int64_t position = array_.Find(key);
+  if (position < 0) {
     cursor.position = -1;
     return nullptr;
   }
   cursor.position = position;
-  return array_.EntryAt(position);
+  return array_.EntryAt(static_cast<uint32_t>(position));
 }
 
 LevelEntry* SortedEntryIndex::Next(const LevelEntry& key, Cursor& cursor) {

@@ -76,7 +76,6 @@ class EntryIndex {
 // newest of the equal entries, but every insertion moves the entries behind it.
 class SortedEntryIndex : public EntryIndex {
  public:
-  SortedEntryIndex();
   LevelEntry* Insert(const LevelEntry& entry) override;
   LevelEntry* First(const LevelEntry& key, Cursor& cursor) override;
   LevelEntry* Next(const LevelEntry& key, Cursor& cursor) override;
@@ -84,7 +83,7 @@ class SortedEntryIndex : public EntryIndex {
 
  private:
   EntryPool pool_;
-  CSortedLevelArray array_{false};
+  CSortedLevelArray array_;
 };
 
 // The store as a hash table of keys, each slot heading a chain of the equal entries,

@@ -21,7 +21,7 @@ struct FileStores {
       : levelIndex(MakeEntryIndex(form)), manlessIndex(MakeEntryIndex(form)) {}
   std::unique_ptr<EntryIndex> levelIndex;
   std::unique_ptr<EntryIndex> manlessIndex;
-  CSortedLevelArray levelList{false};
+  CSortedLevelArray levelList;
 };
 
 // One walk being consumed: the options in force, the run, the sink, and the length of
@@ -42,7 +42,7 @@ LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
       return file.manlessIndex->Insert(*entry);
     }
     LevelEntry* raw = file.levelIndex->Insert(*entry);
-    if (void* slot = file.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    file.levelList.Append(raw);
     return raw;
   }
   Search& run = turn.search;
@@ -53,7 +53,7 @@ LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
     raw = run.manlessIndex->Insert(*entry);
   } else {
     raw = run.levelIndex->Insert(*entry);
-    if (void* slot = run.levelList.Insert(nullptr)) *static_cast<LevelEntry**>(slot) = raw;
+    run.levelList.Append(raw);
     if (raw->groupHeadPos == 0) {
       raw->groupHeadPos = static_cast<int32_t>(run.levelList.GetCount());
     }

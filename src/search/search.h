@@ -22,7 +22,7 @@ class Search {
   // sorted) and the normal entries in reading order (not owning).
   std::unique_ptr<EntryIndex> levelIndex;
   std::unique_ptr<EntryIndex> manlessIndex;
-  CSortedLevelArray levelList{false};
+  CSortedLevelArray levelList;
   // Combined mode: for each group member, the level it was measured against when it
   // joined (its group's head, or another member).
   std::unordered_map<const LevelEntry*, const LevelEntry*> groupAgainst;

@@ -75,6 +75,27 @@ check hostile '{"counts": {".row.dup": 1, "svg.lv": 6, ".lv.note": 0},
   "texts": ["</svg><script>alert(1)</script>", "<img src=x onerror=alert(2)>.sok",
             "café <b>"]}'
 
+# Hostile text past the drawing cap (lowered to two drawings): the first row is drawn,
+# the others are text rows that carry the named level's title and the matched file's
+# name; in a combined run the group rows say which level of which file each member was
+# measured against, drawn and past the cap. Injected markup would make an element the
+# page never writes, which fails the check.
+mkdir -p "$work/past_cap/Collections" "$work/groups_cap/Collections"
+other2=$'#######\n#@    #\n# $$$ #\n# ... #\n#######\n'
+printf '%sTitle: <img src=x onerror=alert(3)>\n\n%sTitle: two\n' "$level" "$other" \
+  > "$work/past_cap/Collections/$name"
+printf '%sTitle: <img src=x onerror=alert(4)>\n\n' "$level" "$other" "$level" \
+  > "$work/past_cap/new.txt"
+PLENVIK_TEST_HTML_DRAWINGS=2 run past_cap --html=page.html new.txt
+check past_cap '{"counts": {".row.dup": 1, "table.dups tr.trow": 3},
+  "texts": ["<img src=x onerror=alert(4)>", "<img src=x onerror=alert(2)>.sok"]}'
+printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/$name"
+printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/z.txt"
+PLENVIK_TEST_HTML_DRAWINGS=2 run groups_cap -C --html=page.html
+check groups_cap '{"counts": {".row.group": 1, "tr.trow": 4},
+  "texts": ["measured against level 1 (lines 1\u20133) of Collections/<img src=x onerror=alert(2)>.sok",
+            "level 2 of Collections/<img src=x onerror=alert(2)>.sok"]}'
+
 # Combined reference report: one row per group, each member with its mark.
 mkdir -p "$work/combined"
 cp -a "$root/tests/e2e/report_combined/input/." "$work/combined/"

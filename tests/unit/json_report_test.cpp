@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "levels/level.h"
 #include "levels_test_util.h"
+#include "report/json_report.h"
 #include "run/run.h"
+#include "search/level_entry.h"
+#include "search/report_sink.h"
 
 namespace {
 
@@ -72,6 +76,40 @@ const std::vector<TextCase> kHostileTexts = {
      "\xc3\x83 \xc3\xad\xc2\xa0\xe2\x82\xac \xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac \xc3\x80\xc2\xaf"},
     {"html and script", "</script><b onload='x'>&amp;", "</script><b onload='x'>&amp;"},
 };
+
+// The report is written as the run goes (tail -f follows it): once a file is done, its
+// records are in the file on disk, before the next file starts and before the report
+// is closed.
+TEST(JsonReport, EachFileIsOnDiskWhenItIsDone) {
+  levels_test::TempDir dir;
+  const std::string path = dir.path() + "/report.json";
+  const RunOptions options;
+  JsonReport report(options, path);
+  ASSERT_TRUE(report.Open());
+  report.WriteRunRecord({"a.txt", "b.txt"}, "Collections");
+  report.PhaseStarted(ScanPhase::kCheck);
+  CLevel level;
+  level.firstLine = 1;
+  level.lastLine = 3;
+  LevelEntry entry;
+  entry.levelNumber = 1;
+  entry.firstLine = 1;
+  entry.lastLine = 3;
+  const std::vector<std::unique_ptr<CLevel>> noLevels;
+  for (const std::string name : {"a.txt", "b.txt"}) {
+    report.FileStarted({name, 1, nullptr, {}, noLevels});
+    report.LevelDone({level, 1, LevelStatus::kUnique, LevelProblem::kNone, &entry,
+                      "86d1c6966c3d9ae0d9852cc7ddbd8a9b"});
+    report.FileDone();
+    const std::string text = levels_test::ReadAllBytes(path);
+    EXPECT_NE(text.find("{\"type\":\"level\",\"phase\":\"check\",\"path\":\"" + name + "\""),
+              std::string::npos)
+        << name << " is done, the report on disk holds:\n"
+        << text;
+  }
+  report.PhaseDone(ScanPhase::kCheck, 0);
+  EXPECT_TRUE(report.Close());
+}
 
 TEST(JsonReport, HostileTitlesAndAuthorsReadBack) {
   for (const TextCase& c : kHostileTexts) {

@@ -267,6 +267,28 @@ TEST(LevelIdTest, FollowsTheMansRegionUpToTheFormsSymmetries) {
   }
 }
 
+// The text report's mark for a man elsewhere: the stored level's man is carried back
+// through the checked level's orientation into its grid, so every one of the eight
+// drawings of the lopsided level (transposed ones included) must tell his own room
+// ("~=") from the other one ("##"), and the same square gives "==".
+TEST(MatchMarkTest, ManElsewhereInEveryOrientation) {
+  const Identified stored = Identify(WithMan(LopsidedRooms(), 1, 2));
+  const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {
+      {{1, 2}, "=="}, {{1, 1}, "~="}, {{2, 1}, "~="}, {{3, 3}, "~="},
+      {{1, 5}, "##"}, {{2, 7}, "##"}, {{4, 6}, "##"}};
+  for (int code = 0; code < 8; ++code) {
+    for (const auto& [square, mark] : cases) {
+      Picture picture;
+      picture.rows = WithMan(LopsidedRooms(), square.first, square.second);
+      picture.outside.assign(picture.rows.size(), std::vector<bool>(picture.rows[0].size(), false));
+      const Identified checked = Identify(Turn(picture, code).rows);
+      ASSERT_TRUE(checked.SameForm(stored));
+      EXPECT_EQ(ClassifyCandidate(checked.entry, *checked.level, stored.entry, 0).markText, mark)
+          << "symmetry " << code << ", man at " << square.first << "," << square.second;
+    }
+  }
+}
+
 TEST(LevelIdTest, ModesHaveTheirOwnPrefixAndNeverMeet) {
   const std::vector<std::string> rows = LopsidedRooms();
   std::set<std::string> ids;

@@ -254,6 +254,10 @@ TEST(MemoryTree, MisbehavingEntriesEndTheRunWithStatusTwo) {
        [](MemoryTree& t) { t.SetReadOnly("pages"); },
        {"--html=pages/p.html", "named/in.txt"},
        "plenvik: can not create the HTML report <pages/p.html>"},
+      {"full disk under the page",
+       [](MemoryTree& t) { t.LimitWrites("pages/p.html.tmp", 100); },
+       {"--html=pages/p.html", "named/in.txt"},
+       "plenvik: could not write the HTML report <pages/p.html>"},
   };
   for (const Case& c : cases) {
     MemoryTree tree;
@@ -263,6 +267,7 @@ TEST(MemoryTree, MisbehavingEntriesEndTheRunWithStatusTwo) {
     const RunResult result = RunInMemory(tree, c.args, {});
     EXPECT_EQ(result.status, 2) << c.name;
     EXPECT_NE(result.err.find(c.errorLine), std::string::npos) << c.name << ": " << result.err;
+    EXPECT_FALSE(tree.Exists("pages/p.html")) << c.name << ": a page that looks whole";
   }
 }
 

@@ -259,8 +259,12 @@ bool OneRegionWithoutSymmetry(const CLevel& a, const CLevel& b) {
 struct OptionSet {
   const char* name;
   std::vector<std::string> options;
+  std::string folder;              // the reference folder below the collections ("": all)
   std::vector<std::string> named;  // below the collections
   bool reverseIds;  // every pair of equal-ID reference levels must show a strong match
+  // Lower bounds that show the run reached its levels: levels compared, strong matches.
+  int minChecked;
+  int minStrong;
 };
 
 class ReportAgreementTest : public testing::Test {
@@ -272,23 +276,27 @@ class ReportAgreementTest : public testing::Test {
   }
 };
 
+// One run over every collection (-c -*, the reference checked against itself and the IDs
+// against every strong match); the other option sets each on a small reference folder,
+// which reaches the same code paths in a fraction of the time.
 TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
-  const std::string reference = std::filesystem::canonical(kLevels).string();
+  const std::string root = std::filesystem::canonical(kLevels).string();
   levels_test::TempDir dir;
   const std::vector<OptionSet> sets = {
-      {"default", {}, {"microban", "original/allenc256_Original.txt"}, false},
-      {"-c -*", {"-c", "-*"}, {"boxxle"}, true},
-      {"-c -m", {"-c", "-m"}, {"original"}, false},
-      {"-c -b", {"-c", "-b"}, {"sokogen"}, false},
-      {"-c -T", {"-c", "-T"}, {"cosmos"}, false},
-      {"-C", {"-C"}, {"microban/c-soko_microban.txt"}, false},
-      {"-C -m", {"-C", "-m"}, {"jsoko"}, false},
+      {"-c -*", {"-c", "-*"}, "", {"boxxle"}, true, 50000, 1000},
+      {"default", {}, "microban", {"microban/c-soko_microban.txt", "original"}, false, 1500, 100},
+      {"-c -m", {"-c", "-m"}, "original", {"original"}, false, 500, 400},
+      {"-c -b", {"-c", "-b"}, "c-soko", {"sokogen"}, false, 1000, 10},
+      {"-c -T", {"-c", "-T"}, "cosmos", {"cosmos"}, false, 350, 250},
+      {"-C", {"-C"}, "microban", {"microban/c-soko_microban.txt"}, false, 1200, 1200},
+      {"-C -m", {"-C", "-m"}, "jsoko", {"jsoko"}, false, 1200, 600},
   };
   for (const OptionSet& set : sets) {
     SCOPED_TRACE(set.name);
+    const std::string reference = set.folder.empty() ? root : root + "/" + set.folder;
     std::vector<std::string> args = set.options;
     args.push_back("-c" + reference);
-    for (const std::string& named : set.named) args.push_back(reference + "/" + named);
+    for (const std::string& named : set.named) args.push_back(root + "/" + named);
     const Reports reports = RunTool(args, dir.path() + "/report.json");
 
     RunSays text = ParseText(reports.text);
@@ -299,7 +307,6 @@ TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
 
     EXPECT_EQ(text.files, js.files);
     EXPECT_EQ(text.storedLevels, js.storedLevels);
-    ASSERT_GT(js.order.size(), 50000u);
 
     const bool combined = !set.options.empty() && set.options[0] == "-C";
     const bool compared = set.options.size() > 0;  // -c or -C: the reference is matched
@@ -343,7 +350,7 @@ TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
       for (const json& m : record["matches"]) own = own || !m.contains("copy");
       EXPECT_EQ(record["status"] == "duplicate", own) << where;
     }
-    EXPECT_GT(checked, 50000);
+    EXPECT_GT(checked, set.minChecked);
 
     if (combined) {
       // The group records are the text's group listing, in its order.
@@ -392,7 +399,8 @@ TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
         ++strong;
       }
     }
-    EXPECT_GT(strong, 1000);
+    EXPECT_GT(strong, set.minStrong);
+    std::printf("%s: %d levels compared, %d strong matches\n", set.name, checked, strong);
 
     if (!set.reverseIds) continue;
     // Two reference levels with equal IDs: under -c -* the later one prints a strong
