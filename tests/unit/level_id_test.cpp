@@ -283,7 +283,8 @@ TEST(MatchMarkTest, ManElsewhereInEveryOrientation) {
       picture.outside.assign(picture.rows.size(), std::vector<bool>(picture.rows[0].size(), false));
       const Identified checked = Identify(Turn(picture, code).rows);
       ASSERT_TRUE(checked.SameForm(stored));
-      EXPECT_EQ(ClassifyCandidate(checked.entry, *checked.level, stored.entry, 0).markText, mark)
+      EXPECT_EQ(ClassifyCandidate(checked.entry, *checked.level, stored.entry, 0, RunOptions{}).markText,
+                mark)
           << "symmetry " << code << ", man at " << square.first << "," << square.second;
     }
   }
