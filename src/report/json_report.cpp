@@ -120,6 +120,7 @@ JsonReport::JsonReport(const RunSettings& settings, std::string path)
 
 bool JsonReport::Open() {
   if (path_ == "-") {
+    OutputAsData();
     open_ = true;
     return true;
   }

@@ -213,8 +213,7 @@ struct ScanItem {
 // Walks path, already in the host's form, into items; top marks the path the user named.
 void WalkTree(const std::string& givenPath, bool top, std::vector<ScanItem>& items) {
   // Drop trailing separators, keeping one when the path is nothing else.
-  std::string path = givenPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = WithoutTrailingSeparators(givenPath);
 
   bool unreadable = false;
   std::vector<FolderEntry> entries = FindEntries(path, &unreadable);
@@ -228,7 +227,7 @@ void WalkTree(const std::string& givenPath, bool top, std::vector<ScanItem>& ite
   // ".hidden/". Hidden entries are skipped only where a folder walk or a wildcard
   // found them.
   const bool named = top && !HasWildcardInName(path);
-  size_t cut = path.find_last_of('/');
+  size_t cut = FolderPartEnd(path);
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   items.push_back({ScanItem::Kind::kEntered, path, SkipReason::kMissing, 0, {}});
 
@@ -250,7 +249,7 @@ void WalkTree(const std::string& givenPath, bool top, std::vector<ScanItem>& ite
       for (const auto& active : activeFolders) inside = inside || active == id;
       if (inside) continue;  // a link back into a folder being scanned
       activeFolders.push_back(id);
-      WalkTree(fullName + "/*.*", false, items);
+      WalkTree(fullName + kPathSeparator + "*.*", false, items);
       activeFolders.pop_back();
     } else {
       items.push_back({ScanItem::Kind::kFile, fullName, SkipReason::kMissing, 0,
