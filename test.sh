@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tests need when they are missing, builds plenvik and
 # runs every test twice: in a normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the thread tests under ThreadSanitizer and the fuzz
-# smoke run. The normal build also compiles the benchmarks (not run), so they keep
-# building.
+# UndefinedBehaviorSanitizer; then the thread tests under ThreadSanitizer, the fuzz
+# smoke run, and the Windows build's tests under Wine. The normal build also compiles
+# the benchmarks (not run), so they keep building.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${JOBS:-2}
@@ -27,3 +27,6 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/plenvik_thread
 
 # Fuzz smoke run: both libFuzzer targets for a bounded time (skipped without clang).
 fuzz/smoke.sh
+
+# The Windows build under Wine (skipped, with a message, without MinGW-w64 or Wine).
+tests/windows.sh

@@ -6,7 +6,11 @@
 #                            nlohmann-json, clang with its fuzzer runtime, Chromium,
 #                            a font, Node.js and npm (browser test of the HTML report),
 #                            groff and man-db (man page check), Google Benchmark (the
-#                            benchmarks are built, not run)
+#                            benchmarks are built, not run), and the Windows build's
+#                            packages
+#   scripts/setup.sh windows the Windows build (cmake/mingw-w64.cmake) and its tests:
+#                            MinGW-w64 (POSIX threads), Wine, xxHash's header,
+#                            GoogleTest's source, groff (the man page as text)
 #   scripts/setup.sh bench   the tool's and the benchmarks' (bench/): also Google
 #                            Benchmark, xz, GNU time, Python 3
 # Does nothing when everything is there (checked with dpkg-query); otherwise runs
@@ -18,14 +22,17 @@ tool_packages=(cmake g++ make pkg-config libxxhash-dev)
 test_packages=(libgtest-dev nlohmann-json3-dev clang chromium fonts-liberation nodejs groff-base
   man-db python3 libbenchmark-dev)
 bench_packages=(libbenchmark-dev xz-utils time python3)
+windows_packages=(cmake make libxxhash-dev g++-mingw-w64-x86-64-posix wine64 wine googletest
+  groff-base)
 
 mode=${1:-}
 case $mode in
   tool) wanted=("${tool_packages[@]}") ;;
-  test) wanted=("${tool_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted=("${tool_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  windows) wanted=("${windows_packages[@]}") ;;
   bench) wanted=("${tool_packages[@]}" "${bench_packages[@]}") ;;
   *)
-    echo "usage: $0 tool|test|bench" >&2
+    echo "usage: $0 tool|test|bench|windows" >&2
     exit 2
     ;;
 esac

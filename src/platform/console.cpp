@@ -72,6 +72,8 @@ void PrintBytes(const char* data, size_t n) {
 
 bool ConsoleWriteFailed() { return CurrentPlatform().OutputFailed(); }
 
+void OutputAsData() { CurrentPlatform().OutputAsData(); }
+
 void FlushConsole() { CurrentPlatform().FlushOutput(); }
 
 void PrintErrorLine(const std::string& text) {

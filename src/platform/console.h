@@ -18,6 +18,9 @@ void PrintErrorLine(const std::string& text);
 // Writes text as it is on standard error (unbuffered).
 void PrintErrorText(const std::string& text);
 
+// Standard output carries JSON Lines from now on: no host-specific line ends.
+void OutputAsData();
+
 // Hands what standard output holds to the host.
 void FlushConsole();
 

@@ -32,9 +32,27 @@ std::vector<OutputFile*>& OpenOutputs() {
 }  // namespace
 
 std::string HostPath(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
   std::string host = path;
   std::replace(host.begin(), host.end(), '\\', '/');
   return host;
+#endif
+}
+
+std::string WithoutTrailingSeparators(const std::string& path) {
+  std::string trimmed = path;
+  size_t keep = 1;
+#ifdef _WIN32
+  if (trimmed.size() >= 2 && trimmed[1] == ':') keep = 3;  // "C:\" is the drive's root
+  while (trimmed.size() > keep && (trimmed.back() == '\\' || trimmed.back() == '/')) {
+    trimmed.pop_back();
+  }
+#else
+  while (trimmed.size() > keep && trimmed.back() == '/') trimmed.pop_back();
+#endif
+  return trimmed;
 }
 
 struct InputFile::DigestState {
@@ -233,9 +251,17 @@ bool RenameFile(const std::string& from, const std::string& to) {
 }
 
 bool CanCreateFileIn(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const size_t cut = FolderPartEnd(path);
+  // The separator ends a folder's name, except where it is the root ("/", "C:\"); a
+  // drive's colon is part of it ("C:x.txt" is made in drive C's working folder).
+  std::string folder;
+  if (cut == std::string::npos) {
+    folder = ".";
+  } else if (cut == 0 || path[cut] == ':' || (cut > 0 && path[cut - 1] == ':')) {
+    folder = path.substr(0, cut + 1);
+  } else {
+    folder = path.substr(0, cut);
+  }
   return CurrentPlatform().FolderWritable(folder);
 }
 

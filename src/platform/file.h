@@ -1,6 +1,8 @@
 // File access: a buffered reader and a buffered writer over the files of the current
-// platform (platform.h). Paths are in the host's form ('/' between parts); HostPath
-// turns an argument written with '\' into that form.
+// platform (platform.h). Paths are in the host's form: on POSIX '/' between parts
+// (HostPath turns an argument written with '\' into that form); on Windows '\' or '/'
+// as the user wrote them, a walk joining with '\', and a drive's ':' ending the folder
+// part too.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +13,26 @@
 
 #include "platform/platform.h"
 
-// Turns a path given by the user, with parts joined by '\' or '/', into the host's form
-// (parts joined with '/'). Applied to arguments only: a name found in a folder may hold
-// a '\' of its own.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr const char* kFolderPartEnds = "\\/:";
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr const char* kFolderPartEnds = "/";
+#endif
+
+// Turns a path given by the user, with parts joined by '\' or '/', into the host's form:
+// on POSIX parts joined with '/'; on Windows the path as given (it is printed as typed).
+// Applied to arguments only: a POSIX name found in a folder may hold a '\' of its own.
 std::string HostPath(const std::string& path);
+
+// Where the folder part of a host path ends: its last separator (or drive colon), npos
+// when it has none.
+inline size_t FolderPartEnd(const std::string& path) { return path.find_last_of(kFolderPartEnds); }
+
+// The path without trailing separators, keeping one where it is all the path is ("/",
+// "C:\").
+std::string WithoutTrailingSeparators(const std::string& path);
 
 // Size and XXH3-64 hash of a file's bytes as they were read, so that a later reader can
 // tell whether the file still holds what was read then.

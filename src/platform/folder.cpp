@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -40,7 +41,7 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
 }
 
 bool HasWildcardInName(const std::string& path) {
-  size_t cut = path.find_last_of('/');
+  size_t cut = FolderPartEnd(path);
   return HasWildcard(cut == std::string::npos ? path : path.substr(cut + 1));
 }
 
@@ -49,10 +50,9 @@ std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable) 
   if (unreadable) *unreadable = false;
   Platform& platform = CurrentPlatform();
   const std::string& host = path;  // already in the host's form
-  size_t cut = host.find_last_of('/');
+  size_t cut = FolderPartEnd(host);
   std::string folder = cut == std::string::npos ? "." : host.substr(0, cut + 1);
   std::string last = cut == std::string::npos ? host : host.substr(cut + 1);
-  if (folder.empty()) folder = "/";
 
   if (!HasWildcard(last)) {
     if (last.empty()) return entries;
@@ -69,7 +69,7 @@ std::vector<FolderEntry> FindEntries(const std::string& path, bool* unreadable) 
     if (unreadable) *unreadable = refused;
     return entries;
   }
-  std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  std::string prefix = FolderPartEnd(folder) == folder.size() - 1 ? folder : folder + kPathSeparator;
   for (std::string& name : names) {
     if (!MatchesPattern(last, name)) continue;
     FolderEntry entry;

@@ -9,7 +9,9 @@
 struct FolderEntry {
   std::string name;
   bool isFolder = false;
-  bool hidden = false;  // the name begins with '.'
+  // Left out of walks, read when named: on POSIX the name begins with '.'; on Windows
+  // the entry has the hidden or the system attribute.
+  bool hidden = false;
   bool system = false;  // after following links, neither a regular file nor a folder
   // Identity of a folder (device and inode), for telling a link loop.
   uint64_t device = 0;

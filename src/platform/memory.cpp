@@ -1,11 +1,29 @@
 #include "platform/memory.h"
 
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#ifdef _WIN32
+// The Windows C library has no aligned_alloc: aligned blocks come from _aligned_malloc,
+// and every block is released with _aligned_free.
+#include <malloc.h>
+
+void BlockRelease::operator()(void* block) const { _aligned_free(block); }
+
+Block AllocateBlock(size_t bytes, bool zeroed) {
+  const size_t alignment = bytes >= kHugeBlock ? kHugeBlock : alignof(std::max_align_t);
+  void* block = _aligned_malloc(bytes, alignment);
+  if (block == nullptr) throw std::bad_alloc();
+  if (zeroed) std::memset(block, 0, bytes);
+  return Block(block);
+}
+#else
 void BlockRelease::operator()(void* block) const { std::free(block); }
 
 Block AllocateBlock(size_t bytes, bool zeroed) {
@@ -22,3 +40,4 @@ Block AllocateBlock(size_t bytes, bool zeroed) {
   if (zeroed) std::memset(block, 0, bytes);
   return Block(block);
 }
+#endif

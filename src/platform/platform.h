@@ -1,5 +1,6 @@
 // The operating system behind one interface: files, folders, the console streams and the
-// clock. The host implementation makes the system calls; MemoryTree (in the test support,
+// clock. The host implementation makes the system calls (POSIX in host_platform.cpp,
+// Win32 in windows_platform.cpp); MemoryTree (in the test support,
 // tests/support/memory_tree.h) serves the same calls from a tree held in memory, for
 // tests and fuzzing. The free functions and classes of file.h, folder.h, console.h,
 // status_line.h and clock.h go to the current implementation, chosen once before a run
@@ -60,7 +61,8 @@ class Platform {
   // Whether the folder exists and a file may be made in it.
   virtual bool FolderWritable(const std::string& folder) = 0;
   // Fills the kind and identity of the entry at path (links followed); false when
-  // there is none. A link that leads nowhere is an entry marked `system`.
+  // there is none. A link that leads nowhere is an entry marked `system`. Where the host
+  // keeps hidden and system marks (Windows), sets `hidden` from them too.
   virtual bool Describe(const std::string& path, FolderEntry& entry) = 0;
   // The names in a folder, "." and ".." included, in no particular order. False when it
   // could not be listed; *unreadable then tells whether it exists but was refused.
@@ -73,6 +75,9 @@ class Platform {
   // True when something written to standard output did not reach it.
   virtual bool OutputFailed() = 0;
   virtual void WriteError(const char* data, size_t n) = 0;
+  // From now on standard output carries data (JSON Lines), not text: where text lines
+  // end otherwise than in a line feed, its bytes go out unchanged.
+  virtual void OutputAsData() {}
   // The identities of standard output and error, for each that is a regular file.
   virtual void StandardStreamFiles(std::vector<FileIdentity>& files) = 0;
   virtual bool ErrorIsTerminal() = 0;
@@ -87,8 +92,8 @@ class Platform {
 
 // The implementation in use: the host unless UsePlatform chose another.
 Platform& CurrentPlatform();
-// Whether the host implementation is in use (lets the console print straight through
-// the C library).
+// Whether console text may go straight through the C library: the POSIX host's (on
+// Windows the platform writes every byte itself).
 bool OnHost();
 // Makes `platform` the one in use; null goes back to the host. Call only while no other
 // thread uses the platform; the caller keeps `platform` alive while it is in use.

@@ -104,6 +104,7 @@ JsonReport::JsonReport(const RunOptions& settings, std::string path)
 
 bool JsonReport::Open() {
   if (path_ == "-") {
+    OutputAsData();
     open_ = true;
     return true;
   }

@@ -73,7 +73,7 @@ void TellItem(const WalkItem& item, ScanTurn& turn) {
     case WalkItem::Kind::kTopEntry:
       turn.displayRootLength = item.rootLength;
       if (!turn.options.commandLinePhase) {
-        turn.search.referenceRoot = (item.path + "/").substr(0, turn.displayRootLength);
+        turn.search.referenceRoot = (item.path + kPathSeparator).substr(0, turn.displayRootLength);
       }
       break;
     case WalkItem::Kind::kFile:

@@ -14,8 +14,7 @@ using ActiveFolders = std::vector<std::pair<uint64_t, uint64_t>>;
 void WalkTree(const std::string& givenPath, bool top, ActiveFolders& active,
               std::vector<WalkItem>& items) {
   // Drop trailing separators, keeping one when the path is nothing else.
-  std::string path = givenPath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = WithoutTrailingSeparators(givenPath);
 
   bool unreadable = false;
   std::vector<FolderEntry> entries = FindEntries(path, &unreadable);
@@ -29,7 +28,7 @@ void WalkTree(const std::string& givenPath, bool top, ActiveFolders& active,
   // ".hidden/". Hidden entries are skipped only where a folder walk or a wildcard
   // found them.
   const bool named = top && !HasWildcardInName(path);
-  size_t cut = path.find_last_of('/');
+  size_t cut = FolderPartEnd(path);
   std::string prefix = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   items.push_back({WalkItem::Kind::kEntered, path, SkipReason::kMissing, 0, {}});
 
@@ -51,7 +50,7 @@ void WalkTree(const std::string& givenPath, bool top, ActiveFolders& active,
       for (const auto& folder : active) inside = inside || folder == id;
       if (inside) continue;  // a link back into a folder being scanned
       active.push_back(id);
-      WalkTree(fullName + "/*.*", false, active, items);
+      WalkTree(fullName + kPathSeparator + "*.*", false, active, items);
       active.pop_back();
     } else {
       items.push_back({WalkItem::Kind::kFile, fullName, SkipReason::kMissing, 0,

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -49,15 +55,23 @@ TEST(MatchesPattern, NamesHoldingWildcardBytes) {
 
 class FindEntriesTest : public testing::Test {
  protected:
+  // A fresh folder under the system's temporary folder (the Windows build runs these
+  // tests against the Win32 platform too).
   void SetUp() override {
-    char templ[] = "/tmp/plenvik-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    std::random_device random;
+    root_ = (std::filesystem::temp_directory_path() /
+             ("plenvik-folder-" + std::to_string(random()))).string();
+    ASSERT_TRUE(std::filesystem::create_directory(root_));
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
   void Touch(const std::string& rel) { std::ofstream(root_ + "/" + rel) << "x"; }
   std::string root_;
 };
+
+#ifndef _WIN32
 
 TEST_F(FindEntriesTest, ListsSortedWithMarks) {
   Touch("b.txt");
@@ -85,6 +99,46 @@ TEST_F(FindEntriesTest, ListsSortedWithMarks) {
   // A link to a folder has the identity of the folder it leads to.
   EXPECT_EQ(entries[7].inode, entries[9].inode);
 }
+#else
+TEST_F(FindEntriesTest, ListsSortedWithAttributeMarks) {
+  Touch("b.txt");
+  Touch("a");
+  Touch("hidden.txt");
+  Touch("system.txt");
+  Touch("both.txt");
+  std::filesystem::create_directory(root_ + "/sub");
+  std::filesystem::create_directory(root_ + "/hiddendir");
+  const auto mark = [&](const char* name, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesA((root_ + "\\" + name).c_str(), attributes)) << name;
+  };
+  mark("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+  mark("system.txt", FILE_ATTRIBUTE_SYSTEM);
+  mark("both.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  mark("hiddendir", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+
+  // Arguments keep their separators on Windows: '\' and '/' both work.
+  for (const std::string& pattern : {root_ + "\\*.*", root_ + "/*.*"}) {
+    std::vector<FolderEntry> entries = FindEntries(HostPath(pattern));
+    std::vector<std::string> names;
+    for (const FolderEntry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "b.txt", "both.txt", "hidden.txt",
+                                               "hiddendir", "sub", "system.txt"}));
+    for (const FolderEntry& e : entries) {
+      // The hidden and the system attribute both leave an entry out of a walk; a dot
+      // at the start of a name means nothing on Windows.
+      const bool hidden = e.name == "hidden.txt" || e.name == "system.txt" ||
+                          e.name == "both.txt" || e.name == "hiddendir";
+      EXPECT_EQ(e.hidden, hidden) << e.name;
+      EXPECT_FALSE(e.system) << e.name;
+      const bool folder = e.name == "sub" || e.name == "hiddendir" || e.name == "." || e.name == "..";
+      EXPECT_EQ(e.isFolder, folder) << e.name;
+    }
+    // "." is the folder itself; distinct files have distinct identities.
+    EXPECT_EQ(entries[0].inode, FindEntries(root_)[0].inode);
+    EXPECT_NE(entries[2].inode, entries[3].inode);
+  }
+}
+#endif
 
 TEST_F(FindEntriesTest, PlainNameMatchesOneEntry) {
   Touch("one.txt");
