@@ -122,45 +122,126 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   spans.Measure(grid);
   s.rows = spans.rows;
   levels_.push_back(s);
-  if (byRows_.size() <= static_cast<size_t>(s.rows)) byRows_.resize(static_cast<size_t>(s.rows) + 1);
-  byRows_[static_cast<size_t>(s.rows)].push_back(id);
-
-  // Every window of the level's window height.
-  const int32_t h = WindowHeight(s.rows);
-  std::vector<uint8_t> buffer;
-  Window w;
-  for (int32_t top = 0; top + h <= grid.height; ++top) {
-    if (!CutWindow(spans, top, h, w)) continue;
-    entries_.push_back(uint64_t{WindowKey(grid, w, buffer)} << 32 | id);
-  }
   return id;
 }
 
 void VariantIndex::Build() {
-  std::sort(entries_.begin(), entries_.end());
-  entries_.shrink_to_fit();
+  // How common each window is, by the low bits of its key (keys that share them add
+  // up: a count too high only makes a choice less good, never a pair missed).
+  int32_t countBits = 16;
+  while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 4) ++countBits;
+  std::vector<uint16_t> counts(size_t{1} << countBits, 0);
+  const uint32_t countMask = (uint32_t{1} << countBits) - 1;
+  VariantGrid grid;
+  RowSpans spans;
+  std::vector<uint8_t> buffer;
+  std::vector<Window> windows;
+  std::vector<uint32_t> keys;
+  auto windowsOf = [&](uint32_t id) {
+    Unpack(id, grid);
+    spans.Measure(grid);
+    const int32_t h = WindowHeight(spans.rows);
+    windows.assign(static_cast<size_t>(std::max(0, grid.height - h + 1)), Window{});
+    keys.assign(windows.size(), 0);
+    for (int32_t top = 0; top + h <= grid.height; ++top) {
+      Window& w = windows[static_cast<size_t>(top)];
+      if (!CutWindow(spans, top, h, w)) {
+        w.height = 0;  // not a window: a row in it is all wall
+        continue;
+      }
+      keys[static_cast<size_t>(top)] = WindowKey(grid, w, buffer);
+    }
+    return h;
+  };
+  for (uint32_t id = 0; id < levels_.size(); ++id) {
+    windowsOf(id);
+    for (size_t t = 0; t < windows.size(); ++t) {
+      if (windows[t].height == 0) continue;
+      uint16_t& c = counts[keys[t] & countMask];
+      if (c < UINT16_MAX) ++c;
+    }
+  }
+
+  // Each level keeps the K + 1 disjoint windows that are rarest in all: the cheapest
+  // choice by a dynamic programme over its rows (best[i][j]: j windows in the first i).
+  const int32_t n = k_ + 1;
+  const size_t stride = static_cast<size_t>(n) + 1;
+  constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+  std::vector<uint64_t> best;
+  bands_.clear();
+  bands_.reserve(levels_.size() * static_cast<size_t>(n));
+  unbanded_.clear();
+  for (uint32_t id = 0; id < levels_.size(); ++id) {
+    const int32_t h = windowsOf(id);
+    const int32_t height = grid.height;
+    best.assign((static_cast<size_t>(height) + 1) * stride, kNone);
+    for (int32_t i = 0; i <= height; ++i) best[static_cast<size_t>(i) * stride] = 0;
+    for (int32_t i = 1; i <= height; ++i) {
+      for (int32_t j = 1; j <= n; ++j) {
+        uint64_t v = best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
+        const int32_t t = i - h;
+        if (t >= 0 && windows[static_cast<size_t>(t)].height != 0) {
+          const uint64_t before = best[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
+          if (before != kNone) {
+            v = std::min(v, before + counts[keys[static_cast<size_t>(t)] & countMask]);
+          }
+        }
+        best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
+      }
+    }
+    if (best[static_cast<size_t>(height) * stride + static_cast<size_t>(n)] == kNone) {
+      const size_t rows = static_cast<size_t>(levels_[id].rows);
+      if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
+      unbanded_[rows].push_back(id);
+      continue;
+    }
+    for (int32_t i = height, j = n; j > 0;) {
+      const uint64_t here = best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
+      if (here == best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
+        --i;
+        continue;
+      }
+      const int32_t t = i - h;
+      const Window& w = windows[static_cast<size_t>(t)];
+      bands_.push_back({keys[static_cast<size_t>(t)], id, w.top, w.left});
+      i = t;
+      --j;
+    }
+  }
+  counts = std::vector<uint16_t>();
+
+  std::sort(bands_.begin(), bands_.end());
   slotBits_ = 1;
-  while (slotBits_ < 30 && (size_t{1} << slotBits_) < entries_.size() / 2) ++slotBits_;
+  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 2) ++slotBits_;
   slots_.assign((size_t{1} << slotBits_) + 1, 0);
   size_t e = 0;
   for (size_t slot = 0; slot < (size_t{1} << slotBits_); ++slot) {
     slots_[slot] = static_cast<uint32_t>(e);
-    while (e < entries_.size() && (entries_[e] >> (64 - slotBits_)) == slot) ++e;
+    while (e < bands_.size() && (bands_[e].key >> (32 - slotBits_)) == slot) ++e;
   }
-  slots_.back() = static_cast<uint32_t>(entries_.size());
+  slots_.back() = static_cast<uint32_t>(bands_.size());
+  presentBits_ = 10;
+  while (presentBits_ < 26 && (size_t{1} << presentBits_) < bands_.size() * 8) ++presentBits_;
+  present_.assign((size_t{1} << presentBits_) / 64 + 1, 0);
+  const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
+  for (const Band& band : bands_) {
+    const uint32_t bit = band.key & presentMask;
+    present_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
 }
 
 std::pair<size_t, size_t> VariantIndex::Bucket(uint32_t key) const {
-  if (entries_.empty()) return {0, 0};
+  if (bands_.empty()) return {0, 0};
+  const uint32_t bit = key & ((uint32_t{1} << presentBits_) - 1);
+  if ((present_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return {0, 0};
   const size_t slot = key >> (32 - slotBits_);
-  const auto begin = entries_.begin() + slots_[slot];
-  const auto end = entries_.begin() + slots_[slot + 1];
-  const uint64_t low = uint64_t{key} << 32;
-  const auto first = std::lower_bound(begin, end, low);
+  const auto begin = bands_.begin() + slots_[slot];
+  const auto end = bands_.begin() + slots_[slot + 1];
+  auto first = begin;
+  while (first != end && first->key < key) ++first;
   auto last = first;
-  while (last != end && (*last >> 32) == key && last - first < 8) ++last;
-  if (last != end && (*last >> 32) == key) last = std::upper_bound(last, end, low | 0xFFFFFFFFu);
-  return {static_cast<size_t>(first - entries_.begin()), static_cast<size_t>(last - entries_.begin())};
+  while (last != end && last->key == key) ++last;
+  return {static_cast<size_t>(first - bands_.begin()), static_cast<size_t>(last - bands_.begin())};
 }
 
 void VariantIndex::Unpack(uint32_t level, VariantGrid& grid) const {
@@ -196,7 +277,6 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<Candidate> candidates;
   std::vector<uint8_t> buffer;
   VariantGrid b;
-  RowSpans spansB;
   auto addCandidate = [&](const Candidate& c, size_t weight) {
     if (st.alignments + weight > bound_) {
       st.boundHit = true;
@@ -220,101 +300,42 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     used[o] = true;
     RowSpans spans;
     spans.Measure(g);
-    const int32_t rowsA = spans.rows;
-
-    // Levels within k have between rowsA - k and rowsA + k rows holding squares; those
-    // of one window height form one class, queried with one choice of bands.
-    const int32_t lowest = std::max(1, rowsA - k_);
-    for (int32_t lo = lowest; lo <= rowsA + k_ && !st.boundHit;) {
+    // A level within k has between rowsA - k and rowsA + k rows holding a square; each
+    // window height among theirs is looked up at every place in the turned A.
+    const int32_t lowest = std::max(1, spans.rows - k_);
+    const int32_t highest = spans.rows + k_;
+    for (int32_t lo = lowest; lo <= highest && !st.boundHit;) {
       const int32_t h = WindowHeight(lo);
       int32_t hi = lo;
-      while (hi + 1 <= rowsA + k_ && WindowHeight(hi + 1) == h) ++hi;
-      // A level of B with rows rowsB > rowsA has at least rowsB - rowsA changed squares
-      // in rows outside A's bands, so fewer bands are needed: K + 1 - (rowsB - rowsA),
-      // taken at the class's smallest rowsB.
-      const int32_t bands = k_ + 1 - std::max(0, lo - rowsA);
-
-      // Candidate bands: windows of height h of A, with their bucket's earlier entries.
-      const int32_t positions = std::max(0, g.height - h + 1);
-      std::vector<Window> windows(static_cast<size_t>(positions));
-      std::vector<uint8_t> valid(static_cast<size_t>(positions), 0);
-      std::vector<size_t> cost(static_cast<size_t>(positions), 0);
-      std::vector<std::pair<size_t, size_t>> range(static_cast<size_t>(positions));
-      for (int32_t t = 0; t < positions; ++t) {
-        Window& w = windows[static_cast<size_t>(t)];
-        if (!CutWindow(spans, t, h, w)) continue;
-        valid[static_cast<size_t>(t)] = 1;
-        const uint32_t key = WindowKey(g, w, buffer);
-        auto [first, last] = Bucket(key);
-        // Only entries of earlier levels matter: they are sorted by level within a key.
-        last = static_cast<size_t>(
-            std::lower_bound(entries_.begin() + static_cast<ptrdiff_t>(first),
-                             entries_.begin() + static_cast<ptrdiff_t>(last),
-                             uint64_t{key} << 32 | a) -
-            entries_.begin());
-        range[static_cast<size_t>(t)] = {first, last};
-        cost[static_cast<size_t>(t)] = last - first;
-      }
-      // The cheapest `bands` disjoint windows: best[i][j] over the first i rows.
-      constexpr size_t kNone = std::numeric_limits<size_t>::max();
-      const int32_t n = bands;
-      const size_t stride = static_cast<size_t>(n) + 1;
-      std::vector<size_t> best((static_cast<size_t>(g.height) + 1) * stride, kNone);
-      for (int32_t i = 0; i <= g.height; ++i) best[static_cast<size_t>(i) * stride] = 0;
-      for (int32_t i = 1; i <= g.height; ++i) {
-        for (int32_t j = 1; j <= n; ++j) {
-          size_t v = best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
-          const int32_t t = i - h;
-          if (t >= 0 && valid[static_cast<size_t>(t)]) {
-            const size_t before = best[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
-            if (before != kNone) v = std::min(v, before + cost[static_cast<size_t>(t)]);
-          }
-          best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
-        }
-      }
-      if (best[static_cast<size_t>(g.height) * stride + static_cast<size_t>(n)] == kNone) {
-        // Too few rows for the bands: every earlier level of the class, at every offset.
-        for (int32_t rowsB = lo; rowsB <= hi && !st.boundHit; ++rowsB) {
-          if (static_cast<size_t>(rowsB) >= byRows_.size()) break;
-          for (uint32_t id : byRows_[static_cast<size_t>(rowsB)]) {
-            if (id >= a) break;
-            if (!allowed(id)) continue;
-            const Stored& s = levels_[id];
-            const size_t offsets = static_cast<size_t>(g.height + s.height + 1) *
-                                   static_cast<size_t>(g.width + s.width + 1);
-            if (!addCandidate({id, o, 0, 0, true}, offsets)) break;
-            ++st.fallbackLevels;
-          }
-        }
-        lo = hi + 1;
-        continue;
-      }
-      // Walk the choice back and read the chosen buckets.
-      for (int32_t i = g.height, j = n; j > 0 && !st.boundHit;) {
-        const size_t here = best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
-        if (here == best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
-          --i;
-          continue;
-        }
-        const int32_t t = i - h;
-        const Window& wa = windows[static_cast<size_t>(t)];
-        const auto [first, last] = range[static_cast<size_t>(t)];
-        for (size_t e = first; e < last && !st.boundHit; ++e) {
+      while (hi + 1 <= highest && WindowHeight(hi + 1) == h) ++hi;
+      Window wa;
+      for (int32_t top = 0; top + h <= g.height && !st.boundHit; ++top) {
+        if (!CutWindow(spans, top, h, wa)) continue;
+        const auto [first, last] = Bucket(WindowKey(g, wa, buffer));
+        for (size_t e = first; e < last; ++e) {
+          const Band& band = bands_[e];
+          if (band.level >= a) break;  // a bucket is sorted by level
           ++st.bucketEntries;
-          const uint32_t id = static_cast<uint32_t>(entries_[e]);
-          const int32_t rowsB = levels_[id].rows;
-          if (rowsB < lo || rowsB > hi || !allowed(id)) continue;
-          // Where B holds the same window: each place fixes an alignment.
-          Unpack(id, b);
-          spansB.Measure(b);
-          Window wb;
-          for (int32_t top = 0; top + h <= b.height; ++top) {
-            if (!CutWindow(spansB, top, h, wb) || !SameWindow(g, wa, b, wb)) continue;
-            if (!addCandidate({id, o, wb.top - wa.top, wb.left - wa.left, false}, 1)) break;
+          const int32_t rowsB = levels_[band.level].rows;
+          if (rowsB < lo || rowsB > hi || !allowed(band.level)) continue;
+          if (!addCandidate({band.level, o, band.top - wa.top, band.left - wa.left, false}, 1)) {
+            break;
           }
         }
-        i = t;
-        --j;
+      }
+      // Levels too short for bands: every earlier one of these row counts, at every
+      // offset.
+      for (int32_t rowsB = lo; rowsB <= hi && !st.boundHit; ++rowsB) {
+        if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
+        for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
+          if (id >= a) break;
+          if (!allowed(id)) continue;
+          const Stored& s = levels_[id];
+          const size_t offsets = static_cast<size_t>(g.height + s.height + 1) *
+                                 static_cast<size_t>(g.width + s.width + 1);
+          if (!addCandidate({id, o, 0, 0, true}, offsets)) break;
+          ++st.fallbackLevels;
+        }
       }
       lo = hi + 1;
     }
@@ -378,9 +399,9 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
 
 std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
   std::vector<size_t> sizes;
-  for (size_t i = 0; i < entries_.size();) {
+  for (size_t i = 0; i < bands_.size();) {
     size_t j = i;
-    while (j < entries_.size() && (entries_[j] >> 32) == (entries_[i] >> 32)) ++j;
+    while (j < bands_.size() && bands_[j].key == bands_[i].key) ++j;
     sizes.push_back(j - i);
     i = j;
   }
@@ -393,7 +414,8 @@ std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
 
 size_t VariantIndex::MemoryBytes() const {
   size_t rows = 0;
-  for (const auto& list : byRows_) rows += list.capacity() * sizeof(uint32_t);
+  for (const auto& list : unbanded_) rows += list.capacity() * sizeof(uint32_t);
   return levels_.capacity() * sizeof(Stored) + squares_.capacity() +
-         entries_.capacity() * sizeof(uint64_t) + slots_.capacity() * sizeof(uint32_t) + rows;
+         bands_.capacity() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
+         present_.capacity() * sizeof(uint64_t) + rows;
 }

@@ -39,7 +39,8 @@ class VariantIndex {
   // only at levels added before the querying one.
   uint32_t Add(const VariantGrid& grid);
 
-  // Makes the window index of all levels added. Call once, after the last Add.
+  // Chooses the bands of every level added and makes the index. Call once, after the
+  // last Add.
   void Build();
 
   // Every level b < a for which allowed(b) holds and whose distance to a is at most k,
@@ -51,8 +52,9 @@ class VariantIndex {
   VariantGrid Grid(uint32_t level) const;
 
   size_t LevelCount() const { return levels_.size(); }
-  size_t WindowCount() const { return entries_.size(); }
-  // The sizes of the `count` largest buckets (entries of one window key), largest first.
+  // Bands kept in the index (K + 1 for every level tall enough).
+  size_t BandCount() const { return bands_.size(); }
+  // The sizes of the `count` largest buckets (bands of one key), largest first.
   std::vector<size_t> LargestBuckets(size_t count) const;
   // Bytes the index holds.
   size_t MemoryBytes() const;
@@ -65,21 +67,35 @@ class VariantIndex {
     int32_t man = -1;
     int32_t rows = 0;  // rows holding a square that is not wall
   };
+  // A band a level keeps: the key of its window and where the window stands.
+  struct Band {
+    uint32_t key = 0;
+    uint32_t level = 0;
+    int32_t top = 0;
+    int32_t left = 0;
+
+    bool operator<(const Band& o) const {
+      return key != o.key ? key < o.key : level < o.level;
+    }
+  };
 
   int32_t WindowHeight(int32_t rows) const;
   void Unpack(uint32_t level, VariantGrid& grid) const;
-  // The entries of the window key: [first, last) in entries_.
+  // The bands of the key: [first, last) in bands_.
   std::pair<size_t, size_t> Bucket(uint32_t key) const;
 
   int32_t k_;
   size_t bound_;
   std::vector<Stored> levels_;
   std::vector<uint8_t> squares_;
-  // (key << 32 | level) of every window, sorted; slots_ holds for each value of the
-  // key's top slotBits_ bits the first entry with it.
-  std::vector<uint64_t> entries_;
+  // The bands of every level, sorted by key then level; slots_ holds for each value of
+  // the key's top slotBits_ bits the first band with it, and present_ one bit per value
+  // of the key's low presentBits_ bits, set when some band has it.
+  std::vector<Band> bands_;
   std::vector<uint32_t> slots_;
   int32_t slotBits_ = 0;
-  // Levels by their count of rows holding a square, for the levels too short for bands.
-  std::vector<std::vector<uint32_t>> byRows_;
+  std::vector<uint64_t> present_;
+  int32_t presentBits_ = 0;
+  // Levels too short for K + 1 bands, by their count of rows holding a square.
+  std::vector<std::vector<uint32_t>> unbanded_;
 };
