@@ -58,10 +58,13 @@ bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
 
 // The key of a window: a hash of its height, its width and its squares; the same for
 // the same squares wherever the window stands.
-uint32_t WindowKey(const VariantGrid& g, const Window& w, std::vector<uint8_t>& buffer) {
+// `direction` 1 marks a window of the transposed grid (a band of columns).
+uint32_t WindowKey(const VariantGrid& g, const Window& w, int32_t direction,
+                   std::vector<uint8_t>& buffer) {
   const int32_t width = w.right - w.left;
   buffer.resize(8 + static_cast<size_t>(width) * static_cast<size_t>(w.height));
-  std::memcpy(buffer.data(), &w.height, 4);
+  const int32_t height = w.height | direction << 30;
+  std::memcpy(buffer.data(), &height, 4);
   std::memcpy(buffer.data() + 4, &width, 4);
   uint8_t* out = buffer.data() + 8;
   for (int32_t r = w.top; r < w.top + w.height; ++r) {
@@ -71,20 +74,6 @@ uint32_t WindowKey(const VariantGrid& g, const Window& w, std::vector<uint8_t>& 
   }
   const uint64_t h = XXH3_64bits(buffer.data(), buffer.size());
   return static_cast<uint32_t>(h ^ (h >> 32));
-}
-
-// Whether two windows hold the same squares.
-bool SameWindow(const VariantGrid& a, const Window& wa, const VariantGrid& b, const Window& wb) {
-  if (wa.height != wb.height || wa.right - wa.left != wb.right - wb.left) return false;
-  const size_t width = static_cast<size_t>(wa.right - wa.left);
-  for (int32_t k = 0; k < wa.height; ++k) {
-    const uint8_t* pa = a.cells.data() + static_cast<size_t>(wa.top + k) * static_cast<size_t>(a.width) +
-                        static_cast<size_t>(wa.left);
-    const uint8_t* pb = b.cells.data() + static_cast<size_t>(wb.top + k) * static_cast<size_t>(b.width) +
-                        static_cast<size_t>(wb.left);
-    if (std::memcmp(pa, pb, width) != 0) return false;
-  }
-  return true;
 }
 
 // A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
@@ -121,6 +110,8 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   RowSpans spans;
   spans.Measure(grid);
   s.rows = spans.rows;
+  spans.Measure(Orient(grid, 4));
+  s.columns = spans.rows;
   levels_.push_back(s);
   return id;
 }
@@ -129,81 +120,98 @@ void VariantIndex::Build() {
   // How common each window is, by the low bits of its key (keys that share them add
   // up: a count too high only makes a choice less good, never a pair missed).
   int32_t countBits = 16;
-  while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 4) ++countBits;
+  while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
   std::vector<uint16_t> counts(size_t{1} << countBits, 0);
   const uint32_t countMask = (uint32_t{1} << countBits) - 1;
-  VariantGrid grid;
+  VariantGrid grids[2];
   RowSpans spans;
   std::vector<uint8_t> buffer;
-  std::vector<Window> windows;
-  std::vector<uint32_t> keys;
+  std::vector<Window> windows[2];
+  std::vector<uint32_t> keys[2];
+  int32_t heights[2] = {};
+  // The windows of a level's grid (direction 0) and of its transpose (direction 1).
   auto windowsOf = [&](uint32_t id) {
-    Unpack(id, grid);
-    spans.Measure(grid);
-    const int32_t h = WindowHeight(spans.rows);
-    windows.assign(static_cast<size_t>(std::max(0, grid.height - h + 1)), Window{});
-    keys.assign(windows.size(), 0);
-    for (int32_t top = 0; top + h <= grid.height; ++top) {
-      Window& w = windows[static_cast<size_t>(top)];
-      if (!CutWindow(spans, top, h, w)) {
-        w.height = 0;  // not a window: a row in it is all wall
-        continue;
+    Unpack(id, grids[0]);
+    grids[1] = Orient(grids[0], 4);
+    for (int32_t d = 0; d < 2; ++d) {
+      const VariantGrid& grid = grids[d];
+      spans.Measure(grid);
+      const int32_t h = WindowHeight(spans.rows);
+      heights[d] = h;
+      windows[d].assign(static_cast<size_t>(std::max(0, grid.height - h + 1)), Window{});
+      keys[d].assign(windows[d].size(), 0);
+      for (int32_t top = 0; top + h <= grid.height; ++top) {
+        Window& w = windows[d][static_cast<size_t>(top)];
+        if (!CutWindow(spans, top, h, w)) {
+          w.height = 0;  // not a window: a row in it is all wall
+          continue;
+        }
+        keys[d][static_cast<size_t>(top)] = WindowKey(grid, w, d, buffer);
       }
-      keys[static_cast<size_t>(top)] = WindowKey(grid, w, buffer);
     }
-    return h;
   };
   for (uint32_t id = 0; id < levels_.size(); ++id) {
     windowsOf(id);
-    for (size_t t = 0; t < windows.size(); ++t) {
-      if (windows[t].height == 0) continue;
-      uint16_t& c = counts[keys[t] & countMask];
-      if (c < UINT16_MAX) ++c;
+    for (int32_t d = 0; d < 2; ++d) {
+      for (size_t t = 0; t < windows[d].size(); ++t) {
+        if (windows[d][t].height == 0) continue;
+        uint16_t& c = counts[keys[d][t] & countMask];
+        if (c < UINT16_MAX) ++c;
+      }
     }
   }
 
-  // Each level keeps the K + 1 disjoint windows that are rarest in all: the cheapest
-  // choice by a dynamic programme over its rows (best[i][j]: j windows in the first i).
+  // Each level keeps K + 1 disjoint windows, all of rows or all of columns, that are
+  // rarest in all: the cheapest choice by a dynamic programme over its rows (best[i][j]:
+  // j windows among the first i rows), in the direction where it is cheaper.
   const int32_t n = k_ + 1;
   const size_t stride = static_cast<size_t>(n) + 1;
   constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  std::vector<uint64_t> best;
+  std::vector<uint64_t> best[2];
   bands_.clear();
   bands_.reserve(levels_.size() * static_cast<size_t>(n));
   unbanded_.clear();
   for (uint32_t id = 0; id < levels_.size(); ++id) {
-    const int32_t h = windowsOf(id);
-    const int32_t height = grid.height;
-    best.assign((static_cast<size_t>(height) + 1) * stride, kNone);
-    for (int32_t i = 0; i <= height; ++i) best[static_cast<size_t>(i) * stride] = 0;
-    for (int32_t i = 1; i <= height; ++i) {
-      for (int32_t j = 1; j <= n; ++j) {
-        uint64_t v = best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
-        const int32_t t = i - h;
-        if (t >= 0 && windows[static_cast<size_t>(t)].height != 0) {
-          const uint64_t before = best[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
-          if (before != kNone) {
-            v = std::min(v, before + counts[keys[static_cast<size_t>(t)] & countMask]);
+    windowsOf(id);
+    uint64_t total[2];
+    for (int32_t d = 0; d < 2; ++d) {
+      const int32_t h = heights[d];
+      const int32_t height = grids[d].height;
+      std::vector<uint64_t>& dp = best[d];
+      dp.assign((static_cast<size_t>(height) + 1) * stride, kNone);
+      for (int32_t i = 0; i <= height; ++i) dp[static_cast<size_t>(i) * stride] = 0;
+      for (int32_t i = 1; i <= height; ++i) {
+        for (int32_t j = 1; j <= n; ++j) {
+          uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
+          const int32_t t = i - h;
+          if (t >= 0 && windows[d][static_cast<size_t>(t)].height != 0) {
+            const uint64_t before = dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
+            if (before != kNone) {
+              v = std::min(v, before + counts[keys[d][static_cast<size_t>(t)] & countMask]);
+            }
           }
+          dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
         }
-        best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
       }
+      total[d] = dp[static_cast<size_t>(height) * stride + static_cast<size_t>(n)];
     }
-    if (best[static_cast<size_t>(height) * stride + static_cast<size_t>(n)] == kNone) {
+    if (total[0] == kNone && total[1] == kNone) {
       const size_t rows = static_cast<size_t>(levels_[id].rows);
       if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
       unbanded_[rows].push_back(id);
       continue;
     }
-    for (int32_t i = height, j = n; j > 0;) {
-      const uint64_t here = best[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
-      if (here == best[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
+    const int32_t d = total[1] < total[0] ? 1 : 0;
+    const std::vector<uint64_t>& dp = best[d];
+    for (int32_t i = grids[d].height, j = n; j > 0;) {
+      const uint64_t here = dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
+      if (here == dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
         --i;
         continue;
       }
-      const int32_t t = i - h;
-      const Window& w = windows[static_cast<size_t>(t)];
-      bands_.push_back({keys[static_cast<size_t>(t)], id, w.top, w.left});
+      const int32_t t = i - heights[d];
+      const Window& w = windows[d][static_cast<size_t>(t)];
+      bands_.push_back({keys[d][static_cast<size_t>(t)], id, w.top, w.left});
       i = t;
       --j;
     }
@@ -298,33 +306,50 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     if (repeat) continue;
     used[o] = true;
-    RowSpans spans;
-    spans.Measure(g);
-    // A level within k has between rowsA - k and rowsA + k rows holding a square; each
-    // window height among theirs is looked up at every place in the turned A.
-    const int32_t lowest = std::max(1, spans.rows - k_);
-    const int32_t highest = spans.rows + k_;
-    for (int32_t lo = lowest; lo <= highest && !st.boundHit;) {
-      const int32_t h = WindowHeight(lo);
-      int32_t hi = lo;
-      while (hi + 1 <= highest && WindowHeight(hi + 1) == h) ++hi;
-      Window wa;
-      for (int32_t top = 0; top + h <= g.height && !st.boundHit; ++top) {
-        if (!CutWindow(spans, top, h, wa)) continue;
-        const auto [first, last] = Bucket(WindowKey(g, wa, buffer));
-        for (size_t e = first; e < last; ++e) {
-          const Band& band = bands_[e];
-          if (band.level >= a) break;  // a bucket is sorted by level
-          ++st.bucketEntries;
-          const int32_t rowsB = levels_[band.level].rows;
-          if (rowsB < lo || rowsB > hi || !allowed(band.level)) continue;
-          if (!addCandidate({band.level, o, band.top - wa.top, band.left - wa.left, false}, 1)) {
-            break;
+    for (int32_t d = 0; d < 2 && !st.boundHit; ++d) {
+      // Rows of the turned A against bands of rows, then its columns against bands of
+      // columns (rows of the transposes).
+      const VariantGrid columns = d == 1 ? Orient(g, 4) : VariantGrid();
+      const VariantGrid& gd = d == 1 ? columns : g;
+      RowSpans spans;
+      spans.Measure(gd);
+      // A level within k has between rowsA - k and rowsA + k rows holding a square (in
+      // either direction); each window height among theirs is looked up at every place.
+      const int32_t lowest = std::max(1, spans.rows - k_);
+      const int32_t highest = spans.rows + k_;
+      for (int32_t lo = lowest; lo <= highest && !st.boundHit;) {
+        const int32_t h = WindowHeight(lo);
+        int32_t hi = lo;
+        while (hi + 1 <= highest && WindowHeight(hi + 1) == h) ++hi;
+        Window wa;
+        for (int32_t top = 0; top + h <= gd.height && !st.boundHit; ++top) {
+          if (!CutWindow(spans, top, h, wa)) continue;
+          const auto [first, last] = Bucket(WindowKey(gd, wa, d, buffer));
+          for (size_t e = first; e < last; ++e) {
+            const Band& band = bands_[e];
+            if (band.level >= a) break;  // a bucket is sorted by level
+            ++st.bucketEntries;
+            const Stored& s = levels_[band.level];
+            const int32_t rowsB = d == 1 ? s.columns : s.rows;
+            if (rowsB < lo || rowsB > hi || !allowed(band.level)) continue;
+            const int32_t across = band.top - wa.top;
+            const int32_t along = band.left - wa.left;
+            const Candidate c = d == 1 ? Candidate{band.level, o, along, across, false}
+                                       : Candidate{band.level, o, across, along, false};
+            if (!addCandidate(c, 1)) break;
           }
         }
+        lo = hi + 1;
       }
-      // Levels too short for bands: every earlier one of these row counts, at every
-      // offset.
+    }
+    {
+      // Levels too short for K + 1 bands either way are few rows tall: every earlier one
+      // whose rows are within k of the turned A's, at every offset.
+      RowSpans spans;
+      spans.Measure(g);
+      const int32_t lowest = std::max(1, spans.rows - k_);
+      const int32_t highest = spans.rows + k_;
+      for (int32_t lo = lowest, hi = highest; lo <= hi;) {
       for (int32_t rowsB = lo; rowsB <= hi && !st.boundHit; ++rowsB) {
         if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
         for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
@@ -338,6 +363,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         }
       }
       lo = hi + 1;
+    }
     }
   }
 

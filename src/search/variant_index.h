@@ -65,9 +65,11 @@ class VariantIndex {
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
-    int32_t rows = 0;  // rows holding a square that is not wall
+    int32_t rows = 0;     // rows holding a square that is not wall
+    int32_t columns = 0;  // columns holding one
   };
-  // A band a level keeps: the key of its window and where the window stands.
+  // A band a level keeps: the key of its window and where the window stands (in the
+  // transposed grid for a band of columns, which the key tells).
   struct Band {
     uint32_t key = 0;
     uint32_t level = 0;
@@ -96,6 +98,7 @@ class VariantIndex {
   int32_t slotBits_ = 0;
   std::vector<uint64_t> present_;
   int32_t presentBits_ = 0;
-  // Levels too short for K + 1 bands, by their count of rows holding a square.
+  // Levels too short for K + 1 bands of rows and of columns, by their count of rows
+  // holding a square.
   std::vector<std::vector<uint32_t>> unbanded_;
 };
