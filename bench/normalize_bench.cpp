@@ -11,7 +11,7 @@ namespace {
 
 const std::string kLevels = PLENVIK_SOURCE_DIR "/../shared/levels/";
 
-void NormalizeCollection(benchmark::State& state, const char* name) {
+void NormalizeCollection(benchmark::State& state, const char* name, Method method) {
   CLevelFile file;
   file.ParseLevelFile(kLevels + name);
   int64_t levels = 0;
@@ -26,7 +26,7 @@ void NormalizeCollection(benchmark::State& state, const char* name) {
     for (int number = 1; number <= file.LevelCount(); ++number) {
       CLevel* level = file.levels[number].get();
       if (level == nullptr || level->manPos < 0) continue;
-      benchmark::DoNotOptimize(NormalizeLevel(*level, 0, 0, 0));
+      benchmark::DoNotOptimize(NormalizeLevel(*level, 0, 0, 0, method));
       benchmark::DoNotOptimize(level->signature.get());
     }
   }
@@ -38,11 +38,19 @@ void NormalizeCollection(benchmark::State& state, const char* name) {
   state.counters["levels"] = static_cast<double>(levels);
 }
 
-// 1000 generated levels of 10 by 10 squares.
-BENCHMARK_CAPTURE(NormalizeCollection, boxoban_medium_000, "bench/boxoban/medium_train_000.txt")
+// 1000 generated levels of 10 by 10 squares: by default (on bit boards) and on the byte
+// grid, the path of levels too large for the boards.
+BENCHMARK_CAPTURE(NormalizeCollection, boxoban_medium_000, "bench/boxoban/medium_train_000.txt",
+                  Method::kFast)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(NormalizeCollection, boxoban_medium_000_grid,
+                  "bench/boxoban/medium_train_000.txt", Method::kGrid)
     ->Unit(benchmark::kMicrosecond);
 // 90 hand-made levels of up to 20 by 17 squares.
-BENCHMARK_CAPTURE(NormalizeCollection, original, "original/allenc256_Original.txt")
+BENCHMARK_CAPTURE(NormalizeCollection, original, "original/allenc256_Original.txt", Method::kFast)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(NormalizeCollection, original_grid, "original/allenc256_Original.txt",
+                  Method::kGrid)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

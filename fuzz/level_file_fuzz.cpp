@@ -17,7 +17,10 @@
 // - the text report's totals agree with the JSON report's reference totals;
 // - every level read back from the extract file is a level of the input;
 // - every --ids line names a level of the input, and equal levels have equal IDs;
-// - every tag of the HTML page is one the page writer writes.
+// - every tag of the HTML page is one the page writer writes;
+// - every level of the input normalises alike on the bit boards of small levels and on
+//   the byte grid (the run's check mode and dumps, with and without its man).
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +36,10 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
-#include "platform/memory_tree.h"
+#include "normalize/normalize.h"
+#include "normalize/work_state.h"
+#include "support/memory_tree.h"
 #include "run/run.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -206,6 +210,46 @@ void CheckIds(const std::string& text, MemoryTree& tree, std::map<std::string, C
 
 // Every '<' of the page opens (or closes) a tag of the page writer's own, and the page
 // holds exactly its one style sheet and one script.
+// Normalises every level of the file by both paths of NormalizeLevel (on bit boards when
+// the level is small, and always on the byte grid) and checks that every result and
+// every dump agree.
+void CheckBothPaths(const std::string& path, char checkMode, char cleanedDump,
+                    char normalizedDump) {
+  CLevelFile file;
+  file.ParseLevelFile(path);
+  for (const auto& level : file.levels) {
+    if (!level || level->manPos < 0) continue;
+    for (int32_t sign : {1, -1}) {
+      CLevel copies[2];
+      std::string dumps[2];
+      bool moved[2];
+      const Method methods[2] = {Method::kFast, Method::kGrid};
+      for (int k = 0; k < 2; ++k) {
+        CLevel& copy = copies[k];
+        copy.cells = level->cells;
+        copy.width = level->width;
+        copy.height = level->height;
+        copy.manPos = sign * level->manPos;
+        copy.levelNumber = level->levelNumber;
+        copy.firstLine = level->firstLine;
+        copy.lastLine = level->lastLine;
+        moved[k] = NormalizeLevel(copy, checkMode, cleanedDump, normalizedDump, methods[k]);
+        dumps[k] = ThreadWorkState().dumpText;
+      }
+      const CLevel& x = copies[0];
+      const CLevel& y = copies[1];
+      Check(moved[0] == moved[1] && dumps[0] == dumps[1] && x.normWidth == y.normWidth &&
+                x.normHeight == y.normHeight && x.normMan == y.normMan &&
+                x.orientation == y.orientation && x.cropLeft == y.cropLeft &&
+                x.cropTop == y.cropTop && x.boxTargetBalance == y.boxTargetBalance &&
+                x.signatureLength == y.signatureLength &&
+                std::equal(x.signature.get(), x.signature.get() + x.signatureLength,
+                           y.signature.get()),
+            "the bit boards and the byte grid normalise a level alike");
+    }
+  }
+}
+
 void CheckHtmlPage(const std::string& page) {
   static const std::vector<std::string> kTags = {
       "!DOCTYPE", "html",  "head", "meta",   "title", "style",   "body",    "header", "h1",
@@ -376,9 +420,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   {
     ScopedPlatform use(tree);
-    ResetRunState();
+    // The run's stores are released when it returns, so a leak shows at once.
     RunPlenvik(static_cast<int>(args.size()), argv.data(), SmallLimits());
-    ResetRunState();  // the stores are released here, so a leak shows at once
 
     // The input's levels as the tool's parser builds them, for the checks that need
     // them: the files as they read during the run.
@@ -394,6 +437,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (level) inputLevels.insert(GridOf(*level));
         }
       }
+    }
+
+    static const char kCheckModes[] = {0, 'E', 'T', 'i'};
+    static const char kDumps[] = {0, 'd', 'D', 0};
+    static const char kNormalDumps[] = {0, 'n', 'N', 0};
+    for (const std::string& path : places) {
+      CheckBothPaths(path, kCheckModes[a & 3], kDumps[b & 3], kNormalDumps[(b >> 2) & 3]);
     }
 
     const std::string output = tree.Output();

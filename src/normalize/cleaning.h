@@ -9,8 +9,9 @@
 // How the repeated steps run. kFast keeps worklists and carries its counters from one
 // step to the next, so no input costs much more than linear time; kPlain makes full
 // passes over the grid exactly as the rules read, and serves as the reference. Both give
-// the same grid, man, counts and reports.
-enum class Method { kFast, kPlain };
+// the same grid, man, counts and reports. For NormalizeLevel, kFast first tries the bit
+// boards of small levels (small_board.h) and kGrid is kFast without them.
+enum class Method { kFast, kPlain, kGrid };
 
 // Every interior square without wall kind that the man cannot reach (walking through
 // boxes) becomes a cleaned wall. A negative man position stands for its negation.

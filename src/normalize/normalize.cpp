@@ -10,6 +10,7 @@
 #include "normalize/cleaning.h"
 #include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
+#include "normalize/small_board.h"
 #include "normalize/work_state.h"
 
 namespace {
@@ -97,6 +98,13 @@ class PrunedChooser {
 
 bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                     Method method) {
+  if (method == Method::kFast) {
+    bool manMoved = false;
+    if (NormalizeSmallLevel(level, checkMode, cleanedDump, normalizedDump, &manMoved)) {
+      return manMoved;
+    }
+  }
+  if (method == Method::kGrid) method = Method::kFast;
   ThreadWorkState().dumpText.clear();
   const int32_t width = level.width;
   const int32_t height = level.height;

@@ -168,8 +168,14 @@ const uint8_t* RunEnd(const uint8_t* p, const uint8_t* end) {
 
 }  // namespace
 
-int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t* other,
-                           int32_t otherLength, bool sameLength, uint8_t* out, int* order) {
+namespace {
+
+// Packs the runs a source gives (forEachRun(put) calls put(symbol, length) for each run
+// in order; runs of one symbol may follow each other) while comparing, as
+// PackSymbolsAgainst describes.
+template <typename ForEachRun>
+int32_t PackRunsAgainst(ForEachRun forEachRun, const uint8_t* other, int32_t otherLength,
+                        bool sameLength, uint8_t* out, int* order) {
   BitWriter writer(out);
   int32_t compared = 0;  // bytes known equal so far; past them the next look is due
   *order = 0;
@@ -188,16 +194,94 @@ int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t*
     compared = done;
     return true;
   };
-  const uint8_t* const end = symbols + count;
-  for (const uint8_t* p = symbols; p < end;) {
-    const uint8_t* q = RunEnd(p, end);
-    writer.PutRun(*p, q - p);
-    p = q;
-    if (writer.Done() > compared && !look(writer.Done())) return -1;
-  }
+  const bool whole = forEachRun([&](uint32_t symbol, int64_t length) {
+    writer.PutRun(symbol, length);
+    return writer.Done() <= compared || look(writer.Done());
+  });
+  if (!whole) return -1;
   const int32_t length = writer.Finish();
   if (length > otherLength || (*order == 0 && !look(length))) return -1;
   return length;
+}
+
+// The runs of a grid of masks in reading order, runs that meet across the end of a line
+// joined; put(symbol, length) returns false to stop, and so does the walk.
+template <typename Put>
+bool ForEachMaskRun(const MaskGrid& grid, bool reverseLines, bool reverseSquares, Put put) {
+  const int32_t n = grid.lineLength;
+  // Bits 0 to n - 2: the squares that have a next one in the line.
+  const uint64_t inner = n <= 1 ? 0 : n >= 64 ? ~uint64_t{0} >> 1 : (uint64_t{1} << (n - 1)) - 1;
+  uint32_t openSymbol = 0;
+  int64_t openLength = 0;
+  auto add = [&](uint32_t symbol, int64_t length) {
+    if (openLength > 0 && symbol == openSymbol) {
+      openLength += length;
+      return true;
+    }
+    const bool go = openLength == 0 || put(openSymbol, openLength);
+    openSymbol = symbol;
+    openLength = length;
+    return go;
+  };
+  for (int32_t line = 0; line < grid.lines; ++line) {
+    const int32_t k = reverseLines ? grid.lines - 1 - line : line;
+    const uint64_t w = grid.walls[k], b = grid.boxes[k], t = grid.targets[k];
+    auto symbolAt = [&](int32_t j) {
+      return static_cast<uint32_t>(((w >> j) & 1) * 4 | ((b >> j) & 1) | ((t >> j) & 1) * 2);
+    };
+    // Bit j: squares j and j + 1 differ.
+    uint64_t change = ((w ^ (w >> 1)) | (b ^ (b >> 1)) | (t ^ (t >> 1))) & inner;
+    if (!reverseSquares) {
+      int32_t start = 0;
+      for (; change != 0; change &= change - 1) {
+        const int32_t j = std::countr_zero(change);
+        if (!add(symbolAt(start), j + 1 - start)) return false;
+        start = j + 1;
+      }
+      if (!add(symbolAt(start), n - start)) return false;
+    } else {
+      int32_t end = n - 1;  // the run's square nearest the line's end
+      for (; change != 0; change &= ~(uint64_t{1} << (63 - std::countl_zero(change)))) {
+        const int32_t j = 63 - std::countl_zero(change);
+        if (!add(symbolAt(end), end - j)) return false;
+        end = j;
+      }
+      if (!add(symbolAt(end), end + 1)) return false;
+    }
+  }
+  return openLength == 0 || put(openSymbol, openLength);
+}
+
+}  // namespace
+
+int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t* other,
+                           int32_t otherLength, bool sameLength, uint8_t* out, int* order) {
+  const uint8_t* const end = symbols + count;
+  auto forEachRun = [&](auto put) {
+    for (const uint8_t* p = symbols; p < end;) {
+      const uint8_t* q = RunEnd(p, end);
+      if (!put(*p, q - p)) return false;
+      p = q;
+    }
+    return true;
+  };
+  return PackRunsAgainst(forEachRun, other, otherLength, sameLength, out, order);
+}
+
+int32_t PackMasksAgainst(const MaskGrid& grid, bool reverseLines, bool reverseSquares,
+                         const uint8_t* other, int32_t otherLength, bool sameLength, uint8_t* out,
+                         int* order) {
+  auto forEachRun = [&](auto put) { return ForEachMaskRun(grid, reverseLines, reverseSquares, put); };
+  return PackRunsAgainst(forEachRun, other, otherLength, sameLength, out, order);
+}
+
+int32_t PackMasksInto(const MaskGrid& grid, bool reverseLines, bool reverseSquares, uint8_t* out) {
+  BitWriter writer(out);
+  ForEachMaskRun(grid, reverseLines, reverseSquares, [&](uint32_t symbol, int64_t length) {
+    writer.PutRun(symbol, length);
+    return true;
+  });
+  return writer.Finish();
 }
 
 namespace {
@@ -345,6 +429,44 @@ void PackedLengths(const uint8_t* first, int32_t lines, int32_t lineLength, int6
       ahead.AppendLine(leftmost, inner, current);
       behind.AppendLine(current, inner, leftmost);
     }
+  }
+  *forward = ahead.Bytes();
+  *backward = behind.Bytes();
+}
+
+void PackedLengths(const MaskGrid& grid, int32_t* forward, int32_t* backward) {
+  // As for the byte grid: each line's leftmost and rightmost runs wait for their
+  // neighbours, the runs between are summed at once.
+  RunSum ahead;
+  RunSum behind;
+  const int32_t n = grid.lineLength;
+  // Bits 0 to n - 2: the squares that have a next one in the line.
+  const uint64_t inner = n <= 1 ? 0 : n >= 64 ? ~uint64_t{0} >> 1 : (uint64_t{1} << (n - 1)) - 1;
+  for (int32_t k = 0; k < grid.lines; ++k) {
+    const uint64_t w = grid.walls[k], b = grid.boxes[k], t = grid.targets[k];
+    auto symbolAt = [&](int32_t j) {
+      return static_cast<uint32_t>(((w >> j) & 1) * 4 | ((b >> j) & 1) | ((t >> j) & 1) * 2);
+    };
+    uint64_t change = ((w ^ (w >> 1)) | (b ^ (b >> 1)) | (t ^ (t >> 1))) & inner;
+    if (change == 0) {
+      const Run whole{symbolAt(0), n};
+      ahead.Append(whole);
+      behind.Append(whole);
+      continue;
+    }
+    const int32_t firstEnd = std::countr_zero(change);
+    const Run leftmost{symbolAt(0), firstEnd + 1};
+    change &= change - 1;
+    int32_t start = firstEnd + 1;
+    int64_t innerBits = 0;
+    for (; change != 0; change &= change - 1) {
+      const int32_t j = std::countr_zero(change);
+      innerBits += kLineRunBits[symbolAt(start)][static_cast<size_t>(j + 1 - start)];
+      start = j + 1;
+    }
+    const Run rightmost{symbolAt(start), n - start};
+    ahead.AppendLine(leftmost, innerBits, rightmost);
+    behind.AppendLine(rightmost, innerBits, leftmost);
   }
   *forward = ahead.Bytes();
   *backward = behind.Bytes();

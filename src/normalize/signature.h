@@ -37,6 +37,28 @@ int32_t PackSymbolsInto(const uint8_t* symbols, int64_t count, uint8_t* out);
 void PackedLengths(const uint8_t* first, int32_t lines, int32_t lineLength, int64_t cellStep,
                    int64_t lineStep, int32_t* forward, int32_t* backward);
 
+// A grid as bit masks, one word a line: square j of line k holds a wall when bit j of
+// walls[k] is set, else a box and a target by boxes[k] and targets[k]. Lines hold 1 to
+// 64 squares.
+struct MaskGrid {
+  const uint64_t* walls;
+  const uint64_t* boxes;
+  const uint64_t* targets;
+  int32_t lines;
+  int32_t lineLength;
+};
+
+// PackedLengths for a grid of masks read line by line: *forward with the lines in order,
+// *backward with the lines in reverse order.
+void PackedLengths(const MaskGrid& grid, int32_t* forward, int32_t* backward);
+
+// PackSymbolsInto and PackSymbolsAgainst for a grid of masks read with its lines in
+// reverse order when reverseLines and each line from its end when reverseSquares.
+int32_t PackMasksInto(const MaskGrid& grid, bool reverseLines, bool reverseSquares, uint8_t* out);
+int32_t PackMasksAgainst(const MaskGrid& grid, bool reverseLines, bool reverseSquares,
+                         const uint8_t* other, int32_t otherLength, bool sameLength, uint8_t* out,
+                         int* order);
+
 // Packs count symbols into out (PackBufferSize(count) bytes) while comparing the bytes
 // with a signature other of otherLength bytes. Returns -1, stopping early, once the
 // output is longer than other, or, when sameLength says that the lengths are known to be

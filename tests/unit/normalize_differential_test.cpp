@@ -1,7 +1,8 @@
-// The worklist cleaning and the pruned orientation choice against the plain passes: the
-// same grid, man, counts, reports and canonical form, on real collections and on
+// The three ways of normalising against each other: the bit boards of small levels, the
+// worklist cleaning and pruned orientation choice on the byte grid, and the plain passes.
+// The same grid, man, counts, reports and canonical form, on real collections and on
 // generated levels built to stress the repeated steps (snakes, mazes, box blocks and
-// chains, rooms cut apart by walled boxes).
+// chains, rooms cut apart by walled boxes), small ones up to the largest the boards take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "levels/level_file.h"
 #include "normalize/cleaning.h"
 #include "normalize/normalize.h"
+#include "normalize/small_board.h"
 #include "normalize/work_state.h"
 
 namespace {
@@ -86,37 +88,47 @@ std::vector<Outcome> NormalizeAll(CLevel& level, Method method, std::string& pri
   return outcomes;
 }
 
-// Normalises a batch of levels both ways and compares every outcome and the dumps made
-// for each level (one text per method and batch; a line naming the level separates the
-// levels' dumps).
+const char* NameOf(Method method) {
+  return method == Method::kFast ? "boards" : method == Method::kGrid ? "grid" : "plain";
+}
+
+// Normalises a batch of levels by each method and compares every outcome and the dumps
+// made for each level with the first method's (one text per method and batch; a line
+// naming the level separates the levels' dumps).
 void CompareNormalizations(const std::vector<CLevel*>& levels,
-                           const std::vector<std::string>& names) {
-  std::vector<std::vector<Outcome>> outcomes[2];
-  std::string printed[2];
-  const Method methods[2] = {Method::kFast, Method::kPlain};
-  for (int k = 0; k < 2; ++k) {
+                           const std::vector<std::string>& names,
+                           std::vector<Method> methods = {Method::kFast, Method::kGrid,
+                                                          Method::kPlain}) {
+  const size_t ways = methods.size();
+  std::vector<std::vector<std::vector<Outcome>>> outcomes(ways);
+  std::vector<std::string> printed(ways);
+  for (size_t k = 0; k < ways; ++k) {
     for (size_t n = 0; n < levels.size(); ++n) {
       printed[k] += "=== " + std::to_string(n) + "\n";
       outcomes[k].push_back(NormalizeAll(*levels[n], methods[k], printed[k]));
     }
   }
-  for (size_t n = 0; n < levels.size(); ++n) {
-    for (size_t v = 0; v < outcomes[0][n].size(); ++v) {
-      EXPECT_EQ(outcomes[0][n][v], outcomes[1][n][v])
-          << names[n] << " mode " << int{kModes[v / 2]} << (v % 2 ? " without man" : " with man");
+  for (size_t k = 1; k < ways; ++k) {
+    for (size_t n = 0; n < levels.size(); ++n) {
+      for (size_t v = 0; v < outcomes[0][n].size(); ++v) {
+        EXPECT_EQ(outcomes[0][n][v], outcomes[k][n][v])
+            << names[n] << " mode " << int{kModes[v / 2]}
+            << (v % 2 ? " without man" : " with man") << ", " << NameOf(methods[0])
+            << " against " << NameOf(methods[k]);
+      }
     }
+    if (printed[0] == printed[k]) continue;
+    // Name the first level whose reports differ.
+    size_t at = 0;
+    while (at < printed[0].size() && at < printed[k].size() && printed[0][at] == printed[k][at]) {
+      ++at;
+    }
+    const size_t marker = printed[0].rfind("=== ", at);
+    const size_t n = marker == std::string::npos ? 0 : std::stoul(printed[0].substr(marker + 4));
+    ADD_FAILURE() << "reports differ for " << names[n] << "\n" << NameOf(methods[0]) << ":\n"
+                  << printed[0].substr(marker, 2000) << "\n" << NameOf(methods[k]) << ":\n"
+                  << printed[k].substr(marker, 2000);
   }
-  if (printed[0] == printed[1]) return;
-  // Name the first level whose reports differ.
-  size_t at = 0;
-  while (at < printed[0].size() && at < printed[1].size() && printed[0][at] == printed[1][at]) {
-    ++at;
-  }
-  const size_t marker = printed[0].rfind("=== ", at);
-  const size_t n = marker == std::string::npos ? 0 : std::stoul(printed[0].substr(marker + 4));
-  ADD_FAILURE() << "reports differ for " << names[n] << "\nfast:\n"
-                << printed[0].substr(marker, 2000) << "\nplain:\n"
-                << printed[1].substr(marker, 2000);
 }
 
 // The cleaning steps alone, on copies of one grid: the grid bytes (cleaned walls apart
@@ -206,6 +218,33 @@ TEST(NormalizeDifferentialTest, RealCollectionsAllModesWithAndWithoutMan) {
   }
   // The tree holds tens of thousands of levels; a sampled run still sees thousands.
   EXPECT_GT(compared, 5000);
+}
+
+// The bit boards against the byte grid on every level of the collections, unsampled.
+TEST(NormalizeDifferentialTest, BoardsOnEveryRealLevel) {
+  if (!fs::is_directory(kLevels)) GTEST_SKIP() << "no level collections at " << kLevels;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(kLevels)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".xz" || ext == ".md") continue;
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    CLevelFile file;
+    file.ParseLevelFile(path.string());
+    std::vector<CLevel*> levels;
+    std::vector<std::string> names;
+    for (int number = 1; number <= file.LevelCount(); ++number) {
+      CLevel* level = file.levels[number].get();
+      if (level == nullptr || level->manPos < 0) continue;
+      levels.push_back(level);
+      names.push_back(path.string() + " level " + std::to_string(number));
+    }
+    CompareNormalizations(levels, names, {Method::kFast, Method::kGrid});
+    if (HasFailure()) return;
+  }
 }
 
 // ---- Generated levels ----
@@ -443,6 +482,48 @@ TEST(NormalizeDifferentialTest, LargeGeneratedLevels) {
     auto level = BuildLevel(rows, static_cast<int32_t>(owned.size()) + 1);
     ASSERT_NE(level, nullptr);
     CompareCleaning(*level, where);
+    levels.push_back(level.get());
+    names.push_back(where);
+    owned.push_back(std::move(level));
+  }
+  CompareNormalizations(levels, names);
+}
+
+// Levels at the edge of what the bit boards take (framed rows of up to 63 squares, framed
+// grids of up to 512) in all eight orientations: long corridors and mazes that the dead-end passes
+// fill square by square, blocks and chains of boxes, rooms full of everything.
+TEST(NormalizeDifferentialTest, LevelsAtTheBoardLimit) {
+  Generator generator(99);
+  std::vector<Rows> drawings;
+  const std::pair<int, int> sizes[] = {{59, 4}, {18, 19}, {12, 12}, {4, 59}, {28, 12}, {6, 6}};
+  for (const auto& [w, h] : sizes) {
+    for (int code = 0; code < 8; ++code) {
+      Rows snake = generator.Snake(w, h);
+      snake[1][1] = '@';
+      drawings.push_back(Transformed(snake, code));
+      Rows maze = generator.Maze(w - 1, h - 1);
+      generator.Scatter(maze, 0.0, 0.1, 0.05);
+      generator.PlaceMan(maze);
+      drawings.push_back(Transformed(maze, code));
+      Rows blocks = generator.BoxBlocks(w, h);
+      generator.Scatter(blocks, 0.05, 0.2, 0.1);
+      generator.PlaceMan(blocks);
+      drawings.push_back(Transformed(blocks, code));
+      Rows room = Generator::Room(w, h);
+      generator.Scatter(room, 0.3, 0.3, 0.2);
+      generator.PlaceMan(room);
+      drawings.push_back(Transformed(room, code));
+    }
+  }
+  std::vector<std::unique_ptr<CLevel>> owned;
+  std::vector<CLevel*> levels;
+  std::vector<std::string> names;
+  for (Rows& rows : drawings) {
+    const std::string where = "level at the board limit:\n" + Drawn(rows);
+    auto level = BuildLevel(rows, static_cast<int32_t>(owned.size()) + 1);
+    ASSERT_NE(level, nullptr);
+    bool moved = false;
+    ASSERT_TRUE(NormalizeSmallLevel(*level, 0, 0, 0, &moved)) << where;  // the boards take it
     levels.push_back(level.get());
     names.push_back(where);
     owned.push_back(std::move(level));
