@@ -15,7 +15,7 @@
 #include "levels/level_file.h"
 #include "normalize/signature.h"
 #include "normalize/variant_form.h"
-#include "search/scan.h"
+#include "search/prepare.h"
 #include "search/variant_compare.h"
 #include "search/variant_index.h"
 
@@ -32,12 +32,12 @@ struct Made {
   VariantForm form;
 };
 
-Made MakeForm(Rows rows, const NormalizeModes& modes = {}) {
+Made MakeForm(Rows rows, const PrepareModes& modes = {}) {
   Made made;
   made.level = BuildLevel(rows, 1);
   if (!made.level || made.level->manPos < 0) return made;
   MakeEntry(*made.level, modes);
-  made.form = MakeVariantForm(*made.level, modes.checkMode);
+  made.form = MakeVariantForm(*made.level, static_cast<char>(modes.checkMode));
   return made;
 }
 
@@ -274,7 +274,7 @@ struct Corpus {
 
 // Bases, each followed by planted variants of 1 to k + 1 edits (some planted on an
 // earlier variant), all made into forms under the modes.
-Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const NormalizeModes& modes,
+Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const PrepareModes& modes,
                   std::mt19937& rng) {
   Corpus corpus;
   auto add = [&](const Rows& rows, const std::string& name) {
@@ -343,16 +343,22 @@ void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what)
 TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
   struct Setting {
     int k;
-    NormalizeModes modes;
+    PrepareModes modes;
     const char* name;
+  };
+  auto modes = [](StripMode strip, CheckMode check) {
+    PrepareModes m;
+    m.stripMode = strip;
+    m.checkMode = check;
+    return m;
   };
   const Setting settings[] = {
       {1, {}, "K=1"},
       {2, {}, "K=2"},
       {3, {}, "K=3"},
-      {2, {1, 0, 0, 0}, "K=2 -b"},
-      {2, {0, 'T', 0, 0}, "K=2 -T"},
-      {3, {0, 'i', 0, 0}, "K=3 -i"},
+      {2, modes(StripMode::kBoxes, CheckMode::kWhole), "K=2 -b"},
+      {2, modes(StripMode::kNone, CheckMode::kTargets), "K=2 -T"},
+      {3, modes(StripMode::kNone, CheckMode::kNoInnerWalls), "K=3 -i"},
   };
   std::mt19937 rng(20261214);
   for (const Setting& s : settings) {
@@ -422,7 +428,9 @@ TEST(VariantForm, IsTheCleanedCropInTheLevelsOwnOrientation) {
   EXPECT_EQ(made.form.cropLeft, 2);
   EXPECT_EQ(made.form.cropTop, 2);
   // Under -b the boxes are gone before cleaning.
-  EXPECT_EQ(Text(MakeForm({"######", "#@$ .#", "#    #", "######"}, {1, 0, 0, 0}).form.grid),
+  PrepareModes boxesStripped;
+  boxesStripped.stripMode = StripMode::kBoxes;
+  EXPECT_EQ(Text(MakeForm({"######", "#@$ .#", "#    #", "######"}, boxesStripped).form.grid),
             "@  .|    |");
 }
 
