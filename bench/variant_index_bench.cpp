@@ -4,7 +4,7 @@
 // the index's memory, the pairs per distance, the largest buckets and how often the
 // candidate bound was hit.
 //
-//   variant_index_bench K FOLDER...      (see bench/variants.sh)
+//   variant_index_bench K FOLDER...      (bench/variants.sh runs it)
 #include <sys/resource.h>
 
 #include <algorithm>
