@@ -91,9 +91,12 @@ int main(int argc, char** argv) {
               usage.ru_maxrss / 1e3);
   std::printf("pairs at distance 0 with the man in the same region (duplicates): %zu\n",
               duplicates);
-  for (int d = 0; d <= k; ++d) std::printf("variant pairs at distance %d: %zu\n", d, perDistance[static_cast<size_t>(d)]);
-  std::printf("bucket entries read %zu, alignments checked %zu, levels checked at every offset %zu, bound hits %zu\n",
-              entries, alignments, fallback, boundHits);
+  for (int d = 0; d <= k; ++d)
+    std::printf("variant pairs at distance %d: %zu\n", d, perDistance[static_cast<size_t>(d)]);
+  std::printf(
+      "bucket entries read %zu, alignments checked %zu, levels checked at every offset %zu, bound "
+      "hits %zu\n",
+      entries, alignments, fallback, boundHits);
   std::printf("largest buckets:");
   for (size_t size : index.LargestBuckets(8)) std::printf(" %zu", size);
   std::printf("\n");

@@ -177,6 +177,6 @@ VariantForm MakeVariantForm(const uint8_t* signature, int32_t length, int32_t no
 
 VariantForm MakeVariantForm(const CLevel& level, char checkMode) {
   return MakeVariantForm(level.signature.get(), level.signatureLength, level.normWidth,
-                         level.normHeight, checkMode == 'T' ? -1 : level.normMan,
-                         level.orientation, level.cropLeft, level.cropTop);
+                         level.normHeight, checkMode == 'T' ? -1 : level.normMan, level.orientation,
+                         level.cropLeft, level.cropTop);
 }

@@ -64,8 +64,8 @@ constexpr LabelRule kLabelRules[] = {
      "% walls moved"},
     {[](const Tally& w, const Tally&, const Tally&) { return w.gained - w.Moved(); },
      "a square walled", "% squares walled"},
-    {[](const Tally& w, const Tally&, const Tally&) { return w.lost - w.Moved(); },
-     "a wall opened", "% walls opened"},
+    {[](const Tally& w, const Tally&, const Tally&) { return w.lost - w.Moved(); }, "a wall opened",
+     "% walls opened"},
 };
 
 }  // namespace
@@ -82,8 +82,7 @@ int32_t AlignmentDistance(const VariantGrid& a, const VariantGrid& b, int32_t dy
     const bool rowB = rb >= 0 && rb < b.height;
     if (rowA && rowB) {
       const uint8_t* pa = a.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(a.width);
-      const uint8_t* pb =
-          b.cells.data() + static_cast<size_t>(rb) * static_cast<size_t>(b.width);
+      const uint8_t* pb = b.cells.data() + static_cast<size_t>(rb) * static_cast<size_t>(b.width);
       // Columns where both have a square, then the rest of each row against wall.
       const int32_t from = std::max(0, -dx);
       const int32_t to = std::max(from, std::min(a.width, b.width - dx));
@@ -98,8 +97,7 @@ int32_t AlignmentDistance(const VariantGrid& a, const VariantGrid& b, int32_t dy
       const uint8_t* pa = a.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(a.width);
       for (int32_t c = 0; c < a.width; ++c) count += pa[c] != kVariantWall;
     } else if (rowB) {
-      const uint8_t* pb =
-          b.cells.data() + static_cast<size_t>(rb) * static_cast<size_t>(b.width);
+      const uint8_t* pb = b.cells.data() + static_cast<size_t>(rb) * static_cast<size_t>(b.width);
       for (int32_t c = 0; c < b.width; ++c) count += pb[c] != kVariantWall;
     }
     if (count > limit) return limit + 1;
@@ -107,13 +105,11 @@ int32_t AlignmentDistance(const VariantGrid& a, const VariantGrid& b, int32_t dy
   return count;
 }
 
-bool RegionsOverlap(const VariantGrid& a, const std::vector<uint8_t>& regionA,
-                    const VariantGrid& b, const std::vector<uint8_t>& regionB, int32_t dy,
-                    int32_t dx) {
+bool RegionsOverlap(const VariantGrid& a, const std::vector<uint8_t>& regionA, const VariantGrid& b,
+                    const std::vector<uint8_t>& regionB, int32_t dy, int32_t dx) {
   for (int32_t r = std::max(0, -dy); r < std::min(a.height, b.height - dy); ++r) {
     for (int32_t c = std::max(0, -dx); c < std::min(a.width, b.width - dx); ++c) {
-      if (regionA[static_cast<size_t>(r) * static_cast<size_t>(a.width) +
-                  static_cast<size_t>(c)] &&
+      if (regionA[static_cast<size_t>(r) * static_cast<size_t>(a.width) + static_cast<size_t>(c)] &&
           regionB[static_cast<size_t>(r + dy) * static_cast<size_t>(b.width) +
                   static_cast<size_t>(c + dx)]) {
         return true;
@@ -144,8 +140,7 @@ std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGri
   return changes;
 }
 
-std::vector<std::string> VariantLabels(const std::vector<VariantChange>& changes,
-                                       bool sameRegion) {
+std::vector<std::string> VariantLabels(const std::vector<VariantChange>& changes, bool sameRegion) {
   Tally walls, boxes, targets;
   auto tally = [](Tally& t, bool inA, bool inB) {
     t.gained += inA && !inB;

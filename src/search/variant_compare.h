@@ -20,8 +20,8 @@ struct VariantAlignment {
 
 // The number of squares that differ between the turned A and B at offset (dy, dx), over
 // the union of the two grids; counting stops at limit + 1.
-int32_t AlignmentDistance(const VariantGrid& turnedA, const VariantGrid& b, int32_t dy,
-                          int32_t dx, int32_t limit);
+int32_t AlignmentDistance(const VariantGrid& turnedA, const VariantGrid& b, int32_t dy, int32_t dx,
+                          int32_t limit);
 
 // Whether the man's region in the turned A and B's meet at offset (dy, dx) (regions of
 // ManRegion, in the grids' own squares).
@@ -48,5 +48,4 @@ std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGri
 // added, removed or moved, squares walled, walls opened or moved, and the man starting
 // in another room. Each rule of the table in variant_compare.cpp gives at most one label,
 // in the table's order.
-std::vector<std::string> VariantLabels(const std::vector<VariantChange>& changes,
-                                       bool sameRegion);
+std::vector<std::string> VariantLabels(const std::vector<VariantChange>& changes, bool sameRegion);

@@ -68,7 +68,9 @@ uint32_t WindowKey(const VariantGrid& g, const Window& w, int32_t direction,
   std::memcpy(buffer.data() + 4, &width, 4);
   uint8_t* out = buffer.data() + 8;
   for (int32_t r = w.top; r < w.top + w.height; ++r) {
-    std::memcpy(out, g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width) + static_cast<size_t>(w.left),
+    std::memcpy(out,
+                g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width) +
+                    static_cast<size_t>(w.left),
                 static_cast<size_t>(width));
     out += width;
   }
@@ -185,7 +187,8 @@ void VariantIndex::Build() {
           uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
           const int32_t t = i - h;
           if (t >= 0 && windows[d][static_cast<size_t>(t)].height != 0) {
-            const uint64_t before = dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
+            const uint64_t before =
+                dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
             if (before != kNone) {
               v = std::min(v, before + counts[keys[d][static_cast<size_t>(t)] & countMask]);
             }
@@ -349,8 +352,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       spans.Measure(g);
       const int32_t lowest = std::max(1, spans.rows - k_);
       const int32_t highest = spans.rows + k_;
-      for (int32_t lo = lowest, hi = highest; lo <= hi;) {
-      for (int32_t rowsB = lo; rowsB <= hi && !st.boundHit; ++rowsB) {
+      for (int32_t rowsB = lowest; rowsB <= highest && !st.boundHit; ++rowsB) {
         if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
         for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
           if (id >= a) break;
@@ -362,8 +364,6 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
           ++st.fallbackLevels;
         }
       }
-      lo = hi + 1;
-    }
     }
   }
 
@@ -409,8 +409,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
           regions[t.orientation] = ManRegion(turned[t.orientation]);
           regionMade[t.orientation] = true;
         }
-        if (RegionsOverlap(turned[t.orientation], regions[t.orientation], b, regionB, t.dy,
-                           t.dx)) {
+        if (RegionsOverlap(turned[t.orientation], regions[t.orientation], b, regionB, t.dy, t.dx)) {
           pair.alignment = t;
           pair.sameRegion = true;
           break;

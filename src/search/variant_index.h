@@ -23,10 +23,10 @@ struct VariantPair {
 
 // What a query met, for the benchmark and the report of the bound.
 struct VariantQueryStats {
-  size_t bucketEntries = 0;  // window entries read from the chosen buckets
-  size_t alignments = 0;     // candidate alignments checked square by square
-  size_t fallbackLevels = 0; // levels checked at every offset (too few rows for bands)
-  bool boundHit = false;     // the candidate bound stopped the query early
+  size_t bucketEntries = 0;   // window entries read from the chosen buckets
+  size_t alignments = 0;      // candidate alignments checked square by square
+  size_t fallbackLevels = 0;  // levels checked at every offset (too few rows for bands)
+  bool boundHit = false;      // the candidate bound stopped the query early
 };
 
 class VariantIndex {
@@ -76,9 +76,7 @@ class VariantIndex {
     int32_t top = 0;
     int32_t left = 0;
 
-    bool operator<(const Band& o) const {
-      return key != o.key ? key < o.key : level < o.level;
-    }
+    bool operator<(const Band& o) const { return key != o.key ? key < o.key : level < o.level; }
   };
 
   int32_t WindowHeight(int32_t rows) const;

@@ -82,9 +82,8 @@ VariantResults VariantSearch::FindPairs() {
   }
   // Queries run in reading order and give b in reading order: a stable sort by distance
   // keeps that order within each distance.
-  std::stable_sort(results.pairs.begin(), results.pairs.end(),
-                   [](const VariantRecord& x, const VariantRecord& y) {
-                     return x.distance < y.distance;
-                   });
+  std::stable_sort(
+      results.pairs.begin(), results.pairs.end(),
+      [](const VariantRecord& x, const VariantRecord& y) { return x.distance < y.distance; });
   return results;
 }

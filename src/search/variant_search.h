@@ -34,7 +34,7 @@ struct VariantRecord {
 
 struct VariantResults {
   int32_t k = 0;
-  std::vector<VariantRecord> pairs;  // by distance, then a's and b's reading order
+  std::vector<VariantRecord> pairs;     // by distance, then a's and b's reading order
   std::vector<VariantLevel> boundHits;  // levels whose query stopped at the bound
   size_t bound = 0;
 };

@@ -101,7 +101,8 @@ std::vector<std::vector<bool>> Flood(const Grid& g) {
   std::vector<std::pair<int, int>> todo;
   for (size_t r = 0; r < g.size(); ++r) {
     for (size_t c = 0; c < g[r].size(); ++c) {
-      if (g[r][c] == '@' || g[r][c] == '+') todo.push_back({static_cast<int>(r), static_cast<int>(c)});
+      if (g[r][c] == '@' || g[r][c] == '+')
+        todo.push_back({static_cast<int>(r), static_cast<int>(c)});
     }
   }
   while (!todo.empty()) {
@@ -232,7 +233,8 @@ Rows Generated(std::mt19937& rng) {
   Rows rows(static_cast<size_t>(h + 2), std::string(static_cast<size_t>(w + 2), '#'));
   const char kinds[] = {' ', ' ', ' ', ' ', '#', '$', '.', '*'};
   for (int r = 1; r <= h; ++r) {
-    for (int c = 1; c <= w; ++c) rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = kinds[rng() % 8];
+    for (int c = 1; c <= w; ++c)
+      rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = kinds[rng() % 8];
   }
   rows[1 + rng() % static_cast<size_t>(h)][1 + rng() % static_cast<size_t>(w)] = '@';
   return rows;
@@ -318,9 +320,8 @@ void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what)
     for (uint32_t b = 0; b < a; ++b) {
       const Reference want = BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, k);
       const auto it = got.find(b);
-      const std::string pair = what + ": " + corpus.names[a] + " " +
-                               Text(corpus.forms[a].grid) + " against " + corpus.names[b] + " " +
-                               Text(corpus.forms[b].grid);
+      const std::string pair = what + ": " + corpus.names[a] + " " + Text(corpus.forms[a].grid) +
+                               " against " + corpus.names[b] + " " + Text(corpus.forms[b].grid);
       if (want.distance > k) {
         EXPECT_TRUE(it == got.end()) << pair << " reported at " << it->second.distance;
         continue;
@@ -386,7 +387,8 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     rows.push_back(rows[0]);
     bases.push_back(rows);
   }
-  for (int k : {1, 3}) CompareWithBruteForce(MakeCorpus(bases, k, {}, rng), k, "short K=" + std::to_string(k));
+  for (int k : {1, 3})
+    CompareWithBruteForce(MakeCorpus(bases, k, {}, rng), k, "short K=" + std::to_string(k));
 }
 
 TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
@@ -396,7 +398,8 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   for (int n = 0; n < 40; ++n) index.Add(form.grid);
   index.Build();
   VariantQueryStats stats;
-  const auto pairs = index.Query(39, [](uint32_t) { return true; }, &stats);
+  const auto pairs = index.Query(
+      39, [](uint32_t) { return true; }, &stats);
   EXPECT_TRUE(stats.boundHit);
   EXPECT_LE(stats.alignments, 100u);
   EXPECT_LE(pairs.size(), 39u);
@@ -404,11 +407,19 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   for (int n = 0; n < 40; ++n) unbounded.Add(form.grid);
   unbounded.Build();
   VariantQueryStats all;
-  EXPECT_EQ(unbounded.Query(39, [](uint32_t) { return true; }, &all).size(), 39u);
+  EXPECT_EQ(unbounded
+                .Query(
+                    39, [](uint32_t) { return true; }, &all)
+                .size(),
+            39u);
   EXPECT_FALSE(all.boundHit);
   EXPECT_GT(all.alignments, 100u);
   VariantQueryStats early;
-  EXPECT_EQ(index.Query(3, [](uint32_t) { return true; }, &early).size(), 3u);
+  EXPECT_EQ(index
+                .Query(
+                    3, [](uint32_t) { return true; }, &early)
+                .size(),
+            3u);
   EXPECT_FALSE(early.boundHit);
   // Levels the caller does not allow are left out.
   EXPECT_EQ(index.Query(5, [](uint32_t b) { return b % 2 == 0; }).size(), 3u);
@@ -420,8 +431,8 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
 TEST(VariantForm, IsTheCleanedCropInTheLevelsOwnOrientation) {
   // Dead end walled, unreachable corner walled, the man's square floor; the crop keeps
   // the level's orientation whatever orientation the canonical form took.
-  const Made made = MakeForm({"########", "#  #   #", "# $@ . #", "#####  #", "  #    #",
-                              "  ######"});
+  const Made made =
+      MakeForm({"########", "#  #   #", "# $@ . #", "#####  #", "  #    #", "  ######"});
   ASSERT_GT(made.form.grid.width, 0);
   EXPECT_EQ(Text(made.form.grid), "  #   | $@ . |####  |####  |");
   // The crop starts at row 2 and column 2 of the drawing.
@@ -446,8 +457,10 @@ TEST(VariantForm, SignaturesDecodeToTheSquaresPacked) {
       size_t run = 1 + rng() % 20;
       for (; run > 0 && i < squares.size(); --run) squares[i++] = kind;
     }
-    std::vector<uint8_t> packed(static_cast<size_t>(PackBufferSize(static_cast<int64_t>(squares.size()))));
-    const int32_t length = PackSymbolsInto(squares.data(), static_cast<int64_t>(squares.size()), packed.data());
+    std::vector<uint8_t> packed(
+        static_cast<size_t>(PackBufferSize(static_cast<int64_t>(squares.size()))));
+    const int32_t length =
+        PackSymbolsInto(squares.data(), static_cast<int64_t>(squares.size()), packed.data());
     std::vector<uint8_t> back(squares.size(), 9);
     ASSERT_TRUE(UnpackSignature(packed.data(), length, width, height, back.data()));
     ASSERT_EQ(back, squares) << "width " << width << " height " << height;
@@ -469,9 +482,10 @@ TEST(VariantForm, RoundTripsThroughTheCanonicalSignature) {
     Made made = MakeForm(LevelRows(*level));
     ASSERT_GT(made.form.grid.width, 0);
     const VariantGrid canonical = Orient(made.form.grid, made.level->orientation);
-    std::vector<uint8_t> packed(static_cast<size_t>(PackBufferSize(static_cast<int64_t>(canonical.cells.size()))));
-    const int32_t length = PackSymbolsInto(canonical.cells.data(),
-                                           static_cast<int64_t>(canonical.cells.size()), packed.data());
+    std::vector<uint8_t> packed(
+        static_cast<size_t>(PackBufferSize(static_cast<int64_t>(canonical.cells.size()))));
+    const int32_t length = PackSymbolsInto(
+        canonical.cells.data(), static_cast<int64_t>(canonical.cells.size()), packed.data());
     ASSERT_EQ(length, made.level->signatureLength);
     EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + length, made.level->signature.get()));
     EXPECT_EQ(canonical.man, made.level->normMan);
@@ -492,13 +506,7 @@ struct LabelCase {
 };
 
 const Rows kRoom{
-    "#########",
-    "#   #   #",
-    "# $   . #",
-    "#   @   #",
-    "# .   $ #",
-    "#   #   #",
-    "#########",
+    "#########", "#   #   #", "# $   . #", "#   @   #", "# .   $ #", "#   #   #", "#########",
 };
 
 Rows Edit(Rows rows, std::vector<std::tuple<int, int, char>> edits) {
@@ -508,20 +516,33 @@ Rows Edit(Rows rows, std::vector<std::tuple<int, int, char>> edits) {
 
 TEST(VariantLabels, SmallCases) {
   const LabelCase cases[] = {
-      {"one box added", kRoom, Edit(kRoom, {{3, 2, '$'}, {1, 6, '.'}}), 2,
+      {"one box added",
+       kRoom,
+       Edit(kRoom, {{3, 2, '$'}, {1, 6, '.'}}),
+       2,
        {"one more box and target"}},
       {"target moved", kRoom, Edit(kRoom, {{2, 6, ' '}, {1, 6, '.'}}), 2, {"a target moved"}},
-      {"box moved onto a target", kRoom, Edit(kRoom, {{2, 2, ' '}, {2, 6, '*'}}), 2,
+      {"box moved onto a target",
+       kRoom,
+       Edit(kRoom, {{2, 2, ' '}, {2, 6, '*'}}),
+       2,
        {"a box moved"}},
       {"wall moved", kRoom, Edit(kRoom, {{1, 4, ' '}, {3, 2, '#'}}), 2, {"a wall moved"}},
       {"sharpened square", kRoom, Edit(kRoom, {{3, 3, '#'}}), 1, {"a square walled"}},
-      {"box on target walled", Edit(kRoom, {{2, 2, '*'}, {4, 2, ' '}}),
-       Edit(kRoom, {{2, 2, '#'}, {4, 2, ' '}}), 1,
+      {"box on target walled",
+       Edit(kRoom, {{2, 2, '*'}, {4, 2, ' '}}),
+       Edit(kRoom, {{2, 2, '#'}, {4, 2, ' '}}),
+       1,
        {"one box and target removed", "a square walled"}},
-      {"border opened: the crop grows", kRoom, Edit(kRoom, {{0, 2, ' '}, {0, 3, ' '}}), 2,
+      {"border opened: the crop grows",
+       kRoom,
+       Edit(kRoom, {{0, 2, ' '}, {0, 3, ' '}}),
+       2,
        {"2 walls opened"}},
-      {"border walled: the crop shrinks", kRoom,
-       Edit(kRoom, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}, {5, 1, '#'}}), 5,
+      {"border walled: the crop shrinks",
+       kRoom,
+       Edit(kRoom, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}, {5, 1, '#'}}),
+       5,
        {"5 squares walled"}},
       {"man elsewhere",
        {"#######", "#@ # .#", "#  $  #", "# .#  #", "#######"},
