@@ -4,7 +4,7 @@
 _plenvik() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]:-}
-  local long_options="--help --version --json= --ids --html= --jobs= --quiet --progress --no-progress"
+  local long_options="--help --version --json= --ids --html= --jobs= --quiet --progress --no-progress --variants"
   local short_options="-* -1 -0 -= -m -b -t -i -T -E -d -D -n -N -c -C -u -U -l"
   local option="" value=""
   COMPREPLY=()
@@ -24,6 +24,9 @@ _plenvik() {
     case $option in
       --json | --html)
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
+        ;;
+      --variants)
+        mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8" -- "$value")
         ;;
       --jobs)
         mapfile -t COMPREPLY < <(compgen -W "$(seq 1 "$(nproc 2> /dev/null || echo 2)")" -- "$value")

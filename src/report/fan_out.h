@@ -61,6 +61,9 @@ class FanOutSink : public ReportSink {
   void GroupsDone() override {
     for (ReportSink* s : sinks_) s->GroupsDone();
   }
+  void Variants(const VariantResults& results) override {
+    for (ReportSink* s : sinks_) s->Variants(results);
+  }
 
  private:
   std::vector<ReportSink*> sinks_;

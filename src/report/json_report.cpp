@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "levels/level.h"
+#include "normalize/variant_form.h"
 #include "platform/console.h"
 #include "report/escape.h"
 #include "report/report_words.h"
 #include "report/text_pieces.h"
 #include "search/level_entry.h"
+#include "search/variant_search.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   holding_ = phase == ScanPhase::kReference && settings_.combinedReport;
 }
 
-void JsonReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
+void JsonReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {
   if (holding_) GroupsDone();
   out_ += "{\"type\":\"totals\",\"phase\":\"";
   out_ += phaseName_;
@@ -180,7 +182,80 @@ void JsonReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
   AppendInt(out_, stored_);
   out_ += ",\"groups\":";
   AppendInt(out_, groups_);
+  if (phase == ScanPhase::kCheck && !variantsPerDistance_.empty()) {
+    // Pairs of variants by distance: "0" (the man alone moved to another room) to "K".
+    out_ += ",\"variants\":{";
+    for (size_t d = 0; d < variantsPerDistance_.size(); ++d) {
+      if (d > 0) out_ += ',';
+      out_ += '"';
+      AppendInt(out_, static_cast<int64_t>(d));
+      out_ += "\":";
+      AppendInt(out_, variantsPerDistance_[d]);
+    }
+    out_ += '}';
+  }
   out_ += "}\n";
+  Emit(true);
+}
+
+void JsonReport::Variants(const VariantResults& results) {
+  variantsPerDistance_.assign(static_cast<size_t>(results.k) + 1, 0);
+  auto level = [this](const VariantLevel& l) {
+    out_ += "{\"path\":";
+    AppendJsonString(out_, *l.path);
+    out_ += ",\"level\":";
+    AppendInt(out_, l.level);
+    out_ += ",\"lines\":[";
+    AppendInt(out_, l.firstLine);
+    out_ += ',';
+    AppendInt(out_, l.lastLine);
+    out_ += "],\"title\":";
+    if (l.title->empty()) {
+      out_ += "null";
+    } else {
+      AppendJsonString(out_, *l.title);
+    }
+    out_ += '}';
+  };
+  for (const VariantLevel& l : results.boundHits) {
+    out_ += "{\"type\":\"problem\",\"problem\":\"variant candidate bound\",\"bound\":";
+    AppendInt(out_, static_cast<int64_t>(results.bound));
+    out_ += ",\"level\":";
+    level(l);
+    out_ += "}\n";
+  }
+  for (const VariantRecord& pair : results.pairs) {
+    ++variantsPerDistance_[static_cast<size_t>(pair.distance)];
+    out_ += "{\"type\":\"variant\",\"distance\":";
+    AppendInt(out_, pair.distance);
+    out_ += ",\"a\":";
+    level(pair.a);
+    out_ += ",\"b\":";
+    level(pair.b);
+    out_ += ",\"changes\":[";
+    for (size_t i = 0; i < pair.changes.size(); ++i) {
+      const VariantChange& c = pair.changes[i];
+      if (i > 0) out_ += ',';
+      out_ += "{\"row\":";
+      AppendInt(out_, c.row);
+      out_ += ",\"col\":";
+      AppendInt(out_, c.col);
+      out_ += ",\"a\":\"";
+      out_ += VariantSquareChar(c.a);
+      out_ += "\",\"b\":\"";
+      out_ += VariantSquareChar(c.b);
+      out_ += "\"}";
+    }
+    out_ += "],\"labels\":[";
+    for (size_t i = 0; i < pair.labels.size(); ++i) {
+      if (i > 0) out_ += ',';
+      AppendJsonString(out_, pair.labels[i]);
+    }
+    out_ += "],\"man\":\"";
+    out_ += pair.sameRegion ? "same region" : "other region";
+    out_ += "\"}\n";
+    Emit(false);
+  }
   Emit(true);
 }
 

@@ -39,6 +39,7 @@ class JsonReport : public ReportSink {
   void LevelDone(const LevelReport& level) override;
   void Group(const LevelEntry& head, const std::vector<GroupMember>& members) override;
   void GroupsDone() override;
+  void Variants(const VariantResults& results) override;
 
  private:
   // What a match record needs of a file read before: its path and its levels' titles,
@@ -65,6 +66,8 @@ class JsonReport : public ReportSink {
   std::unique_ptr<OutputFile> file_;  // null for standard output
   bool open_ = false;
   std::string out_;  // records not yet handed to the output
+  // --variants: pairs per distance 0 to K, for the check phase's totals; empty without.
+  std::vector<int64_t> variantsPerDistance_;
 
   ScanPhase phase_ = ScanPhase::kReference;
   const char* phaseName_ = "reference";

@@ -44,8 +44,10 @@ void PrintHelp() {
   Print("\nlong options:\n");
   for (const LongOption& option : LongOptions()) {
     const std::string name =
-        option.value ? std::string(option.name) + "=" + option.value : option.name;
-    Print("  %-13s  %s\n", name.c_str(), option.text);
+        option.value ? std::string(option.name) + (option.optionalValue ? "[=" : "=") +
+                           option.value + (option.optionalValue ? "]" : "")
+                     : option.name;
+    Print("  %-14s  %s\n", name.c_str(), option.text);
   }
   Print("\n--help and --version answer wherever they stand; the first of the two wins.\n");
   Print("--ids reads no reference folder and matches nothing: of the other options only\n"

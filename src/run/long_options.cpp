@@ -20,6 +20,9 @@ constexpr LongOption kLongOptions[] = {
     {LongOptionId::kProgress, "--progress", nullptr,
      "show the progress line on standard error even when it is not a terminal"},
     {LongOptionId::kNoProgress, "--no-progress", nullptr, "never show the progress line"},
+    {LongOptionId::kVariants, "--variants", "K",
+     "list the pairs of levels at most K squares apart (1 to 8, default 2), no text report",
+     true},
 };
 
 }  // namespace
@@ -30,9 +33,12 @@ const LongOption* FindLongOption(const std::string& arg, std::string* value) {
   for (const LongOption& option : kLongOptions) {
     const size_t n = std::strlen(option.name);
     if (arg.compare(0, n, option.name) != 0) continue;
-    if (!option.value) {
-      if (arg.size() == n) return &option;
-    } else if (arg.size() > n + 1 && arg[n] == '=') {
+    if (arg.size() == n) {
+      if (option.value && !option.optionalValue) continue;
+      value->clear();
+      return &option;
+    }
+    if (option.value && arg.size() > n + 1 && arg[n] == '=') {
       *value = arg.substr(n + 1);
       return &option;
     }

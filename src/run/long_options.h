@@ -17,6 +17,7 @@ enum class LongOptionId : uint8_t {
   kQuiet,
   kProgress,
   kNoProgress,
+  kVariants,
 };
 
 struct LongOption {
@@ -24,11 +25,13 @@ struct LongOption {
   const char* name;   // as typed, without a value ("--json")
   const char* value;  // the value's placeholder ("FILE" of --json=FILE); null for none
   const char* text;   // its line in --help
+  bool optionalValue = false;  // the value may be left out ("--variants" or "--variants=3")
 };
 
 // Every long option, in the order --help lists them.
 std::span<const LongOption> LongOptions();
 
-// The long option arg spells: "--name" for one without a value, "--name=VALUE" with a
-// value of at least one byte for one with a value (left in *value). Null for none.
+// The long option arg spells: "--name" for one without a value (or whose value may be
+// left out; *value is then empty), "--name=VALUE" with a value of at least one byte for
+// one with a value (left in *value). Null for none.
 const LongOption* FindLongOption(const std::string& arg, std::string* value);

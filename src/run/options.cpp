@@ -82,6 +82,14 @@ bool ParseOptions(const std::vector<std::string>& args, RunOptions& s,
           case LongOptionId::kJobs:
             valid = ParseJobs(value, s.jobs);
             break;
+          case LongOptionId::kVariants:
+            if (value.empty()) {
+              s.variants = 2;
+            } else {
+              valid = value.size() == 1 && value[0] >= '1' && value[0] <= '8';
+              if (valid) s.variants = value[0] - '0';
+            }
+            break;
           case LongOptionId::kHelp:
           case LongOptionId::kVersion:
             valid = false;

@@ -16,12 +16,14 @@
 #include "report/json_report.h"
 #include "report/progress_report.h"
 #include "report/text_report.h"
+#include "report/variant_report.h"
 #include "run/help.h"
 #include "run/options.h"
 #include "search/groups.h"
 #include "search/run_options.h"
 #include "search/scan.h"
 #include "search/search.h"
+#include "search/variant_search.h"
 
 namespace {
 
@@ -131,8 +133,17 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   }
   Messages messages;
   bool idsMode = false;
-  for (const std::string& arg : args) idsMode = idsMode || arg == "--ids";
-  messages.toStandardOutput = JsonPathOf(args) != "-" && !idsMode;
+  // --variants without --json=- or --html lists the pairs on standard output in place
+  // of the text report.
+  bool variantsOption = false;
+  bool htmlOption = false;
+  for (const std::string& arg : args) {
+    idsMode = idsMode || arg == "--ids";
+    variantsOption = variantsOption || arg.rfind("--variants", 0) == 0;
+    htmlOption = htmlOption || arg.rfind("--html=", 0) == 0;
+  }
+  const bool listVariants = variantsOption && !htmlOption && JsonPathOf(args) != "-";
+  messages.toStandardOutput = JsonPathOf(args) != "-" && !idsMode && !listVariants;
   if (messages.toStandardOutput) {
     Print("plenvik - finds duplicate Sokoban levels in level collections\n");
     Print("version " PLENVIK_VERSION "\n");
@@ -189,11 +200,21 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
     losses.extractNotCreated = true;
   }
 
-  // The sinks: the text report on standard output unless the JSON report is there.
+  // The sinks: the text report on standard output unless the JSON report or the
+  // variants listing is there.
   TextReport text(s);
   std::unique_ptr<JsonReport> json;
   FanOutSink sinks;
   if (messages.toStandardOutput) sinks.Add(text);
+  VariantReport variantListing;
+  if (listVariants && s.variants > 0) sinks.Add(variantListing);
+  // The pairs are searched when an output shows them: the listing or the JSON report
+  // (the page has no Variants section yet).
+  std::unique_ptr<VariantSearch> variants;
+  if (s.variants > 0 && (listVariants || !requests.jsonPath.empty())) {
+    variants = std::make_unique<VariantSearch>(s);
+    sinks.Add(*variants);
+  }
   if (!requests.jsonPath.empty()) {
     json = std::make_unique<JsonReport>(s, requests.jsonPath);
     if (json->Open()) {
@@ -247,6 +268,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       ScanPath(arg, named, search, sink);
     }
   }
+  if (variants) sink.Variants(variants->FindPairs());
   sink.PhaseDone(ScanPhase::kCheck, search.StoredLevels());
   losses.inputsUnread = errors.failed();
 

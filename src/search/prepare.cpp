@@ -79,6 +79,13 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     if (!level || level->manPos < 0) continue;
     PreparedLevel& out = prepared->levels[i];
     PrepareForm(*level, modes, out.normal);
+    if (modes.variantForms) {
+      const NormalForm& f = out.normal.form;
+      out.variant = MakeVariantForm(
+          f.signature.get(), f.signatureLength, f.normWidth, f.normHeight,
+          modes.checkMode == CheckMode::kTargets ? -1 : f.normMan, f.orientation, f.cropLeft,
+          f.cropTop);
+    }
     if (modes.wantIds) {
       out.idLength = static_cast<uint8_t>(
           ComputeLevelId(out.normal.entry, StripNumber(modes.stripMode),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "levels/level_file.h"
+#include "normalize/variant_form.h"
 #include "search/level_entry.h"
 #include "search/level_id.h"
 #include "search/run_options.h"
@@ -25,6 +26,7 @@ struct PrepareModes {
   NormalizedDump normalizedDumpMode = NormalizedDump::kNone;
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
+  bool variantForms = false;  // --variants
 
   PrepareModes() = default;
   PrepareModes(const RunOptions& options, bool ids)
@@ -33,7 +35,8 @@ struct PrepareModes {
         cleanedDumpMode(options.cleanedDumpMode),
         normalizedDumpMode(options.normalizedDumpMode),
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
-        wantIds(ids) {}
+        wantIds(ids),
+        variantForms(options.variants > 0) {}
 };
 
 // Strips boxes/targets as asked, normalises the level and makes its entry, which points
@@ -70,6 +73,7 @@ struct PreparedLevel {
   PreparedForm normal;
   PreparedForm copy;  // the man-removed copy, under -m when the man moved
   bool hasCopy = false;
+  VariantForm variant;  // under --variants
   LevelIdBuffer idBuffer;
   uint8_t idLength = 0;
 };

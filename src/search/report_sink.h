@@ -17,6 +17,8 @@
 
 class CLevel;
 struct LevelEntry;
+struct VariantForm;
+struct VariantResults;
 
 enum class ScanPhase : uint8_t { kReference, kCheck };
 
@@ -80,6 +82,8 @@ struct LevelReport {
   LevelProblem problem;
   const LevelEntry* entry;    // the normal entry; null for an invalid level
   std::string_view id;        // empty unless the sink wants IDs and the level is valid
+  // The level's variant form under --variants (null otherwise, or for an invalid level).
+  const VariantForm* variant = nullptr;
 };
 
 // A member of a combined-mode group, with the level it was measured against.
@@ -129,4 +133,7 @@ class ReportSink {
   virtual void Ungrouped(const LevelEntry& /*entry*/) {}
   virtual void Group(const LevelEntry& /*head*/, const std::vector<GroupMember>& /*members*/) {}
   virtual void GroupsDone() {}
+
+  // --variants: the pairs found, once, after the named paths and before PhaseDone(check).
+  virtual void Variants(const VariantResults& /*results*/) {}
 };

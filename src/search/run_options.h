@@ -35,6 +35,8 @@ enum class ExtractMode : uint8_t {
 
 struct RunOptions {
   std::string referenceFolder = "Collections";
+  // --variants=K: the largest distance of the pairs of variants reported; 0 for none.
+  int32_t variants = 0;
   bool checkReference = false;
   bool combinedReport = false;
   bool showAllMatches = false;

@@ -159,7 +159,8 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
       if (compare) store = MatchEntry(*copy, *level, true, *firstEntry, context).store;
       if (store) StoreEntry(copy, true, stores, displayName, turn);
     }
-    sink.LevelDone({*level, i, status, problem, firstEntry, id});
+    sink.LevelDone({*level, i, status, problem, firstEntry, id,
+                    p.variant.grid.width > 0 ? &p.variant : nullptr});
   }
   sink.FileDone();
 }

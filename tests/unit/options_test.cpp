@@ -47,6 +47,25 @@ TEST(ParseOptions, JobsTakesAWholeNumberFromOneTo256) {
   }
 }
 
+TEST(ParseOptions, VariantsTakesAnOptionalDistanceFromOneToEight) {
+  const struct {
+    const char* arg;
+    int32_t k;  // 0: refused
+  } cases[] = {{"--variants", 2},    {"--variants=1", 1},  {"--variants=8", 8},
+               {"--variants=0", 0},  {"--variants=9", 0},  {"--variants=", 0},
+               {"--variants=12", 0}, {"--variants=x", 0},  {"--variantsx", 0}};
+  for (const auto& c : cases) {
+    ParseResult r = Parse({c.arg});
+    EXPECT_EQ(r.ok, c.k != 0) << c.arg;
+    if (c.k != 0) {
+      EXPECT_EQ(r.options.variants, c.k) << c.arg;
+    } else {
+      EXPECT_EQ(r.output, std::string("invalid option >>>") + c.arg + "<<<\n");
+    }
+  }
+  EXPECT_EQ(Parse({"new.txt"}).options.variants, 0);
+}
+
 TEST(ParseOptions, FirstPassEffects) {
   ParseResult r = Parse({"-t", "file.txt", "-0", "-m", "-*", "-1", "-d", "-D", "-n", "-N"});
   ASSERT_TRUE(r.ok);

@@ -1,0 +1,81 @@
+// The variant form of a level: its cleaned and cropped grid as the duplicate search
+// compares it, before the choice of orientation, with what is needed to compare it with
+// another level square by square and to name a square in the level's own drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CLevel;
+
+// What a square of a variant form holds. The man is not part of it: his square counts
+// as floor or target.
+enum VariantSquare : uint8_t {
+  kVariantFloor = 0,
+  kVariantBox = 1,
+  kVariantTarget = 2,
+  kVariantBoxOnTarget = 3,
+  kVariantWall = 4,
+};
+
+// The level character of a square (' ', '$', '.', '*', '#').
+char VariantSquareChar(uint8_t square);
+
+// The eight orientations: bit 2 transposes (row and column swap), then bit 0 reverses
+// the rows and bit 1 the columns. Orientation 0 is the grid as it is.
+struct VariantGrid {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> cells;  // width * height squares, row by row
+  int32_t man = -1;            // index into cells, -1 for none
+
+  uint8_t At(int32_t row, int32_t column) const {
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                 static_cast<size_t>(column)];
+  }
+};
+
+// The grid in orientation o (the man follows).
+VariantGrid Orient(const VariantGrid& grid, int32_t o);
+
+// Where square (row, column) of a grid of the given size lands in orientation o.
+void OrientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column);
+
+// Where square (row, column) of a grid in orientation o came from in the grid itself
+// (width and height are those of the grid before orienting).
+void UnorientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column);
+
+// The squares the man reaches without pushing (floor and target squares joined to his
+// own), one byte per square, 1 for reached. All zero without a man, or when his square
+// is not free (under -T only targets are left).
+std::vector<uint8_t> ManRegion(const VariantGrid& grid);
+
+// A level's variant form: the grid cropped in the level's own orientation, and the
+// crop's place in the level's grid (whose row r and column c are row r and column c of
+// the level's drawing, counted from 1: row 1 is its first line, column 1 its first
+// column once the margin common to its lines is removed).
+struct VariantForm {
+  VariantGrid grid;
+  int32_t cropLeft = 0;
+  int32_t cropTop = 0;
+};
+
+// Decodes a signature (of NormalizeLevel) of a grid of width * height squares into
+// squares, row by row. False when the signature does not decode to exactly that many.
+bool UnpackSignature(const uint8_t* signature, int32_t length, int32_t width, int32_t height,
+                     uint8_t* out);
+
+// The variant form from a canonical form: the signature and its size, the man in it
+// (-1 for none; a man outside the grid counts as none), its orientation code and the
+// crop. The canonical grid is the cropped
+// grid in that orientation, so the form is the canonical grid turned back. Empty (width
+// 0) when the signature does not decode.
+VariantForm MakeVariantForm(const uint8_t* signature, int32_t length, int32_t normWidth,
+                            int32_t normHeight, int32_t normMan, int32_t orientation,
+                            int32_t cropLeft, int32_t cropTop);
+
+// The same from a level that NormalizeLevel has filled under checkMode (the strip of
+// boxes or targets and the check mode act through the normalisation). Under -T only
+// targets are left and the form has no man.
+VariantForm MakeVariantForm(const CLevel& level, char checkMode);

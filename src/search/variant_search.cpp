@@ -1,0 +1,89 @@
+#include "search/variant_search.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "levels/level.h"
+#include "normalize/variant_form.h"
+
+namespace {
+
+// The most candidate alignments one level's query checks.
+constexpr size_t kCandidateBound = 200000;
+
+}  // namespace
+
+VariantSearch::VariantSearch(const RunOptions& options)
+    : options_(options), index_(options.variants, kCandidateBound) {}
+
+void VariantSearch::PhaseStarted(ScanPhase phase) { phase_ = phase; }
+
+void VariantSearch::FileStarted(const FileReport& file) {
+  files_.push_back({file.path, phase_ == ScanPhase::kReference});
+}
+
+void VariantSearch::LevelDone(const LevelReport& r) {
+  if (!r.variant || files_.empty()) return;
+  index_.Add(r.variant->grid);
+  uint32_t title = 0;
+  if (!r.level.title.empty()) {
+    title = static_cast<uint32_t>(titles_.size());
+    titles_.push_back(r.level.title);
+  }
+  levels_.push_back({static_cast<uint32_t>(files_.size() - 1), r.number, r.level.firstLine,
+                     r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title});
+}
+
+VariantLevel VariantSearch::Named(uint32_t level) const {
+  const Level& l = levels_[level];
+  const File& f = files_[l.file];
+  return {&f.path, l.number, l.firstLine, l.lastLine, &titles_[l.title], f.reference};
+}
+
+VariantResults VariantSearch::FindPairs() {
+  VariantResults results;
+  results.k = options_.variants;
+  results.bound = kCandidateBound;
+  index_.Build();
+  // The pairs follow the duplicate search: a named file's level against the reference
+  // levels and its file's earlier levels; reference levels against each other only
+  // under -c or -C.
+  const bool referenceAgainstItself = options_.checkReference || options_.combinedReport;
+  const bool plain =
+      options_.stripMode == StripMode::kNone && options_.checkMode == CheckMode::kWhole;
+  for (uint32_t a = 0; a < levels_.size(); ++a) {
+    const uint32_t fileA = levels_[a].file;
+    const auto allowed = [&](uint32_t b) {
+      const uint32_t fileB = levels_[b].file;
+      if (files_[fileB].reference) return !files_[fileA].reference || referenceAgainstItself;
+      return fileB == fileA;
+    };
+    VariantQueryStats stats;
+    const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
+    if (stats.boundHit) results.boundHits.push_back(Named(a));
+    if (pairs.empty()) continue;
+    VariantForm formA;
+    formA.grid = index_.Grid(a);
+    formA.cropLeft = levels_[a].cropLeft;
+    formA.cropTop = levels_[a].cropTop;
+    for (const VariantPair& pair : pairs) {
+      // Distance 0 with the men in one region is a duplicate, and so is distance 0
+      // under a mode.
+      if (pair.distance == 0 && (pair.sameRegion || !plain)) continue;
+      VariantRecord record;
+      record.distance = pair.distance;
+      record.a = Named(a);
+      record.b = Named(pair.b);
+      record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
+      record.labels = VariantLabels(record.changes, pair.sameRegion);
+      record.sameRegion = pair.sameRegion;
+      results.pairs.push_back(std::move(record));
+    }
+  }
+  // Queries run in reading order and give b in reading order: a stable sort by distance
+  // keeps that order within each distance.
+  std::stable_sort(
+      results.pairs.begin(), results.pairs.end(),
+      [](const VariantRecord& x, const VariantRecord& y) { return x.distance < y.distance; });
+  return results;
+}

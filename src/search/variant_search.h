@@ -1,0 +1,76 @@
+// --variants: the run's search for pairs of levels at most K squares apart. It hears the
+// run's levels as a report sink (their variant forms come with LevelDone), and at the
+// end of the named paths finds the pairs the duplicate search would compare.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/report_sink.h"
+#include "search/run_options.h"
+#include "search/variant_compare.h"
+#include "search/variant_index.h"
+
+// A level of a pair, as the reports name it.
+struct VariantLevel {
+  const std::string* path = nullptr;  // as the host spells it
+  int32_t level = 0;
+  int32_t firstLine = 0;
+  int32_t lastLine = 0;
+  const std::string* title = nullptr;  // empty for none
+  bool reference = false;
+};
+
+// One pair: a the later level, b the earlier, and how a differs from b.
+struct VariantRecord {
+  int32_t distance = 0;
+  VariantLevel a;
+  VariantLevel b;
+  std::vector<VariantChange> changes;  // rows and columns of a's drawing
+  std::vector<std::string> labels;
+  bool sameRegion = true;
+};
+
+struct VariantResults {
+  int32_t k = 0;
+  std::vector<VariantRecord> pairs;     // by distance, then a's and b's reading order
+  std::vector<VariantLevel> boundHits;  // levels whose query stopped at the bound
+  size_t bound = 0;
+};
+
+class VariantSearch : public ReportSink {
+ public:
+  explicit VariantSearch(const RunOptions& options);
+
+  void PhaseStarted(ScanPhase phase) override;
+  void FileStarted(const FileReport& file) override;
+  void LevelDone(const LevelReport& level) override;
+
+  // Finds the pairs among the levels heard so far. Call once, after the named paths.
+  VariantResults FindPairs();
+
+ private:
+  struct Level {
+    uint32_t file = 0;
+    int32_t number = 0;
+    int32_t firstLine = 0;
+    int32_t lastLine = 0;
+    int32_t cropLeft = 0;
+    int32_t cropTop = 0;
+    uint32_t title = 0;  // index into titles_, 0 for none
+  };
+  struct File {
+    std::string path;
+    bool reference = false;
+  };
+
+  VariantLevel Named(uint32_t level) const;
+
+  RunOptions options_;
+  ScanPhase phase_ = ScanPhase::kReference;
+  VariantIndex index_;
+  std::vector<File> files_;
+  std::vector<Level> levels_;
+  std::vector<std::string> titles_{std::string()};
+};

@@ -1,0 +1,595 @@
+// Variants: the variant form of a level, the index against a brute-force search over
+// every pair, orientation and offset, and the changes and labels of small cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "levels/level.h"
+#include "levels/level_file.h"
+#include "normalize/signature.h"
+#include "normalize/variant_form.h"
+#include "search/prepare.h"
+#include "search/variant_compare.h"
+#include "search/variant_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+
+const std::string kLevels = PLENVIK_SOURCE_DIR "/../shared/levels/";
+
+// A level read from rows and normalised under the modes, with its variant form.
+struct Made {
+  std::unique_ptr<CLevel> level;
+  VariantForm form;
+};
+
+Made MakeForm(Rows rows, const PrepareModes& modes = {}) {
+  Made made;
+  made.level = BuildLevel(rows, 1);
+  if (!made.level || made.level->manPos < 0) return made;
+  MakeEntry(*made.level, modes);
+  made.form = MakeVariantForm(*made.level, static_cast<char>(modes.checkMode));
+  return made;
+}
+
+std::string Text(const VariantGrid& g) {
+  std::string out;
+  for (int32_t r = 0; r < g.height; ++r) {
+    for (int32_t c = 0; c < g.width; ++c) {
+      out += r * g.width + c == g.man ? '@' : VariantSquareChar(g.At(r, c));
+    }
+    out += '|';
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// The brute-force reference: its own turns, floods and overlays, every orientation and
+// every offset at which the grids' rectangles meet.
+
+using Grid = std::vector<std::string>;  // rows of level characters, '@' the man
+
+Grid ToGrid(const VariantGrid& g) {
+  Grid rows(static_cast<size_t>(g.height), std::string(static_cast<size_t>(g.width), '#'));
+  for (int32_t r = 0; r < g.height; ++r) {
+    for (int32_t c = 0; c < g.width; ++c) {
+      rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = VariantSquareChar(g.At(r, c));
+    }
+  }
+  if (g.man >= 0) {
+    // A man on a square the mode walled (-T) is no part of the grid and has no region.
+    char& m = rows[static_cast<size_t>(g.man / g.width)][static_cast<size_t>(g.man % g.width)];
+    if (m == ' ' || m == '.') m = m == '.' ? '+' : '@';
+  }
+  return rows;
+}
+
+Grid TurnRight(const Grid& g) {
+  const size_t h = g.size();
+  const size_t w = h ? g[0].size() : 0;
+  Grid out(w, std::string(h, '#'));
+  for (size_t r = 0; r < h; ++r) {
+    for (size_t c = 0; c < w; ++c) out[c][h - 1 - r] = g[r][c];
+  }
+  return out;
+}
+
+Grid Mirror(Grid g) {
+  for (std::string& row : g) std::reverse(row.begin(), row.end());
+  return g;
+}
+
+char Square(const Grid& g, int r, int c) {
+  if (r < 0 || c < 0 || r >= static_cast<int>(g.size()) || c >= static_cast<int>(g[0].size())) {
+    return '#';
+  }
+  const char s = g[static_cast<size_t>(r)][static_cast<size_t>(c)];
+  return s == '@' ? ' ' : (s == '+' ? '.' : s);
+}
+
+std::vector<std::vector<bool>> Flood(const Grid& g) {
+  std::vector<std::vector<bool>> seen(g.size(), std::vector<bool>(g.empty() ? 0 : g[0].size()));
+  std::vector<std::pair<int, int>> todo;
+  for (size_t r = 0; r < g.size(); ++r) {
+    for (size_t c = 0; c < g[r].size(); ++c) {
+      if (g[r][c] == '@' || g[r][c] == '+')
+        todo.push_back({static_cast<int>(r), static_cast<int>(c)});
+    }
+  }
+  while (!todo.empty()) {
+    auto [r, c] = todo.back();
+    todo.pop_back();
+    const char s = Square(g, r, c);
+    if ((s != ' ' && s != '.') || seen[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
+    seen[static_cast<size_t>(r)][static_cast<size_t>(c)] = true;
+    todo.insert(todo.end(), {{r + 1, c}, {r - 1, c}, {r, c + 1}, {r, c - 1}});
+  }
+  return seen;
+}
+
+struct Reference {
+  int distance = 0;
+  bool sameRegion = false;
+};
+
+// The smallest distance over all alignments, counted up to k + 1, and whether one of
+// the alignments giving it lets the men's regions meet.
+Reference BruteForce(const VariantGrid& a, const VariantGrid& b, int k) {
+  const Grid gb = ToGrid(b);
+  const auto regionB = Flood(gb);
+  Reference best{k + 1, false};
+  const bool noMan = a.man < 0 || b.man < 0;  // the man plays no part
+  Grid turned = ToGrid(a);
+  for (int o = 0; o < 8; ++o) {
+    if (o == 4) turned = Mirror(turned);
+    const auto regionA = Flood(turned);
+    const int ha = static_cast<int>(turned.size());
+    const int wa = static_cast<int>(turned[0].size());
+    const int hb = static_cast<int>(gb.size());
+    const int wb = static_cast<int>(gb[0].size());
+    for (int dy = -ha; dy <= hb; ++dy) {
+      for (int dx = -wa; dx <= wb; ++dx) {
+        int d = 0;
+        bool meet = false;
+        for (int r = std::min(0, -dy); r < std::max(ha, hb - dy) && d <= best.distance; ++r) {
+          for (int c = std::min(0, -dx); c < std::max(wa, wb - dx); ++c) {
+            d += Square(turned, r, c) != Square(gb, r + dy, c + dx);
+            const bool inA = r >= 0 && r < ha && c >= 0 && c < wa &&
+                             regionA[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            const int rb = r + dy, cb = c + dx;
+            const bool inB = rb >= 0 && rb < hb && cb >= 0 && cb < wb &&
+                             regionB[static_cast<size_t>(rb)][static_cast<size_t>(cb)];
+            meet = meet || (inA && inB);
+          }
+        }
+        meet = meet || noMan;
+        if (d < best.distance) {
+          best = {d, meet};
+        } else if (d == best.distance && d <= k) {
+          best.sameRegion = best.sameRegion || meet;
+        }
+      }
+    }
+    turned = TurnRight(turned);
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------
+// Level texts, their edits and their turns.
+
+// The level's grid as rows of level characters (frame left out).
+Rows LevelRows(const CLevel& level) {
+  Rows rows;
+  for (int32_t r = 1; r < level.height - 1; ++r) {
+    std::string row;
+    for (int32_t c = 1; c < level.width - 1; ++c) {
+      const int32_t i = r * level.width + c;
+      const uint8_t cell = level.cells[static_cast<size_t>(i)];
+      char ch = ' ';
+      if (cell & kWallMask) {
+        ch = '#';
+      } else if ((cell & kBox) && (cell & kTarget)) {
+        ch = '*';
+      } else if (cell & kBox) {
+        ch = '$';
+      } else if (cell & kTarget) {
+        ch = i == level.manPos ? '+' : '.';
+      } else if (i == level.manPos) {
+        ch = '@';
+      }
+      row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Rows padded to one width with floor.
+Rows Padded(Rows rows) {
+  size_t width = 0;
+  for (const std::string& row : rows) width = std::max(width, row.size());
+  for (std::string& row : rows) row.resize(width, ' ');
+  return rows;
+}
+
+// A planted variant: `edits` squares (not the man's) set to another content, then the
+// text turned and mirrored at random and given a new margin.
+Rows Plant(const Rows& base, int edits, std::mt19937& rng) {
+  Rows rows = Padded(base);
+  const char kinds[] = {'#', ' ', '$', '.', '*'};
+  for (int e = 0, tries = 0; e < edits && tries < 1000; ++tries) {
+    std::string& row = rows[rng() % rows.size()];
+    char& square = row[rng() % row.size()];
+    if (square == '@' || square == '+') continue;
+    const char next = kinds[rng() % 5];
+    if (next == square) continue;
+    square = next;
+    ++e;
+  }
+  Grid g = rows;
+  for (unsigned turns = rng() % 4; turns > 0; --turns) g = TurnRight(g);
+  if (rng() % 2) g = Mirror(g);
+  const size_t margin = rng() % 3;
+  Rows out;
+  if (rng() % 2) out.push_back(std::string(g[0].size() + margin, '#'));
+  for (std::string row : g) out.push_back(std::string(margin, ' ') + row);
+  return out;
+}
+
+// A random closed room with walls, boxes, targets and the man.
+Rows Generated(std::mt19937& rng) {
+  const int h = 1 + static_cast<int>(rng() % 8);
+  const int w = 1 + static_cast<int>(rng() % 8);
+  Rows rows(static_cast<size_t>(h + 2), std::string(static_cast<size_t>(w + 2), '#'));
+  const char kinds[] = {' ', ' ', ' ', ' ', '#', '$', '.', '*'};
+  for (int r = 1; r <= h; ++r) {
+    for (int c = 1; c <= w; ++c)
+      rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = kinds[rng() % 8];
+  }
+  rows[1 + rng() % static_cast<size_t>(h)][1 + rng() % static_cast<size_t>(w)] = '@';
+  return rows;
+}
+
+// Base levels: from the shared collections when present (a spread of files), else none.
+std::vector<Rows> RealLevels(size_t count, std::mt19937& rng) {
+  std::vector<Rows> out;
+  if (!fs::exists(kLevels)) return out;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(kLevels)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string p = entry.path().string();
+    if (p.find("/bench/") != std::string::npos) continue;
+    files.push_back(p);
+  }
+  std::sort(files.begin(), files.end());
+  std::shuffle(files.begin(), files.end(), rng);
+  for (const std::string& path : files) {
+    if (out.size() >= count) break;
+    CLevelFile file;
+    file.ParseLevelFile(path);
+    std::vector<CLevel*> levels;
+    for (auto& level : file.levels) {
+      if (level && level->manPos >= 0 && level->width * level->height <= 150) {
+        levels.push_back(level.get());
+      }
+    }
+    if (levels.empty()) continue;
+    out.push_back(LevelRows(*levels[rng() % levels.size()]));
+  }
+  return out;
+}
+
+struct Corpus {
+  std::vector<VariantForm> forms;
+  std::vector<std::string> names;
+};
+
+// Bases, each followed by planted variants of 1 to k + 1 edits (some planted on an
+// earlier variant), all made into forms under the modes.
+Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const PrepareModes& modes,
+                  std::mt19937& rng) {
+  Corpus corpus;
+  auto add = [&](const Rows& rows, const std::string& name) {
+    Made made = MakeForm(rows, modes);
+    if (made.form.grid.width == 0) return;
+    corpus.forms.push_back(std::move(made.form));
+    corpus.names.push_back(name);
+  };
+  for (size_t n = 0; n < bases.size(); ++n) {
+    add(bases[n], "base " + std::to_string(n));
+    Rows last = bases[n];
+    for (int v = 0; v < 2; ++v) {
+      const int edits = 1 + static_cast<int>(rng() % static_cast<unsigned>(k + 1));
+      Rows planted = Plant(v == 1 && rng() % 2 ? last : bases[n], edits, rng);
+      add(planted, "base " + std::to_string(n) + " variant " + std::to_string(v) + " (" +
+                       std::to_string(edits) + " edits)");
+      last = planted;
+    }
+  }
+  // Interleave so that variants are not always next to their base.
+  std::vector<size_t> order(corpus.forms.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), rng);
+  Corpus shuffled;
+  for (size_t i : order) {
+    shuffled.forms.push_back(corpus.forms[i]);
+    shuffled.names.push_back(corpus.names[i]);
+  }
+  return shuffled;
+}
+
+// The index and the brute force must find the same pairs, distances and regions.
+void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what) {
+  VariantIndex index(k, size_t{1} << 40);
+  for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+  index.Build();
+  size_t pairs = 0;
+  for (uint32_t a = 0; a < corpus.forms.size(); ++a) {
+    std::map<uint32_t, VariantPair> got;
+    for (const VariantPair& p : index.Query(a, [](uint32_t) { return true; })) got[p.b] = p;
+    for (uint32_t b = 0; b < a; ++b) {
+      const Reference want = BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, k);
+      const auto it = got.find(b);
+      const std::string pair = what + ": " + corpus.names[a] + " " + Text(corpus.forms[a].grid) +
+                               " against " + corpus.names[b] + " " + Text(corpus.forms[b].grid);
+      if (want.distance > k) {
+        EXPECT_TRUE(it == got.end()) << pair << " reported at " << it->second.distance;
+        continue;
+      }
+      ++pairs;
+      ASSERT_TRUE(it != got.end()) << pair << " missed, distance " << want.distance;
+      EXPECT_EQ(it->second.distance, want.distance) << pair;
+      EXPECT_EQ(it->second.sameRegion, want.sameRegion) << pair;
+      // The alignment reported gives the distance reported.
+      const VariantGrid turned = Orient(corpus.forms[a].grid, it->second.alignment.orientation);
+      EXPECT_EQ(AlignmentDistance(turned, corpus.forms[b].grid, it->second.alignment.dy,
+                                  it->second.alignment.dx, 1000),
+                want.distance)
+          << pair;
+    }
+  }
+  EXPECT_GT(pairs, corpus.forms.size() / 4) << what << ": too few pairs to test anything";
+}
+
+TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
+  struct Setting {
+    int k;
+    PrepareModes modes;
+    const char* name;
+  };
+  auto modes = [](StripMode strip, CheckMode check) {
+    PrepareModes m;
+    m.stripMode = strip;
+    m.checkMode = check;
+    return m;
+  };
+  const Setting settings[] = {
+      {1, {}, "K=1"},
+      {2, {}, "K=2"},
+      {3, {}, "K=3"},
+      {2, modes(StripMode::kBoxes, CheckMode::kWhole), "K=2 -b"},
+      {2, modes(StripMode::kNone, CheckMode::kTargets), "K=2 -T"},
+      {3, modes(StripMode::kNone, CheckMode::kNoInnerWalls), "K=3 -i"},
+  };
+  std::mt19937 rng(20261214);
+  for (const Setting& s : settings) {
+    std::vector<Rows> bases = RealLevels(10, rng);
+    for (int n = 0; n < 10; ++n) bases.push_back(Generated(rng));
+    const Corpus corpus = MakeCorpus(bases, s.k, s.modes, rng);
+    CompareWithBruteForce(corpus, s.k, s.name);
+  }
+}
+
+// Small and thin levels, too short for bands of rows, and their variants.
+TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
+  std::mt19937 rng(7);
+  std::vector<Rows> bases;
+  for (int n = 0; n < 20; ++n) {
+    const int w = 1 + static_cast<int>(rng() % 6);
+    Rows rows{std::string(static_cast<size_t>(w + 2), '#')};
+    const int h = 1 + static_cast<int>(rng() % 2);
+    for (int r = 0; r < h; ++r) {
+      std::string row = "#";
+      for (int c = 0; c < w; ++c) row += " .$*"[rng() % 4];
+      rows.push_back(row + "#");
+    }
+    rows[1][1] = '@';
+    rows.push_back(rows[0]);
+    bases.push_back(rows);
+  }
+  for (int k : {1, 3})
+    CompareWithBruteForce(MakeCorpus(bases, k, {}, rng), k, "short K=" + std::to_string(k));
+}
+
+TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
+  const Rows rows{"#######", "#@ $ .#", "#  $ .#", "#     #", "#######"};
+  VariantIndex index(2, 100);
+  const VariantForm form = MakeForm(rows).form;
+  for (int n = 0; n < 40; ++n) index.Add(form.grid);
+  index.Build();
+  VariantQueryStats stats;
+  const auto pairs = index.Query(
+      39, [](uint32_t) { return true; }, &stats);
+  EXPECT_TRUE(stats.boundHit);
+  EXPECT_LE(stats.alignments, 100u);
+  EXPECT_LE(pairs.size(), 39u);
+  VariantIndex unbounded(2, 100000);
+  for (int n = 0; n < 40; ++n) unbounded.Add(form.grid);
+  unbounded.Build();
+  VariantQueryStats all;
+  EXPECT_EQ(unbounded
+                .Query(
+                    39, [](uint32_t) { return true; }, &all)
+                .size(),
+            39u);
+  EXPECT_FALSE(all.boundHit);
+  EXPECT_GT(all.alignments, 100u);
+  VariantQueryStats early;
+  EXPECT_EQ(index
+                .Query(
+                    3, [](uint32_t) { return true; }, &early)
+                .size(),
+            3u);
+  EXPECT_FALSE(early.boundHit);
+  // Levels the caller does not allow are left out.
+  EXPECT_EQ(index.Query(5, [](uint32_t b) { return b % 2 == 0; }).size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------
+// The variant form itself.
+
+TEST(VariantForm, IsTheCleanedCropInTheLevelsOwnOrientation) {
+  // Dead end walled, unreachable corner walled, the man's square floor; the crop keeps
+  // the level's orientation whatever orientation the canonical form took.
+  const Made made =
+      MakeForm({"########", "#  #   #", "# $@ . #", "#####  #", "  #    #", "  ######"});
+  ASSERT_GT(made.form.grid.width, 0);
+  EXPECT_EQ(Text(made.form.grid), "  #   | $@ . |####  |####  |");
+  // The crop starts at row 2 and column 2 of the drawing.
+  EXPECT_EQ(made.form.cropLeft, 2);
+  EXPECT_EQ(made.form.cropTop, 2);
+  // Under -b the boxes are gone before cleaning.
+  PrepareModes boxesStripped;
+  boxesStripped.stripMode = StripMode::kBoxes;
+  EXPECT_EQ(Text(MakeForm({"######", "#@$ .#", "#    #", "######"}, boxesStripped).form.grid),
+            "@  .|    |");
+}
+
+TEST(VariantForm, SignaturesDecodeToTheSquaresPacked) {
+  std::mt19937 rng(3);
+  for (int n = 0; n < 2000; ++n) {
+    const int width = 1 + static_cast<int>(rng() % 40);
+    const int height = 1 + static_cast<int>(rng() % 5);
+    std::vector<uint8_t> squares(static_cast<size_t>(width * height));
+    // Long runs of floor and wall, and single squares of every kind.
+    for (size_t i = 0; i < squares.size();) {
+      const uint8_t kind = static_cast<uint8_t>(rng() % 3 == 0 ? rng() % 4 : (rng() % 2 ? 0 : 4));
+      size_t run = 1 + rng() % 20;
+      for (; run > 0 && i < squares.size(); --run) squares[i++] = kind;
+    }
+    std::vector<uint8_t> packed(
+        static_cast<size_t>(PackBufferSize(static_cast<int64_t>(squares.size()))));
+    const int32_t length =
+        PackSymbolsInto(squares.data(), static_cast<int64_t>(squares.size()), packed.data());
+    std::vector<uint8_t> back(squares.size(), 9);
+    ASSERT_TRUE(UnpackSignature(packed.data(), length, width, height, back.data()));
+    ASSERT_EQ(back, squares) << "width " << width << " height " << height;
+  }
+  const uint8_t one[] = {0x80};  // a box, then padding
+  uint8_t out[4];
+  EXPECT_FALSE(UnpackSignature(one, 1, 4, 1, out));  // padding decodes to 2 floors only
+}
+
+// Every orientation of a real level gives the form back through its canonical signature.
+TEST(VariantForm, RoundTripsThroughTheCanonicalSignature) {
+  if (!fs::exists(kLevels)) GTEST_SKIP() << "no shared level collections";
+  CLevelFile file;
+  file.ParseLevelFile(kLevels + "microban/c-soko_microban.txt");
+  if (file.levels.empty()) GTEST_SKIP() << "microban not found";
+  int checked = 0;
+  for (auto& level : file.levels) {
+    if (!level || level->manPos < 0) continue;
+    Made made = MakeForm(LevelRows(*level));
+    ASSERT_GT(made.form.grid.width, 0);
+    const VariantGrid canonical = Orient(made.form.grid, made.level->orientation);
+    std::vector<uint8_t> packed(
+        static_cast<size_t>(PackBufferSize(static_cast<int64_t>(canonical.cells.size()))));
+    const int32_t length = PackSymbolsInto(
+        canonical.cells.data(), static_cast<int64_t>(canonical.cells.size()), packed.data());
+    ASSERT_EQ(length, made.level->signatureLength);
+    EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + length, made.level->signature.get()));
+    EXPECT_EQ(canonical.man, made.level->normMan);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// ---------------------------------------------------------------------------------------
+// Labelled cases: B is the earlier level, A the later; the labels say how A differs.
+
+struct LabelCase {
+  const char* name;
+  Rows b;
+  Rows a;
+  int distance;
+  std::vector<std::string> labels;
+};
+
+const Rows kRoom{
+    "#########", "#   #   #", "# $   . #", "#   @   #", "# .   $ #", "#   #   #", "#########",
+};
+
+Rows Edit(Rows rows, std::vector<std::tuple<int, int, char>> edits) {
+  for (auto [r, c, ch] : edits) rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = ch;
+  return rows;
+}
+
+TEST(VariantLabels, SmallCases) {
+  const LabelCase cases[] = {
+      {"one box added",
+       kRoom,
+       Edit(kRoom, {{3, 2, '$'}, {1, 6, '.'}}),
+       2,
+       {"one more box and target"}},
+      {"target moved", kRoom, Edit(kRoom, {{2, 6, ' '}, {1, 6, '.'}}), 2, {"a target moved"}},
+      {"box moved onto a target",
+       kRoom,
+       Edit(kRoom, {{2, 2, ' '}, {2, 6, '*'}}),
+       2,
+       {"a box moved"}},
+      {"wall moved", kRoom, Edit(kRoom, {{1, 4, ' '}, {3, 2, '#'}}), 2, {"a wall moved"}},
+      {"sharpened square", kRoom, Edit(kRoom, {{3, 3, '#'}}), 1, {"a square walled"}},
+      {"box on target walled",
+       Edit(kRoom, {{2, 2, '*'}, {4, 2, ' '}}),
+       Edit(kRoom, {{2, 2, '#'}, {4, 2, ' '}}),
+       1,
+       {"one box and target removed", "a square walled"}},
+      {"border opened: the crop grows",
+       kRoom,
+       Edit(kRoom, {{0, 2, ' '}, {0, 3, ' '}}),
+       2,
+       {"2 walls opened"}},
+      {"border walled: the crop shrinks",
+       kRoom,
+       Edit(kRoom, {{1, 1, '#'}, {2, 1, '#'}, {3, 1, '#'}, {4, 1, '#'}, {5, 1, '#'}}),
+       5,
+       {"5 squares walled"}},
+      {"man elsewhere",
+       {"#######", "#@ # .#", "#  $  #", "# .#  #", "#######"},
+       {"#######", "#  # .#", "#  $ @#", "# .#  #", "#######"},
+       0,
+       {"the man starts in another room"}},
+  };
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made b = MakeForm(c.b);
+    Made a = MakeForm(c.a);
+    ASSERT_GT(a.form.grid.width, 0);
+    ASSERT_GT(b.form.grid.width, 0);
+    VariantIndex index(8, 100000);
+    index.Add(b.form.grid);
+    index.Add(a.form.grid);
+    index.Build();
+    const auto pairs = index.Query(1, [](uint32_t) { return true; });
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].distance, c.distance);
+    const auto changes = ChangedSquares(a.form, b.form.grid, pairs[0].alignment);
+    EXPECT_EQ(static_cast<int>(changes.size()), c.distance);
+    EXPECT_EQ(VariantLabels(changes, pairs[0].sameRegion), c.labels);
+  }
+}
+
+// The changed squares name rows and columns of A's drawing, whichever way B is turned,
+// and an edit that changes the canonical orientation changes nothing else.
+TEST(VariantLabels, ChangesAreInTheLaterLevelsDrawing) {
+  const Rows a = Edit(kRoom, {{3, 2, '$'}, {1, 6, '.'}});
+  // B is the room turned a quarter and given a margin: its canonical orientation differs.
+  Rows b;
+  for (const std::string& row : TurnRight(kRoom)) b.push_back("   " + row);
+  Made made = MakeForm(a);
+  Made other = MakeForm(b);
+  EXPECT_NE(made.level->orientation, other.level->orientation);
+  VariantIndex index(2, 1000);
+  index.Add(other.form.grid);
+  index.Add(made.form.grid);
+  index.Build();
+  const auto pairs = index.Query(1, [](uint32_t) { return true; });
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_TRUE(pairs[0].sameRegion);
+  const auto changes = ChangedSquares(made.form, other.form.grid, pairs[0].alignment);
+  const std::vector<VariantChange> want{{2, 7, kVariantTarget, kVariantFloor},
+                                        {4, 3, kVariantBox, kVariantFloor}};
+  EXPECT_EQ(changes, want);
+}
+
+}  // namespace
