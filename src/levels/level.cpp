@@ -34,6 +34,7 @@ void CLevel::Reset() {
   std::vector<uint8_t> keptCells = std::move(cells);
   std::string keptAuthor = std::move(author);
   std::string keptTitle = std::move(title);
+  std::vector<int32_t> keptMen = std::move(men);
   *this = CLevel();
   cells = std::move(keptCells);
   cells.clear();
@@ -41,6 +42,8 @@ void CLevel::Reset() {
   author.clear();
   title = std::move(keptTitle);
   title.clear();
+  men = std::move(keptMen);
+  men.clear();
 }
 
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
@@ -92,6 +95,7 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
       line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
       if (cell & kManMark) {
         level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
+        level->men.push_back(level->manPos);
       }
     }
     row.clear();

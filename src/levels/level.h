@@ -36,6 +36,9 @@ class CLevel {
   int32_t width = 0;
   int32_t height = 0;
   int32_t manPos = 0;
+  // Every man of the drawing in the order met, rows from the top and each row from right
+  // to left; manPos is the last of them (the one the search uses).
+  std::vector<int32_t> men;
   int32_t boxTargetBalance = 0;
   bool mouse = true;
   std::vector<uint8_t> cells;

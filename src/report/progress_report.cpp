@@ -11,6 +11,28 @@ constexpr auto kQuietStart = std::chrono::seconds(1);
 
 }  // namespace
 
+std::string ProgressText(ScanPhase phase, int64_t files, int64_t levels, double perSecond,
+                         size_t columns) {
+  const bool reference = phase == ScanPhase::kReference;
+  const std::string counts = std::to_string(files) + " files, " + std::to_string(levels) + " levels";
+  char rate[64];
+  std::snprintf(rate, sizeof rate, ", %.0f levels/s", perSecond);
+  const std::string forms[] = {
+      std::string("plenvik: ") +
+          (reference ? "reading the reference folder: " : "checking the named files: ") + counts +
+          rate,
+      std::string("plenvik: ") + (reference ? "reference: " : "checking: ") + counts + rate,
+      std::string(reference ? "reference: " : "checking: ") + counts + rate,
+      std::string(reference ? "reference: " : "checking: ") + counts,
+      counts,
+      std::to_string(levels) + " levels",
+  };
+  for (const std::string& form : forms) {
+    if (form.size() <= columns) return form;
+  }
+  return std::string();
+}
+
 void ProgressReport::PhaseStarted(ScanPhase phase) {
   phase_ = phase;
   phaseStart_ = std::chrono::steady_clock::now();
@@ -38,13 +60,9 @@ void ProgressReport::Redraw() {
   const auto elapsed = std::chrono::steady_clock::now() - phaseStart_;
   if (elapsed < kQuietStart) return;
   const double seconds = std::chrono::duration<double>(elapsed).count();
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "plenvik: %s: %" PRId64 " files, %" PRId64 " levels, %.0f levels/s",
-                phase_ == ScanPhase::kReference ? "reading the reference folder"
-                                                : "checking the named files",
-                files_, levels_, seconds > 0 ? static_cast<double>(levels_) / seconds : 0.0);
-  line_.Draw(text);
+  line_.Draw(ProgressText(phase_, files_, levels_,
+                          seconds > 0 ? static_cast<double>(levels_) / seconds : 0.0,
+                          line_.Columns()));
 }
 
 void ProgressReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {

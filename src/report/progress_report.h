@@ -6,9 +6,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/status_line.h"
 #include "search/report_sink.h"
+
+// The progress line's text for a terminal of the given columns: the longest of its forms
+// that fits, from "plenvik: reading the reference folder: 3 files, 120 levels, 95 levels/s"
+// down to "120 levels", dropping words and whole parts but never cutting a number or a
+// unit; empty when not even the shortest fits.
+std::string ProgressText(ScanPhase phase, int64_t files, int64_t levels, double perSecond,
+                         size_t columns);
 
 class ProgressReport : public ReportSink {
  public:
