@@ -47,7 +47,7 @@ void CLevel::Reset() {
 }
 
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
-                                   std::vector<std::unique_ptr<CLevel>>* spares) {
+                                   std::vector<std::unique_ptr<CLevel>>* spares, bool* tooLarge) {
   // Measure: the margin is the smallest column of a '#', never more than the first row.
   size_t margin = rows.empty() ? 0 : rows.front().size();
   size_t longest = 0;
@@ -67,9 +67,10 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
   }
   RemoveEmptyEnds(rows);
 
-  bool tooLarge = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
-                  kMaxLevelCells;
-  if (interior == 0 || rows.empty() || tooLarge) {
+  const bool large = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
+                     kMaxLevelCells;
+  if (tooLarge) *tooLarge = large && interior > 0 && !rows.empty();
+  if (interior == 0 || rows.empty() || large) {
     for (std::string& row : rows) row.clear();
     return nullptr;
   }

@@ -57,6 +57,8 @@ class CLevel {
 };
 
 // Turns the rows of one block into a level, or none. Leaves only empty strings in rows.
-// The level is taken from the back of spares (reset) when it holds one.
+// The level is taken from the back of spares (reset) when it holds one. *tooLarge, when
+// given, tells whether a block gave none for passing kMaxLevelCells.
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
-                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr);
+                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr,
+                                   bool* tooLarge = nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "levels/level.h"
+#include "levels/level_file.h"
 #include "normalize/cleaning.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
@@ -105,5 +106,13 @@ LevelProblems FindLevelProblems(const CLevel& level) {
   addSquares(ProblemKind::kFrozenBox, frozen);
   addSquares(ProblemKind::kBoxOutOfReach, boxesOut);
   addSquares(ProblemKind::kTargetOutOfReach, targetsOut);
+  return found;
+}
+
+LevelProblems BlockProblems(const DroppedBlock& block) {
+  LevelProblems found;
+  const auto clamp = [](int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); };
+  Add(found, ProblemKind::kTooLarge, clamp(block.longestRow), clamp(block.rows));
+  if (block.longLine > 0) Add(found, ProblemKind::kUnreadableLine, block.longLine);
   return found;
 }

@@ -7,11 +7,12 @@
 #include <vector>
 
 class CLevel;
+struct DroppedBlock;
 
 // The kinds, in the order a level's problems are listed.
 enum class ProblemKind : uint8_t {
-  kTooLarge,           // the block is too large to be a level (it gives none)
-  kUnreadableLine,     // the block holds a line too long to read (it gives no level)
+  kTooLarge,           // a block too large to be a level; count: columns, other: rows
+  kUnreadableLine,     // a block with a row too long to read; count: its line
   kNoMan,              // no man: the level is not compared
   kSeveralMen,         // count: men drawn; other: the square of the one the search uses
   kOpen,               // the man can walk off the drawing; square: where he reaches its edge
@@ -54,3 +55,7 @@ struct LevelProblems {
 // man's region and the frozen boxes come from the cleaning rules the normaliser uses,
 // run on a copy in the calling thread's work state.
 LevelProblems FindLevelProblems(const CLevel& level);
+
+// The problems of a block that gave no level for its size: a row too long to read, and
+// too large (every such block).
+LevelProblems BlockProblems(const DroppedBlock& block);

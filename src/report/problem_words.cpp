@@ -54,7 +54,7 @@ std::string DescribeProblem(const FoundProblem& p, int32_t width) {
   std::string details;
   switch (p.kind) {
     case ProblemKind::kTooLarge:
-      details = std::to_string(p.count) + " x " + std::to_string(p.other) + " squares";
+      details = std::to_string(p.count) + " columns x " + std::to_string(p.other) + " rows";
       break;
     case ProblemKind::kUnreadableLine:
       details = "line " + std::to_string(p.count);

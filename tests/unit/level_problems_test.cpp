@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "levels/level.h"
+#include "levels/level_file.h"
 #include "report/problem_words.h"
 
 namespace {
@@ -113,6 +114,17 @@ TEST(LevelProblemsTest, LeavesTheLevelUntouched) {
   EXPECT_FALSE(found.empty());
   EXPECT_EQ(level->cells, before);
   EXPECT_EQ(level->manPos, man);
+}
+
+TEST(LevelProblemsTest, BlocksThatGaveNoLevel) {
+  DroppedBlock wide;
+  wide.rows = 3;
+  wide.longestRow = 70000;
+  EXPECT_EQ(DescribeProblems(BlockProblems(wide)), "too large (70000 columns x 3 rows)");
+  DroppedBlock cut = wide;
+  cut.longLine = 12;
+  EXPECT_EQ(DescribeProblems(BlockProblems(cut)),
+            "too large (70000 columns x 3 rows), unreadable line (line 12)");
 }
 
 TEST(ProblemWordsTest, EveryKindHasItsOwnWord) {

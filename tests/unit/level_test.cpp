@@ -340,8 +340,14 @@ TEST(BuildLevelTest, TooLargeBlockGivesNoLevel) {
   // One row wider than kMaxLevelCells / 3 cells: the grid with its frame is too large.
   const size_t wide = static_cast<size_t>(kMaxLevelCells / 3);
   Rows rows = {std::string(wide, '#')};
-  EXPECT_EQ(BuildLevel(rows, 1), nullptr);
+  bool tooLarge = false;
+  EXPECT_EQ(BuildLevel(rows, 1, nullptr, &tooLarge), nullptr);
+  EXPECT_TRUE(tooLarge);
   ExpectAllEmpty(rows);
+  // A block that gives no level for want of squares is not called too large.
+  Rows empty = {"    "};
+  EXPECT_EQ(BuildLevel(empty, 1, nullptr, &tooLarge), nullptr);
+  EXPECT_FALSE(tooLarge);
 }
 
 }  // namespace
