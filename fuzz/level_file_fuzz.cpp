@@ -33,9 +33,8 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 #include "run/run.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -376,9 +375,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   {
     ScopedPlatform use(tree);
-    ResetRunState();
+    // The run's stores are released when it returns, so a leak shows at once.
     RunPlenvik(static_cast<int>(args.size()), argv.data(), SmallLimits());
-    ResetRunState();  // the stores are released here, so a leak shows at once
 
     // The input's levels as the tool's parser builds them, for the checks that need
     // them: the files as they read during the run.

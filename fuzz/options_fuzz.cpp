@@ -14,7 +14,7 @@
 
 #include "platform/folder.h"
 #include "run/options.h"
-#include "search/run_settings.h"
+#include "search/run_options.h"
 
 namespace {
 
@@ -71,12 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  ResetRunState();
   OptionRequests requests;
-  const bool ok = ParseOptions(args, requests);
-  const RunSettings& s = runSettings;
-  Check(s.stripMode >= 0 && s.stripMode <= 2, "strip mode 0..2");
-  Check(s.extractMode >= -1 && s.extractMode <= 2, "extract mode -1..2");
+  RunOptions s;
+  const bool ok = ParseOptions(args, s, requests);
+  Check(s.stripMode <= StripMode::kBoxesAndTargets, "strip mode none, -b or -t");
+  Check(s.extractMode <= ExtractMode::kMatched, "extract mode none, -u, -U or -l");
   Check(!s.combinedReport || (s.checkReference && s.showAllMatches), "-C implies -c and -*");
   Check(!s.referenceFolder.empty(), "reference folder never empty");
   if (ok) {
@@ -94,14 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The second pass never fails and only touches its own settings.
-  const int32_t strip = s.stripMode;
+  const StripMode strip = s.stripMode;
   const std::string folder = s.referenceFolder;
   for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-') ApplyPositionalOption(arg);
+    if (!arg.empty() && arg[0] == '-') ApplyPositionalOption(arg, s);
     ParseThreshold(arg);
   }
   Check(s.stripMode == strip && s.referenceFolder == folder, "second pass leaves first-pass settings");
-  Check(s.cleanedDumpMode == 0 || s.cleanedDumpMode == 'd' || s.cleanedDumpMode == 'D', "dump d/D");
+  Check(s.cleanedDumpMode == CleanedDump::kNone || s.cleanedDumpMode == CleanedDump::kChanged ||
+            s.cleanedDumpMode == CleanedDump::kChangedMarked,
+        "dump d/D");
 
   // Names of a folder are at most 255 bytes; "*.*" matches every name.
   for (size_t i = 0; i + 1 < args.size() && i < 4; ++i) {
@@ -110,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool expected = pattern == "*.*" || ReferenceMatch(pattern, name);
     Check(MatchesPattern(pattern, name) == expected, "wildcard match as by prefixes");
   }
-  Check(s.normalizedDumpMode == 0 || s.normalizedDumpMode == 'n' || s.normalizedDumpMode == 'N',
+  Check(s.normalizedDumpMode == NormalizedDump::kNone ||
+            s.normalizedDumpMode == NormalizedDump::kAll ||
+            s.normalizedDumpMode == NormalizedDump::kAllMarked,
         "dump n/N");
   return 0;
 }

@@ -5,22 +5,21 @@
 #include <iostream>
 
 #include "platform/platform.h"
-#include "platform/status_line.h"
 
 namespace {
 
-StatusLine* statusLine = nullptr;
-bool statusOnStdoutTerminal = false;
+ConsoleOverlay* overlay = nullptr;
+bool overlayOnStdoutTerminal = false;
 
 void EraseStatus() {
-  if (statusLine && statusOnStdoutTerminal) statusLine->Erase();
+  if (overlay && overlayOnStdoutTerminal) overlay->Erase();
 }
 
 }  // namespace
 
-void SetConsoleStatusLine(StatusLine* line, bool stdoutSameTerminal) {
-  statusLine = line;
-  statusOnStdoutTerminal = line && stdoutSameTerminal;
+void SetConsoleOverlay(ConsoleOverlay* shown, bool stdoutSameTerminal) {
+  overlay = shown;
+  overlayOnStdoutTerminal = shown && stdoutSameTerminal;
 }
 
 // On the host, text goes straight to the C library's streams (no call through the
@@ -80,7 +79,7 @@ void PrintErrorLine(const std::string& text) {
 }
 
 void PrintErrorText(const std::string& text) {
-  if (statusLine) statusLine->Erase();
+  if (overlay) overlay->Erase();
   CurrentPlatform().WriteError(text.data(), text.size());
 }
 

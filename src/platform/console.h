@@ -21,17 +21,26 @@ void PrintErrorText(const std::string& text);
 // Hands what standard output holds to the host.
 void FlushConsole();
 
-// True when everything written to standard output so far reached it; call after a
-// final flush.
+// True when some of what was written to standard output so far did not reach it (a
+// full disk, a closed pipe); call after a final flush.
 bool ConsoleWriteFailed();
 
 // A closed pipe on standard output ends the process quietly, whatever the parent left
 // the signal set to.
 void EndQuietlyOnClosedPipe();
 
-class StatusLine;
+// Something drawn on standard error that must be erased before other text reaches the
+// terminal: the status line (status_line.h), which registers itself here, so that the
+// console needs to know nothing more of it.
+class ConsoleOverlay {
+ public:
+  virtual void Erase() = 0;
 
-// The status line on standard error, null when there is none. Every line written to
-// standard error erases it first, and so does every write to standard output when
-// standard output is the same terminal (stdoutSameTerminal).
-void SetConsoleStatusLine(StatusLine* line, bool stdoutSameTerminal);
+ protected:
+  ~ConsoleOverlay() = default;
+};
+
+// The overlay on standard error, null when there is none. Every line written to standard
+// error erases it first, and so does every write to standard output when standard output
+// is the same terminal (stdoutSameTerminal).
+void SetConsoleOverlay(ConsoleOverlay* overlay, bool stdoutSameTerminal);

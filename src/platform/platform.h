@@ -1,8 +1,9 @@
 // The operating system behind one interface: files, folders, the console streams and the
-// clock. The host implementation makes the system calls; MemoryTree (memory_tree.h)
-// serves the same calls from a tree held in memory, for tests and fuzzing. The free
-// functions and classes of file.h, folder.h, console.h, status_line.h and clock.h go to
-// the current implementation, chosen once before a run starts (and before any thread).
+// clock. The host implementation makes the system calls; MemoryTree (in the test support,
+// tests/support/memory_tree.h) serves the same calls from a tree held in memory, for
+// tests and fuzzing. The free functions and classes of file.h, folder.h, console.h,
+// status_line.h and clock.h go to the current implementation, chosen once before a run
+// starts (and before any thread).
 // Every implementation is safe for concurrent calls from several threads.
 #pragma once
 

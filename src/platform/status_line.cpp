@@ -1,6 +1,5 @@
 #include "platform/status_line.h"
 
-#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,12 +12,12 @@ bool StandardErrorIsTerminal() { return CurrentPlatform().ErrorIsTerminal(); }
 
 StatusLine::StatusLine(bool active) : active_(active) {
   stdoutSameTerminal_ = active_ && CurrentPlatform().OutputSameTerminalAsError();
-  if (active_) SetConsoleStatusLine(this, stdoutSameTerminal_);
+  if (active_) SetConsoleOverlay(this, stdoutSameTerminal_);
 }
 
 StatusLine::~StatusLine() {
   Erase();
-  if (active_) SetConsoleStatusLine(nullptr, false);
+  if (active_) SetConsoleOverlay(nullptr, false);
 }
 
 bool StatusLine::Due() {

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/console.h"
+
 // Whether standard error is a terminal (the default for showing a status line).
 bool StandardErrorIsTerminal();
 
-class StatusLine {
+class StatusLine final : public ConsoleOverlay {
  public:
   // An inactive line prints nothing; Draw and Finish are then no-ops.
   explicit StatusLine(bool active);
@@ -28,7 +30,7 @@ class StatusLine {
   // Draws text as the status line (the caller asks Due first to keep the rate low).
   void Draw(const std::string& text);
   // Erases the line if it is shown; called before other output reaches the terminal.
-  void Erase();
+  void Erase() override;
   // Erases the line and leaves text as an ordinary line on standard error.
   void Finish(const std::string& text);
 

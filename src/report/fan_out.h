@@ -22,6 +22,9 @@ class FanOutSink : public ReportSink {
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override {
     for (ReportSink* s : sinks_) s->PhaseDone(phase, storedLevels);
   }
+  void ScanStarted(const RunOptions& options) override {
+    for (ReportSink* s : sinks_) s->ScanStarted(options);
+  }
   void PathEntered(const std::string& path) override {
     for (ReportSink* s : sinks_) s->PathEntered(path);
   }

@@ -111,11 +111,6 @@ struct PageLimits {
   size_t drawingBytes = size_t{24} << 20;
 };
 
-// The mark of a match in words ("the same level", "the same without boxes", ...), from
-// the mode of the run and whether a side is a man-removed copy.
-std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode, bool copy,
-                      bool storedCopy);
-
 // The page's file. The page is written to path + ".tmp" and renamed to path once
 // complete, so that a failed or interrupted run never leaves a page that looks whole. It
 // is made only then, at the end of the run, so that a page inside a folder the run

@@ -1,42 +1,10 @@
 #include "report/html_report.h"
 
 #include "levels/level.h"
+#include "report/report_words.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
-namespace {
-
-const char* SkipWords(SkipReason reason) {
-  switch (reason) {
-    case SkipReason::kMissing:
-      return "no such file or folder";
-    case SkipReason::kBinary:
-      return "a binary file";
-    case SkipReason::kUnreadable:
-      return "the file could not be opened";
-    case SkipReason::kSpecial:
-      return "neither a file nor a folder";
-    case SkipReason::kFolderUnreadable:
-      return "the folder could not be listed";
-  }
-  return "";
-}
-
-const char* ProblemWords(LevelProblem problem) {
-  switch (problem) {
-    case LevelProblem::kNone:
-      return "";
-    case LevelProblem::kNoPerson:
-      return "no person";
-    case LevelProblem::kBallsTargets:
-      return "balls != targets";
-  }
-  return "";
-}
-
-}  // namespace
-
-HtmlReport::HtmlReport(const RunSettings& settings, std::string path,
+HtmlReport::HtmlReport(const RunOptions& settings, std::string path,
                        const HtmlReportLimits& limits)
     : settings_(settings), limits_(limits), file_(std::move(path)) {}
 
@@ -49,8 +17,8 @@ void HtmlReport::SetRun(const std::vector<std::string>& args, const std::string&
 }
 
 bool HtmlReport::Write() {
-  model_.stripMode = settings_.stripMode;
-  model_.checkMode = settings_.checkMode;
+  model_.stripMode = StripNumber(settings_.stripMode);
+  model_.checkMode = static_cast<char>(settings_.checkMode);
   model_.checkReference = settings_.checkReference;
   model_.combined = settings_.combinedReport;
   return file_.Write(model_, limits_.page);
@@ -70,7 +38,7 @@ void HtmlReport::FileSkipped(const std::string& path, SkipReason reason) {
   PageFile file;
   file.path = path;
   file.reference = reference_;
-  file.skipped = SkipWords(reason);
+  file.skipped = SkipWordsOf(reason).html;
   model_.files.push_back(std::move(file));
 }
 
@@ -187,9 +155,8 @@ void HtmlReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   group.head = PlaceOf(head);
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
-    // The mark as the group listing prints it.
-    std::string mark{m.mark, m.mark == '#' ? '#' : '='};
-    group.members.push_back({PlaceOf(m), PlaceOf(*member.against), std::move(mark)});
+    group.members.push_back(
+        {PlaceOf(m), PlaceOf(*member.against), std::string(GroupMark(m.mark).view())});
   }
   model_.groups.push_back(std::move(group));
 }

@@ -12,7 +12,6 @@
 #include "report/html_page.h"
 #include "search/report_sink.h"
 
-struct RunSettings;
 
 // Bounds on what the sink keeps, so that no run (quadratic match lists under -*, a
 // million levels) makes the page or the memory grow without limit; what is past them is
@@ -27,7 +26,7 @@ struct HtmlReportLimits {
 class HtmlReport : public ReportSink {
  public:
   // settings: read for the mode words and the combined mode. path: the page's file.
-  HtmlReport(const RunSettings& settings, std::string path,
+  HtmlReport(const RunOptions& settings, std::string path,
              const HtmlReportLimits& limits = HtmlReportLimits());
 
   // Whether the page can be made where it is asked for (its folder exists and may be
@@ -52,7 +51,7 @@ class HtmlReport : public ReportSink {
   // The place of a stored entry: its reference file, or the file being read.
   PageLevel PlaceOf(const LevelEntry& entry) const;
 
-  const RunSettings& settings_;
+  const RunOptions settings_;
   HtmlReportLimits limits_;
   HtmlPageFile file_;
   PageModel model_;

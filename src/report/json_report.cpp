@@ -6,8 +6,9 @@
 #include "levels/level.h"
 #include "platform/console.h"
 #include "report/escape.h"
+#include "report/report_words.h"
+#include "report/text_pieces.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -64,29 +65,12 @@ class Pieces {
   char* end_ = buffer_;
 };
 
-void AppendInt(std::string& out, int64_t value) {
-  char digits[24];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
 void AppendLines(std::string& out, int32_t first, int32_t last) {
   out += "\"lines\":[";
   AppendInt(out, first);
   out.push_back(',');
   AppendInt(out, last);
   out.push_back(']');
-}
-
-const char* SkipName(SkipReason reason) {
-  switch (reason) {
-    case SkipReason::kMissing: return "missing";
-    case SkipReason::kBinary: return "binary";
-    case SkipReason::kUnreadable: return "unreadable";
-    case SkipReason::kSpecial: return "special";
-    case SkipReason::kFolderUnreadable: return "unreadable";
-  }
-  return "";
 }
 
 }  // namespace
@@ -115,7 +99,7 @@ std::string_view JsonReport::FileText::Title(int32_t level) const {
   return std::string_view(titles).substr(end[k - 1], end[k] - end[k - 1]);
 }
 
-JsonReport::JsonReport(const RunSettings& settings, std::string path)
+JsonReport::JsonReport(const RunOptions& settings, std::string path)
     : settings_(settings), path_(std::move(path)) {}
 
 bool JsonReport::Open() {
@@ -206,7 +190,7 @@ void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
   out += "\",\"path\":";
   AppendJsonString(out, path);
   out += ",\"skipped\":\"";
-  out += SkipName(reason);
+  out += SkipWordsOf(reason).json;
   out += "\"}\n";
   Emit(false);
 }
@@ -301,10 +285,10 @@ void JsonReport::LevelDone(const LevelReport& r) {
     case LevelStatus::kInvalid: pieces << ",\"status\":\"invalid\""; break;
     case LevelStatus::kStored: pieces << ",\"status\":\"stored\""; break;
   }
-  switch (r.problem) {
-    case LevelProblem::kNone: pieces << ",\"problem\":null"; break;
-    case LevelProblem::kNoPerson: pieces << ",\"problem\":\"no person\""; break;
-    case LevelProblem::kBallsTargets: pieces << ",\"problem\":\"balls != targets\""; break;
+  if (r.problem == LevelProblem::kNone) {
+    pieces << ",\"problem\":null";
+  } else {
+    pieces << ",\"problem\":\"" << std::string_view(ProblemWords(r.problem)) << "\"";
   }
   if (r.id.empty()) {
     pieces << ",\"id\":null";
@@ -348,8 +332,7 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     out += file.Title(m.levelNumber);
     // The mark as the group listing prints it.
     out += ",\"mark\":\"";
-    out.push_back(m.mark);
-    out.push_back(m.mark == '#' ? '#' : '=');
+    out += GroupMark(m.mark).view();
     out += "\",\"against\":{";
     AppendPlace(out, FileOf(*member.against), *member.against);
     out += "}}";

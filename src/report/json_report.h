@@ -13,13 +13,12 @@
 #include "platform/file.h"
 #include "search/report_sink.h"
 
-struct RunSettings;
 
 class JsonReport : public ReportSink {
  public:
   // settings: read for the combined mode. path: the file to write, "-" for standard
   // output.
-  JsonReport(const RunSettings& settings, std::string path);
+  JsonReport(const RunOptions& settings, std::string path);
 
   // Creates the file (nothing to do for standard output); false when it cannot be
   // created, and the report is then dropped.
@@ -61,7 +60,7 @@ class JsonReport : public ReportSink {
   // Hands the buffer to the output when it is large or when flush is asked.
   void Emit(bool flush);
 
-  const RunSettings& settings_;
+  const RunOptions settings_;
   std::string path_;
   std::unique_ptr<OutputFile> file_;  // null for standard output
   bool open_ = false;

@@ -4,11 +4,10 @@
 
 #include "levels/level.h"
 #include "normalize/normalize.h"
+#include "report/text_pieces.h"
 #include "search/level_id.h"
 
 namespace {
-
-void AppendInt(std::string& out, int64_t value) { out += std::to_string(value); }
 
 // Horizontal runs of squares of one base kind, as "Mx yhnv1h-nz" rectangles.
 void AppendRuns(std::string& out, const TileGrid& grid, uint8_t kind) {

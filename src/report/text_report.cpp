@@ -7,8 +7,8 @@
 
 #include "levels/level.h"
 #include "platform/console.h"
+#include "report/report_words.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -87,22 +87,19 @@ void TextReport::PathEntered(const std::string& path) {
 }
 
 void TextReport::FileSkipped(const std::string& path, SkipReason reason) {
-  switch (reason) {
-    case SkipReason::kMissing:
-      PrintFlushedLine("No file (or directory) <" + path + ">!");
-      break;
-    case SkipReason::kBinary:
-      if (Quiet()) break;
-      Print("Reading %s seems like binary file - skipped!\n", path.c_str());
-      break;
-    case SkipReason::kUnreadable:
-      if (Quiet()) break;
-      Print("Reading %s (0 levels)\n", path.c_str());  // a file that gave no level
-      break;
-    case SkipReason::kSpecial:
-    case SkipReason::kFolderUnreadable:
-      break;  // named on standard error only; the report never had a line for them
+  const SkipWords& words = SkipWordsOf(reason);
+  if (!words.textBefore) return;  // named on standard error only
+  // The path as printf's "%s" wrote it: up to a NUL byte.
+  std::string line = words.textBefore;
+  line += std::string_view(path.c_str());
+  line += words.textAfter;
+  if (reason == SkipReason::kMissing) {
+    PrintFlushedLine(line);  // also when quiet
+    return;
   }
+  if (Quiet()) return;
+  line += '\n';
+  PrintBytes(line.data(), line.size());
 }
 
 void TextReport::FileStarted(const FileReport& file) {
@@ -113,8 +110,8 @@ void TextReport::FileStarted(const FileReport& file) {
 void TextReport::Dump(std::string_view text) { PrintBytes(text.data(), text.size()); }
 
 void TextReport::Problem(const CLevel& level, int32_t number, LevelProblem problem) {
-  const char* reason = problem == LevelProblem::kNoPerson ? "no person" : "balls != targets";
-  Print("Invalid level %d (%s) lines %d - %d\n", number, reason, level.firstLine, level.lastLine);
+  Print("Invalid level %d (%s) lines %d - %d\n", number, ProblemWords(problem), level.firstLine,
+        level.lastLine);
 }
 
 void TextReport::Match(const MatchReport& m) {
@@ -172,7 +169,7 @@ void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     const LevelEntry& m = *member.entry;
     ++counts_.duplicate;
     Line line;
-    line << std::string_view("     ") << m.mark << (m.mark == '#' ? '#' : '=');
+    line << std::string_view("     ") << GroupMark(m.mark).view();
     line.Place(m, 5) << std::string_view(" from ") << std::string_view(NameOf(m)) << '\n';
     line.Print();
   }

@@ -6,7 +6,6 @@
 
 #include "search/report_sink.h"
 
-struct RunSettings;
 
 class TextReport : public ReportSink {
  public:
@@ -19,12 +18,14 @@ class TextReport : public ReportSink {
     int64_t groups = 0;
   };
 
-  // settings: read at each event, since the positional options change what is shown.
-  explicit TextReport(const RunSettings& settings) : settings_(settings) {}
+  // settings: the run's; each path's own (the positional options change what is shown)
+  // come with ScanStarted.
+  explicit TextReport(const RunOptions& settings) : settings_(settings) {}
 
   Counts& counts() { return counts_; }
 
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
+  void ScanStarted(const RunOptions& options) override { settings_ = options; }
   void PathEntered(const std::string& path) override;
   void FileSkipped(const std::string& path, SkipReason reason) override;
   void FileStarted(const FileReport& file) override;
@@ -39,7 +40,7 @@ class TextReport : public ReportSink {
   // --quiet in the reference phase: no Processing and Reading lines.
   bool Quiet() const;
 
-  const RunSettings& settings_;
+  RunOptions settings_;
   Counts counts_;
   bool blankPending_ = false;  // group listing: a unique line after a group gets a blank line
 };

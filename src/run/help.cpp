@@ -1,30 +1,9 @@
 #include "run/help.h"
 
+#include <string>
+
 #include "platform/console.h"
-
-namespace {
-
-struct LongOption {
-  const char* name;  // as typed, with its value placeholder ("--json=FILE")
-  const char* text;  // one line
-};
-
-// Every long option, one line each in --help. The man page, the completion script and
-// the README's options table name the same options; the install test checks that they
-// do. A new long option gets its line here.
-constexpr LongOption kLongOptions[] = {
-    {"--help", "print this text and exit"},
-    {"--version", "print the version and exit"},
-    {"--json=FILE", "write the JSON Lines report to FILE ('-': standard output, no text report)"},
-    {"--ids", "print 'ID  PATH:LEVEL  TITLE' per valid level of the named files, no report"},
-    {"--html=FILE", "write one self-contained HTML page of the duplicates to FILE"},
-    {"--jobs=N", "work with N threads, 1 to 256 (default: the hardware threads; 1: no worker threads)"},
-    {"--quiet", "leave out the Processing and Reading lines of the reference folder"},
-    {"--progress", "show the progress line on standard error even when it is not a terminal"},
-    {"--no-progress", "never show the progress line"},
-};
-
-}  // namespace
+#include "run/long_options.h"
 
 void PrintUsage() {
   Print("\noptions: '-*' = show all matches.\n");
@@ -51,8 +30,10 @@ void PrintUsage() {
 
 InfoRequest FindInfoRequest(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
-    if (arg == "--help") return InfoRequest::kHelp;
-    if (arg == "--version") return InfoRequest::kVersion;
+    std::string value;
+    const LongOption* option = FindLongOption(arg, &value);
+    if (option && option->id == LongOptionId::kHelp) return InfoRequest::kHelp;
+    if (option && option->id == LongOptionId::kVersion) return InfoRequest::kVersion;
   }
   return InfoRequest::kNone;
 }
@@ -61,7 +42,11 @@ void PrintHelp() {
   Print("usage: plenvik [options] [files, folders or wildcard patterns ...]\n");
   PrintUsage();
   Print("\nlong options:\n");
-  for (const LongOption& option : kLongOptions) Print("  %-13s  %s\n", option.name, option.text);
+  for (const LongOption& option : LongOptions()) {
+    const std::string name =
+        option.value ? std::string(option.name) + "=" + option.value : option.name;
+    Print("  %-13s  %s\n", name.c_str(), option.text);
+  }
   Print("\n--help and --version answer wherever they stand; the first of the two wins.\n");
   Print("--ids reads no reference folder and matches nothing: of the other options only\n"
         "the modes -b, -t, -E, -T[n] and -i act there (the threshold of -T plays no part).\n");

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/file.h"
-#include "search/run_settings.h"
+#include "run/long_options.h"
+
 
 int32_t ParseThreshold(const std::string& text) {
   size_t i = 0;
@@ -48,35 +48,54 @@ bool ParseJobs(const std::string& text, int32_t& jobs) {
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests) {
-  RunSettings& s = runSettings;
+bool ParseOptions(const std::vector<std::string>& args, RunOptions& s,
+                  OptionRequests& requests) {
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') continue;
     std::string prefix = arg.substr(0, 2);
     if (prefix == "--") {
-      // Long options: the tool's additions, none of them positional.
-      if (arg.size() > 7 && arg.compare(0, 7, "--json=") == 0) {
-        requests.jsonPath = arg.substr(7);
-      } else if (arg.size() > 7 && arg.compare(0, 7, "--html=") == 0) {
-        requests.htmlPath = arg.substr(7);
-      } else if (arg == "--ids") {
-        requests.ids = true;
-      } else if (arg == "--quiet") {
-        s.quiet = true;
-      } else if (arg == "--progress") {
-        requests.progress = 1;
-      } else if (arg == "--no-progress") {
-        requests.progress = 0;
-      } else if (arg.size() > 7 && arg.compare(0, 7, "--jobs=") == 0 &&
-                 ParseJobs(arg.substr(7), s.jobs)) {
-      } else {
+      // Long options: the tool's additions, none of them positional. --help and
+      // --version are answered before the parse.
+      std::string value;
+      const LongOption* option = FindLongOption(arg, &value);
+      bool valid = option != nullptr;
+      if (valid) {
+        switch (option->id) {
+          case LongOptionId::kJson:
+            requests.jsonPath = value;
+            break;
+          case LongOptionId::kHtml:
+            requests.htmlPath = value;
+            break;
+          case LongOptionId::kIds:
+            requests.ids = true;
+            break;
+          case LongOptionId::kQuiet:
+            s.quiet = true;
+            break;
+          case LongOptionId::kProgress:
+            requests.progress = 1;
+            break;
+          case LongOptionId::kNoProgress:
+            requests.progress = 0;
+            break;
+          case LongOptionId::kJobs:
+            valid = ParseJobs(value, s.jobs);
+            break;
+          case LongOptionId::kHelp:
+          case LongOptionId::kVersion:
+            valid = false;
+            break;
+        }
+      }
+      if (!valid) {
         requests.message = "invalid option >>>" + arg + "<<<\n";
         return false;
       }
     } else if (arg == "-b") {
-      s.stripMode = 1;
+      s.stripMode = StripMode::kBoxes;
     } else if (arg == "-t") {
-      s.stripMode = 2;
+      s.stripMode = StripMode::kBoxesAndTargets;
     } else if (arg == "-0") {
       s.showUnique = false;
     } else if (arg == "-m") {
@@ -104,13 +123,13 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
       s.targetThreshold = arg.size() > 2 ? ParseThreshold(arg.substr(2)) : 0;
     } else if (prefix == "-l") {
       requests.extractName = arg.substr(2);
-      s.extractMode = -1;
+      s.extractMode = ExtractMode::kMatched;
     } else if (prefix == "-u") {
       requests.extractName = arg.substr(2);
-      s.extractMode = 1;
+      s.extractMode = ExtractMode::kUnique;
     } else if (prefix == "-U") {
       requests.extractName = arg.substr(2);
-      s.extractMode = 2;
+      s.extractMode = ExtractMode::kUniqueWithHeading;
     } else if (arg == "-=") {
       s.showDuplicates = false;
       s.showUnique = true;
@@ -122,8 +141,7 @@ bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests
   return true;
 }
 
-void ApplyPositionalOption(const std::string& arg) {
-  RunSettings& s = runSettings;
+void ApplyPositionalOption(const std::string& arg, RunOptions& s) {
   if (arg == "-0") {
     s.showUnique = false;
   } else if (arg == "-*") {
@@ -131,23 +149,15 @@ void ApplyPositionalOption(const std::string& arg) {
   } else if (arg == "-1") {
     s.showAllMatches = false;
   } else if (arg == "-D") {
-    s.cleanedDumpMode = 'D';
+    s.cleanedDumpMode = CleanedDump::kChangedMarked;
   } else if (arg == "-d") {
-    s.cleanedDumpMode = 'd';
+    s.cleanedDumpMode = CleanedDump::kChanged;
   } else if (arg == "-N") {
-    s.normalizedDumpMode = 'N';
+    s.normalizedDumpMode = NormalizedDump::kAllMarked;
   } else if (arg == "-n") {
-    s.normalizedDumpMode = 'n';
+    s.normalizedDumpMode = NormalizedDump::kAll;
   } else if (arg == "-=") {
     s.showDuplicates = false;
     s.showUnique = true;
   }
-}
-
-bool OpenExtractFile(const std::string& givenName) {
-  const std::string name = HostPath(givenName);
-  runSettings.extractFile = std::make_unique<ExtractFile>();
-  if (runSettings.extractFile->output.Create(name)) return true;
-  runSettings.extractMode = 0;
-  return false;
 }

@@ -1,10 +1,13 @@
 // The two passes over the command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// What the first pass gathers besides the settings it sets directly.
+#include "search/run_options.h"
+
+// What the first pass gathers besides the options it sets directly.
 struct OptionRequests {
   bool kindE = false;
   bool kindT = false;
@@ -17,16 +20,14 @@ struct OptionRequests {
   std::string message;   // the message of an invalid option, with its line end
 };
 
-// First pass: sets runSettings from every argument that begins with '-'. On an invalid
+// First pass: sets options from every argument that begins with '-'. On an invalid
 // option leaves its message in requests.message and returns false.
-bool ParseOptions(const std::vector<std::string>& args, OptionRequests& requests);
+bool ParseOptions(const std::vector<std::string>& args, RunOptions& options,
+                  OptionRequests& requests);
 
-// Second pass: the positional effect of one argument that begins with '-'.
-void ApplyPositionalOption(const std::string& arg);
+// Second pass: the positional effect of one argument that begins with '-' on the
+// options of the paths after it.
+void ApplyPositionalOption(const std::string& arg, RunOptions& options);
 
 // Reads the number of -T: leading white space, optional sign, digits; clamped to 32 bits.
 int32_t ParseThreshold(const std::string& text);
-
-// Creates the extract file and opens its output. When it cannot be created, the
-// extract mode is set to 0 and false returned: the caller reports it and goes on.
-bool OpenExtractFile(const std::string& name);

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/status_line.h"
 #include "report/error_log.h"
+#include "report/extract_report.h"
 #include "report/fan_out.h"
 #include "report/html_report.h"
 #include "report/ids_report.h"
@@ -18,8 +19,9 @@
 #include "run/help.h"
 #include "run/options.h"
 #include "search/groups.h"
-#include "search/run_settings.h"
+#include "search/run_options.h"
 #include "search/scan.h"
+#include "search/search.h"
 
 namespace {
 
@@ -92,12 +94,12 @@ std::string JsonPathOf(const std::vector<std::string>& args) {
 }
 
 // --ids: the named files' levels by ID; no reference folder, no report, no extract.
-int ListIds(const std::vector<std::string>& args) {
+int ListIds(const std::vector<std::string>& args, RunOptions options) {
   // Nothing of the reference folder is read, so no missing reference is warned of.
-  RunSettings& s = runSettings;
-  s.idsOnly = true;
-  s.commandLinePhase = true;
-  s.extractMode = 0;
+  options.idsOnly = true;
+  options.commandLinePhase = true;
+  options.extractMode = ExtractMode::kNone;
+  Search search;
   IdsReport ids;
   ErrorLog errors(false, true);
   FanOutSink sinks;
@@ -106,9 +108,9 @@ int ListIds(const std::vector<std::string>& args) {
   sinks.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '-') {
-      ApplyPositionalOption(arg);
+      ApplyPositionalOption(arg, options);
     } else {
-      ScanPath(arg, sinks);
+      ScanPath(arg, options, search, sinks);
     }
   }
   return errors.failed() ? 2 : 0;
@@ -140,15 +142,13 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
     return 0;
   }
 
-  RunSettings& s = runSettings;
-  s.referenceFolder = "Collections";
-  s.showUnique = true;
+  RunOptions s;
   OptionRequests requests;
-  if (!ParseOptions(args, requests)) {
+  if (!ParseOptions(args, s, requests)) {
     messages.Say(requests.message);
     return 1;
   }
-  if (s.combinedReport && s.extractMode != 0) {
+  if (s.combinedReport && s.extractMode != ExtractMode::kNone) {
     messages.Say("Do not mix -C and -u, -U, -l, please use lowercase -c instead\n");
     return 1;
   }
@@ -156,7 +156,10 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
     messages.Say("Do not mix -T, -E, -i\n");
     return 1;
   }
-  s.checkMode = requests.kindE ? 'E' : requests.kindT ? 'T' : requests.kindI ? 'i' : 0;
+  s.checkMode = requests.kindE   ? CheckMode::kFreeSquares
+                : requests.kindT ? CheckMode::kTargets
+                : requests.kindI ? CheckMode::kNoInnerWalls
+                                 : CheckMode::kWhole;
   if (requests.ids) {
     if (!requests.jsonPath.empty()) {
       messages.Say("Do not mix --ids and --json\n");
@@ -166,13 +169,18 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       messages.Say("Do not mix --ids and --html\n");
       return 1;
     }
-    return ListIds(args);
+    return ListIds(args, s);
   }
 
   WarnEmptyExtractNames(args);
-  if (requests.extractName.empty()) {
-    s.extractMode = 0;
-  } else if (!OpenExtractFile(requests.extractName)) {
+  if (requests.extractName.empty()) s.extractMode = ExtractMode::kNone;
+  std::unique_ptr<ExtractReport> extract;
+  if (s.extractMode != ExtractMode::kNone) {
+    extract = std::make_unique<ExtractReport>(s.extractMode);
+  }
+  if (extract && !extract->Create(HostPath(requests.extractName))) {
+    extract.reset();
+    s.extractMode = ExtractMode::kNone;
     messages.SayFlushed("Can not create <" + HostPath(requests.extractName) + ">!");
     if (messages.toStandardOutput) {
       PrintErrorLine("plenvik: can not create the extract file <" +
@@ -211,6 +219,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       html.reset();
     }
   }
+  if (extract) sinks.Add(*extract);
   ErrorLog errors(!ReferenceNamed(args), PathsNamed(args));
   sinks.Add(errors);
   // Last, so that it draws once the report's lines of a level are out.
@@ -219,35 +228,33 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   sinks.Add(progress);
   ReportSink& sink = sinks;
 
+  Search search(limits.storeForm);
   sink.PhaseStarted(ScanPhase::kReference);
-  ScanPath(s.referenceFolder, sink);
-  if (s.combinedReport) ReportGroups(sink);
-  sink.PhaseDone(ScanPhase::kReference, runStores->levelIndex->Count());
+  ScanPath(s.referenceFolder, s, search, sink);
+  if (s.combinedReport) ReportGroups(search, sink);
+  sink.PhaseDone(ScanPhase::kReference, search.StoredLevels());
 
-  s.showUnique = true;
-  s.commandLinePhase = true;
+  // The named paths: the positional options change the options of the paths after them.
+  RunOptions named = s;
+  named.showUnique = true;
+  named.commandLinePhase = true;
   sink.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '-') {
-      ApplyPositionalOption(arg);
+      ApplyPositionalOption(arg, named);
     } else {
-      ScanPath(arg, sink);
+      ScanPath(arg, named, search, sink);
     }
   }
-  sink.PhaseDone(ScanPhase::kCheck, runStores->levelIndex->Count());
+  sink.PhaseDone(ScanPhase::kCheck, search.StoredLevels());
   losses.inputsUnread = errors.failed();
 
   if (json && !json->Close()) losses.json = requests.jsonPath;
   // The page comes last: it reads the levels it draws back from their files.
   if (html && !html->Write()) losses.html = html->path();
-  if (s.extractFile) {
-    // A file that could not be created was reported already; a write that failed later
-    // is reported at the end of the run.
-    bool created = s.extractFile->output.IsOpen();
-    if (!s.extractFile->output.Close() && created) losses.extract = requests.extractName;
-    s.extractFile->CloseSource();
-    s.extractFile.reset();
-  }
+  // A file that could not be created was reported already; a write that failed later
+  // is reported at the end of the run.
+  if (extract && !extract->Close()) losses.extract = requests.extractName;
   return 0;
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "report/html_report.h"
+#include "search/entry_index.h"
 
-// Bounds a caller may lower: the fuzz target keeps each run's page small.
+// What a caller may set beyond the command line: bounds it may lower (the fuzz target
+// keeps each run's page small) and the form of the stores (the store differential test).
 struct RunLimits {
   HtmlReportLimits html;
+  EntryIndexForm storeForm = EntryIndexForm::kHashed;
 };
 
 // Runs the tool on argv[1..argc-1]; returns the exit code.

@@ -5,10 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-EntryIndexForm entryIndexForm = EntryIndexForm::kHashed;
-
-std::unique_ptr<EntryIndex> MakeEntryIndex() {
-  if (entryIndexForm == EntryIndexForm::kSorted) return std::make_unique<SortedEntryIndex>();
+std::unique_ptr<EntryIndex> MakeEntryIndex(EntryIndexForm form) {
+  if (form == EntryIndexForm::kSorted) return std::make_unique<SortedEntryIndex>();
   return std::make_unique<HashedEntryIndex>();
 }
 

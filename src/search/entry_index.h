@@ -119,7 +119,6 @@ class HashedEntryIndex : public EntryIndex {
   size_t keys_ = 0;  // slots in use
 };
 
-// Which form new stores take; the hashed one unless a comparison asks for the sorted.
+// Which form a store takes; the hashed one unless a comparison asks for the sorted.
 enum class EntryIndexForm { kHashed, kSorted };
-extern EntryIndexForm entryIndexForm;
-std::unique_ptr<EntryIndex> MakeEntryIndex();
+std::unique_ptr<EntryIndex> MakeEntryIndex(EntryIndexForm form);

@@ -3,10 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "search/run_settings.h"
 
-void ReportGroups(ReportSink& sink) {
-  CSortedLevelArray& list = runStores->levelList;
+void ReportGroups(Search& search, ReportSink& sink) {
+  CSortedLevelArray& list = search.levelList;
   const uint32_t count = list.GetCount();
   // Members of each group in list order, gathered once instead of a walk per head.
   std::unordered_map<int32_t, std::vector<LevelEntry*>> members;
@@ -26,8 +25,8 @@ void ReportGroups(ReportSink& sink) {
     group.clear();
     for (LevelEntry* m : members[e->groupId]) {
       if (m == e) continue;
-      auto against = runStores->groupAgainst.find(m);
-      group.push_back({m, against != runStores->groupAgainst.end() ? against->second : e});
+      auto against = search.groupAgainst.find(m);
+      group.push_back({m, against != search.groupAgainst.end() ? against->second : e});
     }
     sink.Group(*e, group);
   }

@@ -1,13 +1,13 @@
 #include "search/match.h"
 
 #include "levels/level.h"
-#include "levels/level_file.h"
-#include "search/run_settings.h"
 #include "search/man_region.h"
 
 namespace {
 
 struct MatchState {
+  Search& search;
+  const RunOptions& options;
   LevelEntry& entry;
   const CLevel& level;
   bool isCopy;
@@ -34,16 +34,16 @@ int32_t CountTargets(const CLevel& level) {
 // Reports a match with candidate v. Returns true when the search for the entry ends
 // (a group assignment of the combined report).
 bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classification& kind) {
-  RunSettings& s = runSettings;
+  const RunOptions& s = st.options;
   st.matched = true;
   if (!s.commandLinePhase && s.combinedReport) {
-    CSortedLevelArray& list = runStores->levelList;
+    CSortedLevelArray& list = st.search.levelList;
     LevelEntry* owner = &v;
     if (fromSecondary) {
       LevelEntry* normal = list.EntryAt(static_cast<uint32_t>(v.firstEntryPos));
       if (normal) owner = normal;
     }
-    if (owner->groupId == 0) owner->groupId = ++s.nextGroupId;
+    if (owner->groupId == 0) owner->groupId = ++st.search.nextGroupId;
     LevelEntry* member = &st.entry;
     if (st.isCopy && list.GetCount() > 0) member = list.EntryAt(list.GetCount() - 1);
     if (member->mark == 0) {
@@ -53,28 +53,26 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
       if (member == &st.entry) {
         st.against = owner;  // the entry is not stored yet
       } else {
-        runStores->groupAgainst[member] = owner;
+        st.search.groupAgainst[member] = owner;
       }
     }
-    st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, true});
+    st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, true,
+                   st.search.referenceRoot});
     return true;
   }
   // The sink hears of every match; the text report prints it only while duplicates are
   // shown, and only then does it mark the entry.
-  st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, false});
-  if (s.showDuplicates) {
-    st.entry.mark = kind.markChar;
-    if (v.HasFileName() && s.extractMode < 0 && s.extractFile) {
-      s.extractFile->WriteMatchedLevel(v, st.entry);
-    }
-  }
+  st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, false,
+                 st.search.referenceRoot});
+  if (s.showDuplicates) st.entry.mark = kind.markChar;
   st.continued = true;
   return false;
 }
 
-// One stage of the search. Returns true when the whole search ends.
-bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary) {
-  RunSettings& s = runSettings;
+// One stage of the search. Returns true when the whole search ends. showAll: report
+// every matching candidate, not only the first strong one.
+bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary, bool showAll) {
+  const RunOptions& s = st.options;
   if (st.isCopy && st.firstEntry.mark != 0) return false;
 
   EntryIndex::Cursor cursor;
@@ -85,7 +83,7 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary) {
     candidate = found;
     if (found->groupId != 0 && found->groupHeadPos != 0) {
       LevelEntry* head =
-          runStores->levelList.EntryAt(static_cast<uint32_t>(found->groupHeadPos - 1));
+          st.search.levelList.EntryAt(static_cast<uint32_t>(found->groupHeadPos - 1));
       if (head) candidate = head;
     }
   }
@@ -99,10 +97,11 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary) {
     if (!candidate) candidate = found;
     if (candidate != &st.firstEntry) {
       st.searchSecondary = false;
-      Classification kind = ClassifyCandidate(st.entry, st.level, *candidate, st.targetCount);
+      Classification kind =
+          ClassifyCandidate(st.entry, st.level, *candidate, st.targetCount, s);
       if (kind.strong || s.reportManMoved) {
         if (ReportMatch(st, *candidate, fromSecondary, kind)) return true;
-        if (kind.strong && !s.showAllMatches) return false;
+        if (kind.strong && !showAll) return false;
       }
     }
     // The secondary array is searched only when the primary holds no equal entry, so a
@@ -117,16 +116,16 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary) {
 }  // namespace
 
 Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
-                                 const LevelEntry& v, int32_t targetCount) {
-  const RunSettings& s = runSettings;
+                                 const LevelEntry& v, int32_t targetCount,
+                                 const RunOptions& s) {
   Classification kind;
   kind.markChar = '=';
   kind.strong = v.normMan == entry.normMan && v.normMan >= 0;
   kind.markText = "==";
-  if (s.stripMode != 0 || s.checkMode != 0) {
+  if (s.Loose()) {
     kind.markText = "~~";
     kind.strong = true;
-    if (s.checkMode == 'T') {
+    if (s.checkMode == CheckMode::kTargets) {
       if (targetCount >= s.targetThreshold) {
         kind.markText = "~" + std::to_string(targetCount) + "~";
       } else {
@@ -162,24 +161,20 @@ Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
 }
 
 MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
-                        LevelEntry& firstEntry, int slot, const MatchContext& context) {
-  RunSettings& s = runSettings;
-  const bool savedShowAll = s.showAllMatches;
-  MatchState st{entry, level, isCopy, firstEntry, context.sink};
-  if (s.checkMode == 'T') st.targetCount = CountTargets(level);
+                        LevelEntry& firstEntry, const MatchContext& context) {
+  const RunOptions& s = context.options;
+  MatchState st{context.search, s, entry, level, isCopy, firstEntry, context.sink};
+  if (s.checkMode == CheckMode::kTargets) st.targetCount = CountTargets(level);
 
-  bool ended = RunStage(st, *runStores->levelIndex, *runStores->manlessIndex);
+  Search& run = context.search;
+  bool ended = RunStage(st, *run.levelIndex, *run.manlessIndex, s.showAllMatches);
+  // A named file's own earlier levels: the first strong match only.
   if (!ended && s.commandLinePhase) {
-    s.showAllMatches = false;
-    RunStage(st, context.fileLevelIndex, context.fileManlessIndex);
+    RunStage(st, context.fileLevelIndex, context.fileManlessIndex, false);
   }
 
   if (!st.matched && !isCopy && !(!s.commandLinePhase && s.combinedReport)) {
     context.sink.Unique(entry);
-    if (s.extractMode > 0 && s.extractFile) {
-      s.extractFile->WriteUniqueLevel(entry, slot, context.file.levels, context.fullName);
-    }
   }
-  s.showAllMatches = savedShowAll;
   return {!isCopy || st.searchSecondary, st.matched, st.against};
 }

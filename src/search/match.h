@@ -5,19 +5,20 @@
 
 #include "search/entry_index.h"
 #include "search/report_sink.h"
+#include "search/run_options.h"
+#include "search/search.h"
 
 class CLevel;
-class CLevelFile;
 struct LevelEntry;
 
-// The file being read: its own stores (searched in the command-line phase), what the
-// extract file needs to copy a unique level, and the sink that hears of the matches.
+// The run and the options in force, the file being read with its own stores (searched
+// in the command-line phase), and the sink that hears of the matches.
 struct MatchContext {
+  Search& search;
+  const RunOptions& options;
   EntryIndex& fileLevelIndex;
   EntryIndex& fileManlessIndex;
   CSortedLevelArray& fileLevelList;
-  const CLevelFile& file;
-  const std::string& fullName;
   ReportSink& sink;
 };
 
@@ -29,17 +30,18 @@ struct Classification {
 };
 
 Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
-                                 const LevelEntry& candidate, int32_t targetCount);
+                                 const LevelEntry& candidate, int32_t targetCount,
+                                 const RunOptions& options);
 
 struct MatchOutcome {
   bool store;    // the entry is to be stored
   bool matched;  // a match was reported for it
   // Combined mode: the level the entry joined a group against, to be recorded for the
-  // stored copy of the entry (runStores->groupAgainst); null otherwise.
+  // stored copy of the entry (Search::groupAgainst); null otherwise.
   LevelEntry* against;
 };
 
 // Matches the entry against the stored levels and tells the sink of each reported match
-// and of a unique level. slot is the level's slot in its file.
+// and of a unique level.
 MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
-                        LevelEntry& firstEntry, int slot, const MatchContext& context);
+                        LevelEntry& firstEntry, const MatchContext& context);

@@ -1,16 +1,19 @@
 // The report events of a run and the interface that receives them. The scan and the
 // matching never print: they tell a ReportSink what happened, in the order it happened,
-// and every report format (the text report, the JSON Lines, the ID list) is one sink in
-// src/report/. Events hand out references into the scan's own data; they are valid for
-// the call only, so a sink copies what it keeps.
+// and every report format is one sink in src/report/: the text report, the JSON Lines,
+// the ID list and the HTML page, and on standard error the error log and the progress
+// line. Events hand out references into the scan's own data; they are valid for the
+// call only, so a sink copies what it keeps.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
+#include "search/run_options.h"
 
 class CLevel;
 struct LevelEntry;
@@ -51,6 +54,9 @@ struct FileReport {
   // Size and hash of the bytes the parse read, so that a report can read the file again
   // at the end of the run and know that it still holds them.
   ContentDigest digest;
+  // The file's levels by slot (null where a slot holds none), valid until FileDone:
+  // the lines of a level's neighbours, for a copy of the level's text.
+  const std::vector<std::unique_ptr<CLevel>>& levels;
 };
 
 // One match that matching reported for the entry of a level being read.
@@ -62,6 +68,8 @@ struct MatchReport {
   bool storedCopy;           // stored is a man-removed copy
   bool continued;            // an earlier match of this entry was reported
   bool grouped;              // combined reference phase: the entry joins a group, no line
+  // The path part stored's file name is relative to, to find its file again.
+  std::string_view storedRoot;
 };
 
 // A level of the file being read, after all of its entries went through matching.
@@ -84,7 +92,8 @@ struct GroupMember {
 // only what it shows. Order of one run: PhaseStarted(reference), the scan events of the
 // reference folder, in combined mode Ungrouped/Group for every reference level in
 // reading order and GroupsDone, PhaseDone(reference), PhaseStarted(check), the scan
-// events of the named paths, PhaseDone(check). Scan events of one file: FileStarted,
+// events of the named paths, PhaseDone(check). The scan events of one path start with
+// ScanStarted. Scan events of one file: FileStarted,
 // then per level Dump, Problem, Match, Unique and LevelDone as they occur, then
 // FileDone.
 class ReportSink {
@@ -98,6 +107,9 @@ class ReportSink {
   // storedLevels: the reference levels stored (the run-wide store's count).
   virtual void PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {}
 
+  // A path named for the phase (or the reference folder) is about to be walked under
+  // these options: the run's, with the positional options before the path applied.
+  virtual void ScanStarted(const RunOptions& /*options*/) {}
   // A path (file, folder or pattern) is being walked.
   virtual void PathEntered(const std::string& /*path*/) {}
   virtual void FileSkipped(const std::string& /*path*/, SkipReason /*reason*/) {}

@@ -5,7 +5,6 @@
 
 #include "levels_test_util.h"
 #include "report/text_report.h"
-#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
@@ -17,18 +16,18 @@ namespace {
 TEST(Totals, DuplicateCountPassesThirtyOneBits) {
   levels_test::TempDir dir;
   dir.Write("d.txt", "#@\n\n#@\n\n#@\n");
-  ResetRunState();
-  runSettings.referenceFolder = dir.path();
-  runSettings.checkReference = true;
-  runSettings.showAllMatches = true;
-  TextReport text(runSettings);
+  RunOptions options;
+  options.referenceFolder = dir.path();
+  options.checkReference = true;
+  options.showAllMatches = true;
+  Search search;
+  TextReport text(options);
   text.counts().duplicate = INT32_MAX - 1;
 
   testing::internal::CaptureStdout();
-  ScanPath(runSettings.referenceFolder, text);
-  text.PhaseDone(ScanPhase::kReference, runStores->levelIndex->Count());
+  ScanPath(options.referenceFolder, options, search, text);
+  text.PhaseDone(ScanPhase::kReference, search.StoredLevels());
   const std::string out = testing::internal::GetCapturedStdout();
-  ResetRunState();
 
   // Levels 2 and 3 print one and two lines.
   EXPECT_NE(out.find("\nTotal number of levels: 3\n"

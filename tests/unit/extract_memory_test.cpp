@@ -13,12 +13,29 @@
 #include <string>
 
 #include "levels_test_util.h"
-#include "run/options.h"
+#include "report/extract_report.h"
+#include "report/fan_out.h"
 #include "report/text_report.h"
-#include "search/run_settings.h"
 #include "search/scan.h"
 
 namespace {
+
+// Checks the file under -u as a named path, with the extract file at out; false when
+// the extract file could not be written.
+bool ExtractUnique(const std::string& path, const std::string& out) {
+  RunOptions options;
+  options.extractMode = ExtractMode::kUnique;
+  options.commandLinePhase = true;
+  ExtractReport extract(options.extractMode);
+  if (!extract.Create(out)) return false;
+  TextReport text(options);
+  FanOutSink sinks;
+  sinks.Add(text);
+  sinks.Add(extract);
+  Search search;
+  ScanPath(path, options, search, sinks);
+  return extract.Close();
+}
 
 // Address space of this process in bytes.
 size_t AddressSpace() {
@@ -51,13 +68,7 @@ TEST(ExtractMemory, CopiesALongLineInBoundedMemory) {
         limit.rlim_cur = limit.rlim_max = AddressSpace() + (size_t{512} << 20);
         ::setrlimit(RLIMIT_AS, &limit);
         if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(3);
-        ResetRunState();
-        runSettings.extractMode = 1;
-        runSettings.commandLinePhase = true;
-        OpenExtractFile("/dev/null");
-        TextReport text(runSettings);
-        ScanPath(path, text);
-        std::_Exit(runSettings.extractFile->output.Close() ? 0 : 4);
+        std::_Exit(ExtractUnique(path, "/dev/null") ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
 }
@@ -108,14 +119,7 @@ TEST(ExtractMemory, LongLinesCopyLikeShortOnes) {
   const std::string path = dir.Write("long.txt", file);
 
   testing::internal::CaptureStdout();
-  ResetRunState();
-  runSettings.extractMode = 1;
-  runSettings.commandLinePhase = true;
-  OpenExtractFile(dir.path() + "/out.txt");
-  TextReport report(runSettings);
-  ScanPath(path, report);
-  EXPECT_TRUE(runSettings.extractFile->output.Close());
-  ResetRunState();
+  EXPECT_TRUE(ExtractUnique(path, dir.path() + "/out.txt"));
   testing::internal::GetCapturedStdout();
   const std::string got = levels_test::ReadAllBytes(dir.path() + "/out.txt");
   EXPECT_EQ(got.size(), expected.size());

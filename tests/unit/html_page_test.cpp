@@ -11,6 +11,7 @@
 
 #include "levels/level_file.h"
 #include "levels_test_util.h"
+#include "report/report_words.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "levels/level_file.h"
 #include "levels_test_util.h"
 #include "search/level_entry.h"
-#include "search/run_settings.h"
+#include "search/run_options.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ using levels_test::TempDir;
 std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, int unique,
                    int invalid) {
   TempDir dir;
-  RunSettings settings;
+  const std::vector<std::unique_ptr<CLevel>> kNoLevels;
+  RunOptions settings;
   settings.checkReference = true;
   HtmlReport report(settings, dir.path() + "/page.html", limits);
   EXPECT_TRUE(report.CanCreate());
@@ -44,7 +45,7 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
   report.PhaseStarted(ScanPhase::kReference);
   CLevelFile parsed;
   parsed.ParseLevelFile(refPath);
-  report.FileStarted({refPath, 1, &refName, parsed.digest});
+  report.FileStarted({refPath, 1, &refName, parsed.digest, parsed.levels});
   level.firstLine = 1;
   level.lastLine = 3;
   report.LevelDone({level, 1, LevelStatus::kUnique, LevelProblem::kNone, &stored, {}});
@@ -54,7 +55,7 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
   const std::string newPath = dir.path() + "/new.txt";
   const int total = duplicates + unique + invalid;
   report.PhaseStarted(ScanPhase::kCheck);
-  report.FileStarted({newPath, total, nullptr, {}});
+  report.FileStarted({newPath, total, nullptr, {}, kNoLevels});
   LevelEntry entry;
   for (int n = 1; n <= total; ++n) {
     entry.levelNumber = n;

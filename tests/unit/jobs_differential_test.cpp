@@ -10,7 +10,6 @@
 
 #include "levels_test_util.h"
 #include "run/run.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -49,12 +48,10 @@ Outputs RunTool(int jobs, std::vector<std::string> args, const std::vector<std::
   args.insert(args.begin(), {"plenvik", jobsArg});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
-  ResetRunState();
   Outputs out;
   testing::internal::CaptureStdout();
   out.code = RunPlenvik(static_cast<int>(argv.size()), argv.data());
   out.text = Masked(testing::internal::GetCapturedStdout(), jobsArg);
-  ResetRunState();
   for (const std::string& file : outputFiles) {
     out.files.push_back(Masked(levels_test::ReadAllBytes(file), jobsArg));
     fs::remove(file);

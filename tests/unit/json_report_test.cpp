@@ -10,7 +10,6 @@
 
 #include "levels_test_util.h"
 #include "run/run.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -27,11 +26,9 @@ std::vector<json> RunJson(const levels_test::TempDir& dir, std::vector<std::stri
   args.insert(args.begin(), {"plenvik", "--json=" + out});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
-  ResetRunState();
   testing::internal::CaptureStdout();
   const int code = RunPlenvik(static_cast<int>(argv.size()), argv.data());
   testing::internal::GetCapturedStdout();
-  ResetRunState();
   EXPECT_EQ(code, wantCode);
 
   std::vector<json> records;

@@ -662,7 +662,7 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
         if (x == v) continue;
         const Identified& a = all[members[x]];
         const Identified& b = all[members[v]];
-        const Classification kind = ClassifyCandidate(a.entry, *a.level, b.entry, 0);
+        const Classification kind = ClassifyCandidate(a.entry, *a.level, b.entry, 0, RunOptions());
         if (kind.strong) {
           ++strong;
           EXPECT_EQ(a.id, b.id) << where[members[x]] << " " << kind.markText << " "

@@ -10,7 +10,7 @@
 
 #include "levels_test_util.h"
 #include "platform/file.h"
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 
 namespace {
 

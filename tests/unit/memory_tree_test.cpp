@@ -22,9 +22,8 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/folder.h"
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 #include "run/run.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -180,9 +179,7 @@ RunResult RunInMemory(MemoryTree& tree, std::vector<std::string> args,
   RunResult result;
   {
     ScopedPlatform use(tree);
-    ResetRunState();
     result.status = RunPlenvik(static_cast<int>(args.size()), argv.data());
-    ResetRunState();
   }
   result.out = tree.Output();
   result.err = tree.ErrorOutput();

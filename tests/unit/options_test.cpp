@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "run/options.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -11,13 +10,13 @@ struct ParseResult {
   bool ok;
   std::string output;
   OptionRequests requests;
+  RunOptions options;
 };
 
 ParseResult Parse(const std::vector<std::string>& args) {
-  ResetRunState();
   ParseResult result;
   testing::internal::CaptureStdout();
-  result.ok = ParseOptions(args, result.requests);
+  result.ok = ParseOptions(args, result.options, result.requests);
   result.output = testing::internal::GetCapturedStdout() + result.requests.message;
   return result;
 }
@@ -41,7 +40,7 @@ TEST(ParseOptions, JobsTakesAWholeNumberFromOneTo256) {
     ParseResult r = Parse({c.arg});
     EXPECT_EQ(r.ok, c.jobs != 0) << c.arg;
     if (c.jobs != 0) {
-      EXPECT_EQ(runSettings.jobs, c.jobs) << c.arg;
+      EXPECT_EQ(r.options.jobs, c.jobs) << c.arg;
     } else {
       EXPECT_EQ(r.output, std::string("invalid option >>>") + c.arg + "<<<\n");
     }
@@ -51,21 +50,21 @@ TEST(ParseOptions, JobsTakesAWholeNumberFromOneTo256) {
 TEST(ParseOptions, FirstPassEffects) {
   ParseResult r = Parse({"-t", "file.txt", "-0", "-m", "-*", "-1", "-d", "-D", "-n", "-N"});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(runSettings.stripMode, 2);
-  EXPECT_FALSE(runSettings.showUnique);
-  EXPECT_TRUE(runSettings.reportManMoved);
-  EXPECT_TRUE(runSettings.showAllMatches);  // -1 acts only in the second pass
-  EXPECT_EQ(runSettings.cleanedDumpMode, 0);
-  EXPECT_EQ(runSettings.normalizedDumpMode, 0);
+  EXPECT_EQ(r.options.stripMode, StripMode::kBoxesAndTargets);
+  EXPECT_FALSE(r.options.showUnique);
+  EXPECT_TRUE(r.options.reportManMoved);
+  EXPECT_TRUE(r.options.showAllMatches);  // -1 acts only in the second pass
+  EXPECT_EQ(r.options.cleanedDumpMode, CleanedDump::kNone);
+  EXPECT_EQ(r.options.normalizedDumpMode, NormalizedDump::kNone);
   EXPECT_EQ(r.output, "");
 
   r = Parse({"-C"});
-  EXPECT_TRUE(runSettings.combinedReport && runSettings.checkReference &&
-              runSettings.showAllMatches);
+  EXPECT_TRUE(r.options.combinedReport && r.options.checkReference &&
+              r.options.showAllMatches);
 
   r = Parse({"-0", "-="});
-  EXPECT_TRUE(runSettings.showUnique);
-  EXPECT_FALSE(runSettings.showDuplicates);
+  EXPECT_TRUE(r.options.showUnique);
+  EXPECT_FALSE(r.options.showDuplicates);
 }
 
 TEST(ParseOptions, ReferenceFolderRule) {
@@ -84,22 +83,23 @@ TEST(ParseOptions, ReferenceFolderRule) {
       {{"-c", "-cMine"}, "Mine", true},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Parse(c.args).ok);
-    EXPECT_EQ(runSettings.referenceFolder, c.folder) << c.args.back();
-    EXPECT_EQ(runSettings.checkReference, c.check) << c.args.back();
+    ParseResult r = Parse(c.args);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.options.referenceFolder, c.folder) << c.args.back();
+    EXPECT_EQ(r.options.checkReference, c.check) << c.args.back();
   }
 }
 
 TEST(ParseOptions, ExtractOptionsReplaceEachOther) {
   ParseResult r = Parse({"-uA", "-lB"});
   EXPECT_EQ(r.requests.extractName, "B");
-  EXPECT_EQ(runSettings.extractMode, -1);
+  EXPECT_EQ(r.options.extractMode, ExtractMode::kMatched);
   r = Parse({"-UC"});
   EXPECT_EQ(r.requests.extractName, "C");
-  EXPECT_EQ(runSettings.extractMode, 2);
+  EXPECT_EQ(r.options.extractMode, ExtractMode::kUniqueWithHeading);
   r = Parse({"-u"});
   EXPECT_EQ(r.requests.extractName, "");
-  EXPECT_EQ(runSettings.extractMode, 1);  // still an extract mode for the -C check
+  EXPECT_EQ(r.options.extractMode, ExtractMode::kUnique);  // still an extract mode for the -C check
 }
 
 TEST(ParseOptions, CheckKindsAndThreshold) {
@@ -108,9 +108,9 @@ TEST(ParseOptions, CheckKindsAndThreshold) {
   EXPECT_FALSE(r.requests.kindT || r.requests.kindI);
   r = Parse({"-T3", "-i"});
   EXPECT_TRUE(r.requests.kindT && r.requests.kindI);
-  EXPECT_EQ(runSettings.targetThreshold, 3);
+  EXPECT_EQ(r.options.targetThreshold, 3);
   r = Parse({"-T5", "-T"});
-  EXPECT_EQ(runSettings.targetThreshold, 0);  // a bare -T resets the number
+  EXPECT_EQ(r.options.targetThreshold, 0);  // a bare -T resets the number
 }
 
 TEST(ParseThreshold, SignedDecimalWithClamping) {
@@ -129,22 +129,24 @@ TEST(ParseThreshold, SignedDecimalWithClamping) {
 }
 
 TEST(ApplyPositionalOption, SecondPassEffects) {
-  ResetRunState();
-  for (const char* arg : {"-d", "-N", "-*", "-0", "-b", "-cX", "-uY", "-T3"}) ApplyPositionalOption(arg);
-  EXPECT_EQ(runSettings.cleanedDumpMode, 'd');
-  EXPECT_EQ(runSettings.normalizedDumpMode, 'N');
-  EXPECT_TRUE(runSettings.showAllMatches);
-  EXPECT_FALSE(runSettings.showUnique);
-  EXPECT_EQ(runSettings.stripMode, 0);
-  EXPECT_EQ(runSettings.referenceFolder, "Collections");
-  EXPECT_EQ(runSettings.extractMode, 0);
-  EXPECT_EQ(runSettings.targetThreshold, 0);
-  for (const char* arg : {"-D", "-n", "-1", "-="}) ApplyPositionalOption(arg);
-  EXPECT_EQ(runSettings.cleanedDumpMode, 'D');
-  EXPECT_EQ(runSettings.normalizedDumpMode, 'n');
-  EXPECT_FALSE(runSettings.showAllMatches);
-  EXPECT_TRUE(runSettings.showUnique);
-  EXPECT_FALSE(runSettings.showDuplicates);
+  RunOptions o;
+  for (const char* arg : {"-d", "-N", "-*", "-0", "-b", "-cX", "-uY", "-T3"}) {
+    ApplyPositionalOption(arg, o);
+  }
+  EXPECT_EQ(o.cleanedDumpMode, CleanedDump::kChanged);
+  EXPECT_EQ(o.normalizedDumpMode, NormalizedDump::kAllMarked);
+  EXPECT_TRUE(o.showAllMatches);
+  EXPECT_FALSE(o.showUnique);
+  EXPECT_EQ(o.stripMode, StripMode::kNone);
+  EXPECT_EQ(o.referenceFolder, "Collections");
+  EXPECT_EQ(o.extractMode, ExtractMode::kNone);
+  EXPECT_EQ(o.targetThreshold, 0);
+  for (const char* arg : {"-D", "-n", "-1", "-="}) ApplyPositionalOption(arg, o);
+  EXPECT_EQ(o.cleanedDumpMode, CleanedDump::kChangedMarked);
+  EXPECT_EQ(o.normalizedDumpMode, NormalizedDump::kAll);
+  EXPECT_FALSE(o.showAllMatches);
+  EXPECT_TRUE(o.showUnique);
+  EXPECT_FALSE(o.showDuplicates);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "normalize/normalize.h"
 #include "run/run.h"
 #include "search/level_id.h"
-#include "search/run_settings.h"
 
 namespace {
 
@@ -202,12 +201,10 @@ Reports RunTool(std::vector<std::string> args, const std::string& jsonPath) {
   args.insert(args.begin(), {"plenvik", "--json=" + jsonPath});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
-  ResetRunState();
   testing::internal::CaptureStdout();
   const int code = RunPlenvik(static_cast<int>(argv.size()), argv.data());
   Reports reports;
   reports.text = testing::internal::GetCapturedStdout();
-  ResetRunState();
   EXPECT_EQ(code, 0);
   reports.json = levels_test::ReadAllBytes(jsonPath);
   return reports;

@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "run/run.h"
-#include "search/run_settings.h"
 #include "search/entry_index.h"
 
 namespace {
 
 std::string RunWith(EntryIndexForm form, std::vector<std::string> args) {
-  entryIndexForm = form;
-  ResetRunState();
+  RunLimits limits;
+  limits.storeForm = form;
   std::vector<char*> argv{const_cast<char*>("plenvik")};
   for (std::string& arg : args) argv.push_back(arg.data());
   testing::internal::CaptureStdout();
-  int code = RunPlenvik(static_cast<int>(argv.size()), argv.data());
+  int code = RunPlenvik(static_cast<int>(argv.size()), argv.data(), limits);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
-  entryIndexForm = EntryIndexForm::kHashed;
-  ResetRunState();
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "search/extract.h"
+#include "report/extract_report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,6 @@
 
 #include "levels/level.h"
 #include "levels/line_io.h"
-#include "search/run_settings.h"
 #include "search/level_entry.h"
 
 namespace {
@@ -128,54 +127,52 @@ class LineCopier {
 
 }  // namespace
 
-void ExtractFile::OpenSource(const std::string& path) {
-  if (line >= 0) source.Close();
-  line = -1;
+void ExtractReport::OpenSource(const std::string& path) {
+  if (line_ >= 0) source_.Close();
+  line_ = -1;
   FlushOpenOutputFiles();  // the source may be an output of this run
-  if (source.Open(path)) line = 0;
+  if (source_.Open(path)) line_ = 0;
 }
 
-void ExtractFile::CloseSource() {
-  if (line >= 0) source.Close();
-  line = -1;
+void ExtractReport::CloseSource() {
+  if (line_ >= 0) source_.Close();
+  line_ = -1;
 }
 
 // The copy steps read only from an open source: a source that could not be opened
 // again gives nothing for its level.
-void ExtractFile::SkipTo(int32_t n) {
-  if (line < 0) return;
+void ExtractReport::SkipTo(int32_t n) {
+  if (line_ < 0) return;
   std::string text;
-  while (line < n && source.Position() < source.Length()) {
-    ReadLine(source, text, 0, [](std::string_view) {});  // skipped lines are not held
-    ++line;
+  while (line_ < n && source_.Position() < source_.Length()) {
+    ReadLine(source_, text, 0, [](std::string_view) {});  // skipped lines are not held
+    ++line_;
   }
 }
 
-void ExtractFile::CopyUntil(int32_t n) {
-  if (line < 0) return;
-  LineCopier copier(output);
-  while (line < n) {
-    if (source.Position() >= source.Length()) {
+void ExtractReport::CopyUntil(int32_t n) {
+  if (line_ < 0) return;
+  LineCopier copier(output_);
+  while (line_ < n) {
+    if (source_.Position() >= source_.Length()) {
       copier.CopyEmptyLine();  // at most one empty line more
       break;
     }
-    copier.CopyLine(source);
-    ++line;
+    copier.CopyLine(source_);
+    ++line_;
   }
 }
 
-void ExtractFile::CopyToEnd() {
-  if (line < 0) return;
-  LineCopier copier(output);
-  while (source.Position() < source.Length()) copier.CopyLine(source);
+void ExtractReport::CopyToEnd() {
+  if (line_ < 0) return;
+  LineCopier copier(output_);
+  while (source_.Position() < source_.Length()) copier.CopyLine(source_);
 }
 
-void ExtractFile::WriteUniqueLevel(const LevelEntry& /*entry*/, int32_t slot,
-                                   const std::vector<std::unique_ptr<CLevel>>& levels,
-                                   const std::string& fileName) {
-  const int32_t mode = runSettings.extractMode;
-  if (line < 0) OpenSource(fileName);
-  if (line < 0) return;  // the source is gone: nothing to copy for this level
+void ExtractReport::WriteUniqueLevel(int32_t slot) {
+  const std::vector<std::unique_ptr<CLevel>>& levels = *levels_;
+  if (line_ < 0) OpenSource(*path_);
+  if (line_ < 0) return;  // the source is gone: nothing to copy for this level
   const int32_t count = levels.empty() ? 0 : static_cast<int32_t>(levels.size()) - 1;
   auto at = [&](int32_t i) -> const CLevel* {
     return i >= 0 && i < static_cast<int32_t>(levels.size()) ? levels[static_cast<size_t>(i)].get()
@@ -186,7 +183,7 @@ void ExtractFile::WriteUniqueLevel(const LevelEntry& /*entry*/, int32_t slot,
 
   if (count <= 1) {
     CopyToEnd();
-  } else if (mode == 1) {
+  } else if (mode_ == ExtractMode::kUnique) {
     SkipTo(level->firstLine - 1);
     if (slot == count) {
       CopyToEnd();
@@ -210,12 +207,13 @@ void ExtractFile::WriteUniqueLevel(const LevelEntry& /*entry*/, int32_t slot,
       CopyUntil(level->lastLine);
     }
   }
-  WriteLine(output, "\r\n");
+  WriteLine(output_, "\r\n");
 }
 
-void ExtractFile::WriteMatchedLevel(const LevelEntry& stored, const LevelEntry& entry) {
-  OpenSource(runSettings.referenceRoot + (stored.fileName ? *stored.fileName : ""));
-  if (line < 0) return;
+void ExtractReport::WriteMatchedLevel(std::string_view root, const LevelEntry& stored,
+                                      const LevelEntry& entry) {
+  OpenSource(std::string(root) + (stored.fileName ? *stored.fileName : ""));
+  if (line_ < 0) return;
   SkipTo(stored.firstLine - 1);
   if (stored.lastLine < 0) {
     CopyToEnd();
@@ -225,5 +223,35 @@ void ExtractFile::WriteMatchedLevel(const LevelEntry& stored, const LevelEntry& 
   char header[64];
   std::snprintf(header, sizeof header, " %d (%d -%d)\r\n", entry.levelNumber, entry.firstLine,
                 entry.lastLine);
-  WriteLine(output, *stored.fileName + header);
+  WriteLine(output_, *stored.fileName + header);
+}
+
+bool ExtractReport::Close() {
+  const bool written = output_.Close();
+  CloseSource();
+  return written;
+}
+
+void ExtractReport::ScanStarted(const RunOptions& options) {
+  showDuplicates_ = options.showDuplicates;
+}
+
+void ExtractReport::FileStarted(const FileReport& file) {
+  path_ = &file.path;
+  levels_ = &file.levels;
+  // A unique level is copied from the file being read: a source left open by the last
+  // file is done with.
+  if (mode_ == ExtractMode::kUnique || mode_ == ExtractMode::kUniqueWithHeading) CloseSource();
+}
+
+// A reference level a named level duplicates, while duplicates are shown.
+void ExtractReport::Match(const MatchReport& m) {
+  if (mode_ != ExtractMode::kMatched || m.grouped || !showDuplicates_) return;
+  if (m.stored.HasFileName()) WriteMatchedLevel(m.storedRoot, m.stored, m.entry);
+}
+
+void ExtractReport::Unique(const LevelEntry& entry) {
+  if (mode_ == ExtractMode::kUnique || mode_ == ExtractMode::kUniqueWithHeading) {
+    WriteUniqueLevel(entry.levelNumber);
+  }
 }

@@ -1,4 +1,4 @@
-#include "platform/memory_tree.h"
+#include "support/memory_tree.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,9 @@
+// The HTML page's only style sheet and script, and the Content-Security-Policy that
+// allows exactly these two by their SHA-256 hashes.
+#pragma once
+
+#include <string_view>
+
+extern const std::string_view kPageStyle;
+extern const std::string_view kPageScript;
+extern const std::string_view kPagePolicy;

@@ -1,0 +1,90 @@
+#include "report/html_plan.h"
+
+#include <utility>
+
+int32_t DrawingPlan::Want(const PageLevel& level, DrawingKind kind) {
+  const Key key{level.file, level.number, level.firstLine, level.lastLine,
+                static_cast<uint8_t>(kind)};
+  auto it = index_.find(key);
+  if (it != index_.end()) return it->second;
+  const int32_t id = static_cast<int32_t>(drawings_.size());
+  Drawing drawing;
+  drawing.level = level;
+  drawing.kind = kind;
+  drawings_.push_back(std::move(drawing));
+  index_.emplace(key, id);
+  return id;
+}
+
+namespace {
+
+RowDrawings PlanRow(DrawingPlan& plan, const PageLevel& level, bool anyCopy,
+                    const std::vector<PageLevel>& sides, const std::vector<bool>& sideCopies) {
+  RowDrawings r;
+  r.level = plan.Want(level, DrawingKind::kDrawn);
+  r.levelCanonical = plan.Want(level, DrawingKind::kCanonical);
+  if (anyCopy) r.levelCanonicalCopy = plan.Want(level, DrawingKind::kCanonicalWithoutMan);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    r.sides.push_back(plan.Want(sides[i], DrawingKind::kDrawn));
+    r.sideCanonicals.push_back(plan.Want(
+        sides[i], sideCopies[i] ? DrawingKind::kCanonicalWithoutMan : DrawingKind::kCanonical));
+  }
+  return r;
+}
+
+}  // namespace
+
+Layout PlanPage(const PageModel& model, DrawingPlan& plan) {
+  Layout layout;
+  layout.rows.resize(model.rows.size());
+  layout.groups.resize(model.groups.size());
+  layout.uniqueListed.assign(model.rows.size(), false);
+  bool full = false;
+  // Duplicates first, in page order: the reference groups, then the rows.
+  for (size_t g = 0; g < model.groups.size() && !full; ++g) {
+    const PageGroup& group = model.groups[g];
+    if (!plan.Take(1 + static_cast<int64_t>(group.members.size()))) {
+      full = true;
+      break;
+    }
+    std::vector<PageLevel> sides;
+    std::vector<bool> copies;
+    for (const PageGroupMember& m : group.members) {
+      sides.push_back(m.level);
+      copies.push_back(false);
+    }
+    layout.groups[g] = PlanRow(plan, group.head, false, sides, copies);
+  }
+  for (size_t i = 0; i < model.rows.size() && !full; ++i) {
+    const PageRow& row = model.rows[i];
+    if (row.verdict != PageVerdict::kDuplicate) continue;
+    if (!plan.Take(1 + static_cast<int64_t>(row.matches.size()))) {
+      full = true;
+      break;
+    }
+    std::vector<PageLevel> sides;
+    std::vector<bool> copies;
+    bool anyCopy = false;
+    for (const PageMatch& m : row.matches) {
+      sides.push_back(m.stored);
+      copies.push_back(m.storedCopy);
+      anyCopy = anyCopy || m.copy;
+    }
+    layout.rows[i] = PlanRow(plan, row.level, anyCopy, sides, copies);
+  }
+  // Then invalid levels, then unique ones, while the cap leaves room.
+  for (PageVerdict verdict : {PageVerdict::kInvalid, PageVerdict::kUnique}) {
+    for (size_t i = 0; i < model.rows.size(); ++i) {
+      const PageRow& row = model.rows[i];
+      if (row.verdict != verdict) continue;
+      if (verdict == PageVerdict::kUnique) {
+        if (!plan.Take(1)) break;
+        layout.uniqueListed[i] = true;
+      } else if (!plan.Take(1)) {
+        continue;  // invalid levels past the cap are listed as text
+      }
+      layout.rows[i].level = plan.Want(row.level, DrawingKind::kDrawn);
+    }
+  }
+  return layout;
+}
