@@ -50,6 +50,8 @@ void PrintHelp() {
   Print("\n--help and --version answer wherever they stand; the first of the two wins.\n");
   Print("--ids reads no reference folder and matches nothing: of the other options only\n"
         "the modes -b, -t, -E, -T[n] and -i act there (the threshold of -T plays no part).\n");
+  Print("--problems reads no reference folder and matches nothing; it lists several men,\n"
+        "open levels, boxes != targets, boxes frozen or out of reach and the like.\n");
 }
 
 void PrintVersion() { Print("plenvik " PLENVIK_VERSION "\n"); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "levels/level_file.h"
+#include "normalize/level_problems.h"
 #include "search/level_entry.h"
 #include "search/level_id.h"
 #include "search/run_options.h"
@@ -25,15 +26,17 @@ struct PrepareModes {
   NormalizedDump normalizedDumpMode = NormalizedDump::kNone;
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
+  bool wantProblems = false;
 
   PrepareModes() = default;
-  PrepareModes(const RunOptions& options, bool ids)
+  PrepareModes(const RunOptions& options, bool ids, bool problems = false)
       : stripMode(options.stripMode),
         checkMode(options.checkMode),
         cleanedDumpMode(options.cleanedDumpMode),
         normalizedDumpMode(options.normalizedDumpMode),
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
-        wantIds(ids) {}
+        wantIds(ids),
+        wantProblems(problems) {}
 };
 
 // Strips boxes/targets as asked, normalises the level and makes its entry, which points
@@ -72,6 +75,7 @@ struct PreparedLevel {
   bool hasCopy = false;
   LevelIdBuffer idBuffer;
   uint8_t idLength = 0;
+  LevelProblems problems;  // found only when a sink wants them
 };
 
 // A level file read and its levels normalised, ready for matching.

@@ -9,7 +9,7 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
-#include "report/problem_words.h"
+#include "report/report_words.h"
 
 namespace {
 
