@@ -23,6 +23,8 @@ constexpr std::string_view kPageStyle =
     ".f{fill:#efe5cf}.w{fill:#76685a}.f,.w{shape-rendering:crispEdges}.t{fill:#d8453c}"
     ".b{fill:#e2a84b;stroke:#7d5518;stroke-width:.07}.B{fill:#68b062;stroke:#2e6a2b;"
     "stroke-width:.07}.m{fill:#3270d0;stroke:#133f82;stroke-width:.07}"
+    ".M{fill:#3270d0;stroke:#d8453c;stroke-width:.14}.x{fill:none;stroke:#c8102e;"
+    "stroke-width:.12}.probs{color:#a3271f;display:block}"
     "figure{margin:0}figure.lvl{display:flex;flex-direction:column;align-items:center;"
     "width:200px}figure.lvl figcaption{font-size:12px;text-align:center;word-break:break-word;"
     "margin-top:4px}.ln{white-space:nowrap}svg.lv{display:block;max-width:100%;height:auto}"

@@ -53,6 +53,7 @@ struct PageRow {
   PageVerdict verdict = PageVerdict::kUnique;
   std::string title;    // from the file; cut to kPageTitleBytes
   std::string problem;  // the reason of its "Invalid level" line, empty when none
+  std::string problems;  // its problems as drawn, described and joined; empty when none
   std::vector<PageMatch> matches;
 };
 

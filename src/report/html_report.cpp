@@ -103,6 +103,7 @@ void HtmlReport::LevelDone(const LevelReport& r) {
   PageRow row;
   row.level = {current_, r.number, r.level.firstLine, r.level.lastLine};
   row.problem = ProblemWords(r.problem);
+  if (r.problems) row.problems = DescribeProblems(*r.problems);
   // A level with match lines is a row with its matches, also a unique level whose
   // man-removed copy matched (its verdict stays its own).
   if (!pending_.empty() || pendingCut_) {

@@ -90,7 +90,9 @@ void AppendKey(std::string& out) {
        "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
       {"man on target",
        "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 "
-       ".16l.34.34-.34.34-.34-.34z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+       ".16l.34.34-.34.34-.34-.34z\"/><circle class=\"M\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+      {"problem square",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"x\" d=\"M.06 .06h.88v.88h-.88z\"/>"},
   };
   out += "<p class=\"keys\">";
   for (const Key& k : kKeys) {
@@ -227,9 +229,7 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
   for (size_t i = rowBegin; i < rowEnd; ++i) {
     const PageRow& row = model.rows[i];
     if (row.verdict != PageVerdict::kInvalid) continue;
-    std::string problem = "<span class=\"prob\">";
-    Html(problem, row.problem);
-    problem += "</span>";
+    const std::string problem = ProblemNote(row);
     if (layout.rows[i].level >= 0) {
       AppendFigure(drawnInvalid, model, plan, layout.rows[i].level, fileIndex, row.title, problem);
     } else {
@@ -264,13 +264,7 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
       ++uniqueCounted;
       continue;
     }
-    AppendFigure(
-        grid, model, plan, layout.rows[i].level, fileIndex, row.title,
-        row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
-          std::string p;
-          Html(p, row.problem);
-          return p;
-        }() + "</span>");
+    AppendFigure(grid, model, plan, layout.rows[i].level, fileIndex, row.title, ProblemNote(row));
   }
   if (!grid.empty()) {
     out += "<h4>Unique levels</h4>\n<div class=\"grid unique\">" + grid + "</div>\n";

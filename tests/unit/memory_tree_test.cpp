@@ -241,19 +241,19 @@ TEST(MemoryTree, MisbehavingEntriesEndTheRunWithStatusTwo) {
       {"full extract file",
        [](MemoryTree& t) { t.LimitWrites("extract.txt", 10); },
        {"-lextract.txt", "named/in.txt"},
-       "plenvik: could not write the extract file <extract.txt>"},
+       "plenvik: cannot write the extract file <extract.txt>: No space left on device"},
       {"full JSON report",
        [](MemoryTree& t) { t.LimitWrites("report.json", 100); },
        {"--json=report.json", "named/in.txt"},
-       "plenvik: could not write the JSON report <report.json>"},
+       "plenvik: cannot write the JSON report <report.json>: No space left on device"},
       {"full standard output",
        [](MemoryTree& t) { t.LimitOutput(50); },
        {"named/in.txt"},
-       "plenvik: could not write the report to standard output"},
+       "plenvik: cannot write the report to standard output"},
       {"read-only folder for the page",
        [](MemoryTree& t) { t.SetReadOnly("pages"); },
        {"--html=pages/p.html", "named/in.txt"},
-       "plenvik: can not create the HTML report <pages/p.html>"},
+       "plenvik: cannot create the HTML report <pages/p.html>: Permission denied"},
   };
   for (const Case& c : cases) {
     MemoryTree tree;
