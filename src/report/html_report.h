@@ -40,6 +40,7 @@ class HtmlReport : public ReportSink {
   bool Write();
   const std::string& path() const { return file_.path(); }
 
+  bool WantsProblems() const override { return true; }
   void PhaseStarted(ScanPhase phase) override;
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
   void FileSkipped(const std::string& path, SkipReason reason) override;
