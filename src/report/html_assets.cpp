@@ -59,6 +59,6 @@ constexpr std::string_view kPageScript =
 
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; "
-    "style-src 'sha256-Q1f8v9ipHtK7UGE/KuIby7tB4Yaz+4GOqmP71JkOlqc='; "
+    "style-src 'sha256-Bu0FIRY1Ak7ksdj4zs0OPKViNJ+KbMZAp6Pb/eQxnWk='; "
     "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
