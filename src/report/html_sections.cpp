@@ -146,7 +146,28 @@ void AppendFileTable(std::string& out, const PageModel& model) {
   out += "</tbody></table></details>\n";
 }
 
-void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan) {
+// Whether the drawing cap left out a level the page shows: a row listed as text, a
+// unique level counted, a group not drawn, or rows past the model's limits.
+bool DrawingsCut(const PageModel& model, const Layout& layout) {
+  if (model.rowsNotListed > 0 || model.groupsNotListed > 0) return true;
+  for (const PageFile& f : model.files) {
+    if (f.uniqueNotListed > 0 || f.duplicateNotListed > 0 || f.invalidNotListed > 0) return true;
+  }
+  for (size_t g = 0; g < model.groups.size() && g < layout.groups.size(); ++g) {
+    if (layout.groups[g].level < 0) return true;
+  }
+  for (size_t i = 0; i < model.rows.size() && i < layout.rows.size(); ++i) {
+    const PageRow& row = model.rows[i];
+    const PageFile& file = model.files[static_cast<size_t>(row.level.file)];
+    if (file.reference && !model.checkReference) continue;  // not shown
+    const bool drawn = row.verdict == PageVerdict::kUnique ? bool(layout.uniqueListed[i])
+                                                           : layout.rows[i].level >= 0;
+    if (!drawn) return true;
+  }
+  return false;
+}
+
+void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan, bool cut) {
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
@@ -178,13 +199,15 @@ void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& pla
   if (model.check.present) AppendTotalsRow(out, "checked files", model.check);
   out += "</tbody></table>\n";
   AppendFileTable(out, model);
-  out += "<p class=\"cap\">The page draws at most ";
-  AppendCount(out, plan.cap());
-  out += " levels, duplicates first; it draws ";
-  AppendCount(out, plan.used());
-  out +=
-      ". Past that, duplicates are listed as text and unique levels are counted; "
-      "<code>--json=FILE</code> lists every level.</p>\n";
+  if (cut) {
+    out += "<p class=\"cap\">The page draws at most ";
+    AppendCount(out, plan.cap());
+    out += " levels, duplicates first; it draws ";
+    AppendCount(out, plan.used());
+    out +=
+        ". Past that, duplicates are listed as text and unique levels are counted; "
+        "<code>--json=FILE</code> lists every level.</p>\n";
+  }
   AppendKey(out);
   out +=
       "<button id=\"canon-all\" type=\"button\" aria-pressed=\"false\">"
@@ -291,7 +314,7 @@ void PageText::Flush(bool always) {
 void AppendPage(const PageModel& model, const DrawingPlan& plan, const Layout& layout,
                 PageText& page) {
   std::string& out = page.text();
-  AppendHead(out, model, plan);
+  AppendHead(out, model, plan, DrawingsCut(model, layout));
   out += "<main>\n";
   page.Flush();
 

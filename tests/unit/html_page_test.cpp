@@ -122,6 +122,9 @@ TEST(HtmlPageTest, DuplicatesTakeTheCapFirstAndRowsPastItAreText) {
   // Two drawn rows: each side and its canonical form; then one unique level.
   EXPECT_EQ(Count(page, "<svg class=\"lv\""), 2u * 4u + 1u);
   EXPECT_NE(page.find("1 unique level is counted but not drawn"), std::string::npos);
+  EXPECT_EQ(Count(page, "class=\"cap\""), 1u);
+  // Under a cap that leaves everything drawn the page says nothing of it.
+  EXPECT_EQ(Count(fx.Write(), "class=\"cap\""), 0u);
 }
 
 TEST(HtmlPageTest, ChangedVanishedAndHugeLevelsGetANoteInsteadOfADrawing) {
