@@ -44,13 +44,12 @@ void ProgressReport::FileStarted(const FileReport& /*file*/) { ++files_; }
 
 void ProgressReport::LevelDone(const LevelReport& level) {
   ++levels_;
-  if (phase_ == ScanPhase::kCheck) {
-    switch (level.status) {
-      case LevelStatus::kUnique: ++unique_; break;
-      case LevelStatus::kDuplicate: ++duplicate_; break;
-      case LevelStatus::kInvalid: ++invalid_; break;
-      case LevelStatus::kStored: break;
-    }
+  Verdicts& verdicts = phase_ == ScanPhase::kCheck ? named_ : reference_;
+  switch (level.status) {
+    case LevelStatus::kUnique: ++verdicts.unique; break;
+    case LevelStatus::kDuplicate: ++verdicts.duplicate; break;
+    case LevelStatus::kInvalid: ++verdicts.invalid; break;
+    case LevelStatus::kStored: ++verdicts.stored; break;
   }
   // Called between levels: the report's lines of this level are complete.
   if (line_.Due()) Redraw();
@@ -70,10 +69,16 @@ void ProgressReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {
     line_.Erase();
     return;
   }
+  // A run that named no file (-c or -C alone) is summed up by its reference folder,
+  // whose levels got their verdicts there.
+  const bool reference = files_ == 0 && reference_.stored == 0 &&
+                         reference_.unique + reference_.duplicate + reference_.invalid > 0;
+  const Verdicts& v = reference ? reference_ : named_;
   char text[200];
   std::snprintf(text, sizeof text,
-                "plenvik: named files: %" PRId64 " levels, %" PRId64 " duplicate, %" PRId64
+                "plenvik: %s: %" PRId64 " levels, %" PRId64 " duplicate, %" PRId64
                 " unique, %" PRId64 " invalid",
-                unique_ + duplicate_ + invalid_, duplicate_, unique_, invalid_);
+                reference ? "reference folder" : "named files", v.unique + v.duplicate + v.invalid,
+                v.duplicate, v.unique, v.invalid);
   line_.Finish(text);
 }

@@ -35,8 +35,13 @@ class ProgressReport : public ReportSink {
   std::chrono::steady_clock::time_point phaseStart_{};
   int64_t files_ = 0;
   int64_t levels_ = 0;
-  // Verdicts of the named files' levels, for the summary line.
-  int64_t unique_ = 0;
-  int64_t duplicate_ = 0;
-  int64_t invalid_ = 0;
+  // Verdicts of the levels of each phase, for the summary line.
+  struct Verdicts {
+    int64_t unique = 0;
+    int64_t duplicate = 0;
+    int64_t invalid = 0;
+    int64_t stored = 0;
+  };
+  Verdicts reference_;
+  Verdicts named_;
 };
