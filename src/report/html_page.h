@@ -71,7 +71,8 @@ struct PageGroup {
 
 struct PageTotals {
   bool present = false;
-  int64_t levels = 0;
+  bool compared = true;  // false: the levels were stored without a verdict
+  int64_t levels = 0;    // valid levels (with a man), as the text report counts them
   int64_t unique = 0;
   int64_t duplicate = 0;
   int64_t invalid = 0;

@@ -31,6 +31,10 @@ void HtmlReport::PhaseStarted(ScanPhase phase) {
 }
 
 void HtmlReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
+  // The text report's numbers: its levels are the valid ones, the invalid ones stand in
+  // their own column; a reference folder read without -c is stored, not compared.
+  totals_.levels -= totals_.invalid;
+  totals_.compared = !reference_ || settings_.checkReference;
   (reference_ ? model_.reference : model_.check) = totals_;
 }
 

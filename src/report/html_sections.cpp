@@ -63,7 +63,13 @@ void AppendTotalsRow(std::string& out, const char* name, const PageTotals& t) {
   out += "<tr><th>";
   out += name;
   out += "</th>";
+  int column = 0;
   for (int64_t n : {t.levels, t.unique, t.duplicate, t.invalid, t.groups}) {
+    ++column;
+    if (!t.compared && (column == 2 || column == 3)) {
+      out += "<td class=\"num\" title=\"stored, not compared (no -c)\">\u2014</td>";
+      continue;
+    }
     out += "<td class=\"num\">";
     AppendCount(out, n);
     out += "</td>";
