@@ -9,8 +9,8 @@ constexpr std::string_view kPageStyle =
     "body{font:14px/1.4 system-ui,sans-serif;margin:0 auto;max-width:1200px;padding:0 16px 40px;"
     "color:#222;background:#fcfbf8}"
     "h1{font-size:22px;margin:18px 0 6px}h2{font-size:18px;margin:28px 0 8px;"
-    "border-bottom:2px solid #ddd5c5}h3{font-size:15px;margin:22px 0 6px;word-break:break-all}"
-    "code,.path{font-family:ui-monospace,monospace;word-break:break-all}"
+    "border-bottom:2px solid #ddd5c5}h3{font-size:15px;margin:22px 0 6px;overflow-wrap:anywhere}"
+    "code,.path{font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
     "dl.run{display:grid;grid-template-columns:max-content 1fr;gap:2px 12px;margin:8px 0}"
     "dl.run dt{color:#666}dl.run dd{margin:0}"
     "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:left;vertical-align:top}"
@@ -45,7 +45,7 @@ constexpr std::string_view kPageStyle =
     "button{font:inherit;margin:10px 0;padding:4px 12px}"
     "details.files summary{cursor:pointer;margin:8px 0 4px;color:#555}"
     ".dups td:nth-child(1),.dups td:nth-child(5){text-align:right}"
-    ".dups td:nth-child(7){font-family:ui-monospace,monospace;word-break:break-all}"
+    ".dups td:nth-child(7){font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
     "section.file,.row.group{content-visibility:auto;contain-intrinsic-size:auto 600px}";
 
 constexpr std::string_view kPageScript =
@@ -59,6 +59,6 @@ constexpr std::string_view kPageScript =
 
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; "
-    "style-src 'sha256-Bu0FIRY1Ak7ksdj4zs0OPKViNJ+KbMZAp6Pb/eQxnWk='; "
+    "style-src 'sha256-kF73Rm22LKfm8DueS5fQTQTsVnWm7QWQ8fhMRszQkyQ='; "
     "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
