@@ -4,7 +4,7 @@
 _plenvik() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]:-}
-  local long_options="--help --version --json= --ids --html= --jobs= --quiet --progress --no-progress --variants"
+  local long_options="--help --version --json= --ids --problems --html= --jobs= --quiet --progress --no-progress --variants"
   local short_options="-* -1 -0 -= -m -b -t -i -T -E -d -D -n -N -c -C -u -U -l"
   local option="" value=""
   COMPREPLY=()

@@ -103,6 +103,11 @@ with tempfile.TemporaryDirectory() as work:
     check(out == want_out, "--progress leaves standard output alone")
     check(SUMMARY.search(err) is not None, "--progress gives the summary on a pipe: %r" % err)
 
+    # -c alone names no file: the summary is the reference folder's (one level, unique).
+    _, err, _ = plain_run(["--progress", "-c"], work)
+    check(b"plenvik: reference folder: 1 levels, 0 duplicate, 1 unique, 0 invalid\n" in err,
+          "-c alone sums up the reference folder: %r" % err)
+
     # No wait, standard output to a file: the status line is drawn and erased.
     want_out, _, _ = plain_run(["-cempty", "-=", "big.txt"], work)
     out, seen, _ = run_on_pty(["-cempty", "-=", "big.txt"], work, stdout_on_pty=False, env=NO_WAIT)

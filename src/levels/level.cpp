@@ -34,6 +34,7 @@ void CLevel::Reset() {
   std::vector<uint8_t> keptCells = std::move(cells);
   std::string keptAuthor = std::move(author);
   std::string keptTitle = std::move(title);
+  std::vector<int32_t> keptMen = std::move(men);
   *this = CLevel();
   cells = std::move(keptCells);
   cells.clear();
@@ -41,10 +42,12 @@ void CLevel::Reset() {
   author.clear();
   title = std::move(keptTitle);
   title.clear();
+  men = std::move(keptMen);
+  men.clear();
 }
 
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
-                                   std::vector<std::unique_ptr<CLevel>>* spares) {
+                                   std::vector<std::unique_ptr<CLevel>>* spares, bool* tooLarge) {
   // Measure: the margin is the smallest column of a '#', never more than the first row.
   size_t margin = rows.empty() ? 0 : rows.front().size();
   size_t longest = 0;
@@ -64,9 +67,10 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
   }
   RemoveEmptyEnds(rows);
 
-  bool tooLarge = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
-                  kMaxLevelCells;
-  if (interior == 0 || rows.empty() || tooLarge) {
+  const bool large = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
+                     kMaxLevelCells;
+  if (tooLarge) *tooLarge = large && interior > 0 && !rows.empty();
+  if (interior == 0 || rows.empty() || large) {
     for (std::string& row : rows) row.clear();
     return nullptr;
   }
@@ -92,6 +96,7 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
       line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
       if (cell & kManMark) {
         level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
+        level->men.push_back(level->manPos);
       }
     }
     row.clear();

@@ -36,6 +36,9 @@ class CLevel {
   int32_t width = 0;
   int32_t height = 0;
   int32_t manPos = 0;
+  // Every man of the drawing in the order met, rows from the top and each row from right
+  // to left; manPos is the last of them (the one the search uses).
+  std::vector<int32_t> men;
   int32_t boxTargetBalance = 0;
   bool mouse = true;
   std::vector<uint8_t> cells;
@@ -54,6 +57,8 @@ class CLevel {
 };
 
 // Turns the rows of one block into a level, or none. Leaves only empty strings in rows.
-// The level is taken from the back of spares (reset) when it holds one.
+// The level is taken from the back of spares (reset) when it holds one. *tooLarge, when
+// given, tells whether a block gave none for passing kMaxLevelCells.
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
-                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr);
+                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr,
+                                   bool* tooLarge = nullptr);

@@ -83,6 +83,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
   int64_t blockStart = 0;  // 0: no block open
   size_t blockBytes = 0;   // what the open block's rows take
   bool blockTooLarge = false;  // past limits.blockBytes: its rows are no longer kept
+  DroppedBlock blockSize;      // the open block's rows, longest row and first cut row
   LineTail tail;
   const std::function<void(std::string_view)> keepTail = [&tail](std::string_view bytes) {
     tail.Feed(bytes);
@@ -95,8 +96,14 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
   auto closeBlock = [&](int64_t lastLine) -> CLevel* {
     const int32_t number = levelsBuilt + 1;
     std::unique_ptr<CLevel> level;
-    if (!blockTooLarge) level = BuildLevel(rows, number, &spareLevels);
+    bool tooManyCells = false;
+    if (!blockTooLarge) level = BuildLevel(rows, number, &spareLevels, &tooManyCells);
     const int64_t firstLine = blockStart;
+    if (blockTooLarge || tooManyCells) {
+      blockSize.firstLine = LineField(firstLine);
+      blockSize.lastLine = LineField(lastLine);
+      dropped.push_back(blockSize);
+    }
     blockStart = 0;
     blockTooLarge = false;
     if (!level) return nullptr;
@@ -122,9 +129,14 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
       if (blockStart == 0) {
         blockStart = lineNumber;
         blockBytes = 0;
+        blockSize = DroppedBlock();
       }
       TrimRight(line);
       blockBytes += line.size() + sizeof(std::string);
+      ++blockSize.rows;
+      const auto rowBytes = static_cast<int64_t>(line.size());
+      if (rowBytes > blockSize.longestRow) blockSize.longestRow = rowBytes;
+      if (tail.cut && blockSize.longLine == 0) blockSize.longLine = LineField(lineNumber);
       if (tail.cut || blockBytes > limits.blockBytes) {
         // The block can give no level: its rows are let go at once.
         if (!blockTooLarge) std::vector<std::string>().swap(rows);

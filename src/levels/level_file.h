@@ -22,6 +22,16 @@ struct ParseLimits {
   size_t metadataLine = size_t{1} << 20;
 };
 
+// A block of level rows that gave no level for its size: more squares than a level may
+// have, more bytes than a block may take, or a row longer than a line may be.
+struct DroppedBlock {
+  int32_t firstLine = 0;
+  int32_t lastLine = 0;
+  int64_t rows = 0;         // rows of the block
+  int64_t longestRow = 0;   // bytes of its longest row (of a cut row, those kept)
+  int32_t longLine = 0;     // the first row cut for its length, 0 when none was
+};
+
 class CLevelFile {
  public:
   virtual ~CLevelFile() = default;
@@ -34,6 +44,8 @@ class CLevelFile {
   ContentDigest digest;
   // Slot k holds level number k; slot 0 is always empty. Empty list when no level.
   std::vector<std::unique_ptr<CLevel>> levels;
+  // The blocks that gave no level for their size, in file order.
+  std::vector<DroppedBlock> dropped;
   bool binary = false;
   bool unreadable = false;  // the file could not be opened (it then gives no level)
   // Levels of an earlier file that the parse builds again before it allocates new ones

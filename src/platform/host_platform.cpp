@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
@@ -15,6 +16,16 @@
 #include "platform/platform.h"
 
 namespace {
+
+// The errno of this thread's last failed file call, for FailureReason.
+thread_local int lastError = 0;
+
+// Keeps errno as the reason of a failed call; returns `result`.
+template <typename T>
+T Failed(T result) {
+  lastError = errno;
+  return result;
+}
 
 bool RegularFileIdentity(int fd, FileIdentity* identity) {
   struct stat st;
@@ -54,7 +65,8 @@ class HostWriteTarget : public WriteTarget {
     while (done < n) {
       const ssize_t put = ::write(fd_, data + done, n - done);
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
+      if (put < 0) return Failed(false);
+      if (put == 0) return false;
       done += static_cast<size_t>(put);
     }
     return true;
@@ -65,6 +77,7 @@ class HostWriteTarget : public WriteTarget {
   bool Close() override {
     if (fd_ < 0) return true;
     const bool closed = ::close(fd_) == 0;
+    if (!closed) lastError = errno;
     fd_ = -1;
     return closed;
   }
@@ -98,15 +111,17 @@ class HostPlatform : public Platform {
 
   std::unique_ptr<WriteTarget> CreateForWriting(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return Failed(nullptr);
     return std::make_unique<HostWriteTarget>(fd);
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 || Failed(false);
   }
 
-  bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 || Failed(false);
+  }
 
   bool FolderWritable(const std::string& folder) override {
     struct stat st;
@@ -184,6 +199,29 @@ class HostPlatform : public Platform {
     char text[64];
     const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
     return n > 0 ? std::string(text, n) : std::string("unknown");
+  }
+
+  PathKind Examine(const std::string& path, std::string* linkText) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return Failed(PathKind::kMissing);
+    if (S_ISLNK(st.st_mode)) {
+      std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+      if (n < 0) return Failed(PathKind::kMissing);
+      text.resize(static_cast<size_t>(n));
+      if (linkText) *linkText = text;
+      return PathKind::kLink;
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::kRegular;
+    if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+    return PathKind::kStream;
+  }
+
+  std::string FailureReason() override {
+    if (lastError == 0) return std::string();
+    char text[256];
+    // The GNU strerror_r, which may return a static text instead of filling the buffer.
+    return std::string(::strerror_r(lastError, text, sizeof text));
   }
 };
 

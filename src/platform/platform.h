@@ -23,6 +23,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What a path names, a link not followed.
+enum class PathKind : uint8_t {
+  kMissing,  // nothing (or it cannot be examined)
+  kRegular,
+  kFolder,
+  kLink,     // a symbolic link
+  kStream,   // a FIFO, a device or a socket: written in place, never replaced
+};
+
 // An open file being read: bytes at an offset, as pread gives them.
 class ReadSource {
  public:
@@ -88,6 +97,13 @@ class Platform {
   virtual void EndQuietlyOnClosedPipe() = 0;
   // The local date and time now, as "2026-03-14 15:09:26 +0100".
   virtual std::string LocalDateTime() = 0;
+
+  // The kind of the entry at path itself; for a link, *linkText receives what it holds.
+  // The default tells what Describe tells (links followed, so never kLink).
+  virtual PathKind Examine(const std::string& path, std::string* linkText);
+  // The system's words for why the last failed call of this thread failed, such as
+  // "Permission denied"; empty when it gives none.
+  virtual std::string FailureReason() { return std::string(); }
 };
 
 // The implementation in use: the host unless UsePlatform chose another.

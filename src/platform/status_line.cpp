@@ -28,14 +28,17 @@ bool StatusLine::Due() {
   return true;
 }
 
+size_t StatusLine::Columns() const {
+  const size_t width = CurrentPlatform().TerminalWidth();
+  return width > 1 ? width - 1 : 0;
+}
+
 void StatusLine::Draw(const std::string& text) {
   if (!active_) return;
   // The report written so far goes first, so the line is drawn below it.
   CurrentPlatform().FlushOutput();
   std::string line = "\r";
-  // Cut to the width less one column, so the cursor never wraps to a new line.
-  const size_t width = CurrentPlatform().TerminalWidth();
-  line.append(text, 0, width > 1 ? width - 1 : 0);
+  line.append(text, 0, Columns());
   line += "\x1b[K";
   WriteError(line);
   shown_ = true;

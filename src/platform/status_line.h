@@ -1,9 +1,10 @@
 // One status line on standard error that stays put: drawn over itself with a carriage
-// return, cut to the terminal's width, and erased before anything else reaches the
+// return, kept within the terminal's width, and erased before anything else reaches the
 // terminal, so that it never mixes with the report.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "platform/console.h"
@@ -23,6 +24,9 @@ class StatusLine final : public ConsoleOverlay {
 
   // Whether a redraw is due: at most ten a second. Cheap enough to ask per level.
   bool Due();
+  // The columns a line may take on the terminal: its width less one, so that the cursor
+  // never wraps to a new line. A caller fits its text to them; Draw cuts what is longer.
+  size_t Columns() const;
   // Draws text as the status line (the caller asks Due first to keep the rate low).
   void Draw(const std::string& text);
   // Erases the line if it is shown; called before other output reaches the terminal.

@@ -16,6 +16,12 @@ class FanOutSink : public ReportSink {
     }
     return false;
   }
+  bool WantsProblems() const override {
+    for (ReportSink* s : sinks_) {
+      if (s->WantsProblems()) return true;
+    }
+    return false;
+  }
   void PhaseStarted(ScanPhase phase) override {
     for (ReportSink* s : sinks_) s->PhaseStarted(phase);
   }

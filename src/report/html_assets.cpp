@@ -9,8 +9,8 @@ constexpr std::string_view kPageStyle =
     "body{font:14px/1.4 system-ui,sans-serif;margin:0 auto;max-width:1200px;padding:0 16px 40px;"
     "color:#222;background:#fcfbf8}"
     "h1{font-size:22px;margin:18px 0 6px}h2{font-size:18px;margin:28px 0 8px;"
-    "border-bottom:2px solid #ddd5c5}h3{font-size:15px;margin:22px 0 6px;word-break:break-all}"
-    "code,.path{font-family:ui-monospace,monospace;word-break:break-all}"
+    "border-bottom:2px solid #ddd5c5}h3{font-size:15px;margin:22px 0 6px;overflow-wrap:anywhere}"
+    "code,.path{font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
     "dl.run{display:grid;grid-template-columns:max-content 1fr;gap:2px 12px;margin:8px 0}"
     "dl.run dt{color:#666}dl.run dd{margin:0}"
     "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:left;vertical-align:top}"
@@ -23,6 +23,8 @@ constexpr std::string_view kPageStyle =
     ".f{fill:#efe5cf}.w{fill:#76685a}.f,.w{shape-rendering:crispEdges}.t{fill:#d8453c}"
     ".b{fill:#e2a84b;stroke:#7d5518;stroke-width:.07}.B{fill:#68b062;stroke:#2e6a2b;"
     "stroke-width:.07}.m{fill:#3270d0;stroke:#133f82;stroke-width:.07}"
+    ".M{fill:#3270d0;stroke:#d8453c;stroke-width:.14}.x{fill:none;stroke:#c8102e;"
+    "stroke-width:.12}.probs{color:#a3271f;display:block}"
     "figure{margin:0}figure.lvl{display:flex;flex-direction:column;align-items:center;"
     "width:200px}figure.lvl figcaption{font-size:12px;text-align:center;word-break:break-word;"
     "margin-top:4px}.ln{white-space:nowrap}svg.lv{display:block;max-width:100%;height:auto}"
@@ -43,7 +45,7 @@ constexpr std::string_view kPageStyle =
     "button{font:inherit;margin:10px 0;padding:4px 12px}"
     "details.files summary{cursor:pointer;margin:8px 0 4px;color:#555}"
     ".dups td:nth-child(1),.dups td:nth-child(5){text-align:right}"
-    ".dups td:nth-child(7){font-family:ui-monospace,monospace;word-break:break-all}"
+    ".dups td:nth-child(7){font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
     "section.file,.row.group{content-visibility:auto;contain-intrinsic-size:auto 600px}";
 
 constexpr std::string_view kPageScript =
@@ -57,6 +59,6 @@ constexpr std::string_view kPageScript =
 
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; "
-    "style-src 'sha256-Q1f8v9ipHtK7UGE/KuIby7tB4Yaz+4GOqmP71JkOlqc='; "
+    "style-src 'sha256-kF73Rm22LKfm8DueS5fQTQTsVnWm7QWQ8fhMRszQkyQ='; "
     "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";

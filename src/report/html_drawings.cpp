@@ -56,6 +56,7 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
     TileGrid grid;
     if (d.kind == DrawingKind::kDrawn) {
       grid = DrawnGrid(*level);
+      MarkProblemSquares(grid, *level);
     } else {
       CLevel copy;
       copy.width = level->width;

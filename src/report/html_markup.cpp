@@ -151,16 +151,25 @@ const std::string& SideTitle(const DrawingPlan& plan, int32_t drawing) {
 
 }  // namespace
 
+std::string ProblemNote(const PageRow& row) {
+  std::string note;
+  if (!row.problem.empty()) {
+    note += "<span class=\"prob\">";
+    Html(note, row.problem);
+    note += "</span>";
+  }
+  if (!row.problems.empty()) {
+    note += "<span class=\"probs\">";
+    Html(note, row.problems);
+    note += "</span>";
+  }
+  return note;
+}
+
 void AppendDuplicateRow(std::string& out, const PageModel& model, const DrawingPlan& plan,
                         const PageRow& row, const RowDrawings& r) {
   out += "<div class=\"row dup\">";
-  AppendFigure(
-      out, model, plan, r.level, row.level.file, row.title,
-      row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
-        std::string p;
-        Html(p, row.problem);
-        return p;
-      }() + "</span>");
+  AppendFigure(out, model, plan, r.level, row.level.file, row.title, ProblemNote(row));
   bool anyCopy = false;
   for (size_t k = 0; k < row.matches.size(); ++k) {
     const PageMatch& m = row.matches[k];

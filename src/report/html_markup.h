@@ -23,6 +23,9 @@ void AppendCount(std::string& out, int64_t n);
 std::string Plural(int64_t n, const char* one, const char* many);
 // "lines F–L" of a level, in its own span.
 void AppendLines(std::string& out, const PageLevel& level);
+// The words under a row's drawing: the reason of its "Invalid level" line, then its
+// problems as drawn; empty when it has neither.
+std::string ProblemNote(const PageRow& row);
 
 // A figure of the planned drawing with its caption: level number, lines, the file unless
 // it is ownFile, the title, and `extra` (page text, already HTML).

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/output_path.h"
 #include "report/html_drawings.h"
 #include "report/html_plan.h"
 #include "report/html_sections.h"
@@ -17,20 +18,30 @@ std::string PageTitle(const std::string& title) {
   return title.substr(0, cut) + "\u2026";
 }
 
+bool HtmlPageFile::CanCreate() const {
+  OutputPlan plan = PlanOutput(path_);
+  const bool ok = ProbeOutput(plan);
+  error_ = plan.error;
+  return ok;
+}
+
 bool HtmlPageFile::Write(const PageModel& model, const PageLimits& limits) const {
   DrawingPlan plan(limits.drawings, limits.drawingBytes);
   const Layout layout = PlanPage(model, plan);
   MakeDrawings(model, plan);
 
-  const std::string temporary = path_ + ".tmp";
+  OutputPlan output = PlanOutput(path_);
   OutputFile file;
-  if (!file.Create(temporary)) return false;
+  if (!OpenOutput(output, file)) {
+    error_ = output.error;
+    return false;
+  }
   PageText page([&file](std::string_view piece) {
     file.Write(piece.data(), static_cast<int64_t>(piece.size()));
   });
   AppendPage(model, plan, layout, page);
-  if (!file.Close() || !RenameFile(temporary, path_)) {
-    RemoveFile(temporary);
+  if (!FinishOutput(output, file)) {
+    error_ = output.error;
     return false;
   }
   return true;

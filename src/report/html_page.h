@@ -53,6 +53,7 @@ struct PageRow {
   PageVerdict verdict = PageVerdict::kUnique;
   std::string title;    // from the file; cut to kPageTitleBytes
   std::string problem;  // the reason of its "Invalid level" line, empty when none
+  std::string problems;  // its problems as drawn, described and joined; empty when none
   std::vector<PageMatch> matches;
 };
 
@@ -70,7 +71,8 @@ struct PageGroup {
 
 struct PageTotals {
   bool present = false;
-  int64_t levels = 0;
+  bool compared = true;  // false: the levels were stored without a verdict
+  int64_t levels = 0;    // valid levels (with a man), as the text report counts them
   int64_t unique = 0;
   int64_t duplicate = 0;
   int64_t invalid = 0;
@@ -112,23 +114,27 @@ struct PageLimits {
 };
 
 // The page's file. The page is written to path + ".tmp" and renamed to path once
-// complete, so that a failed or interrupted run never leaves a page that looks whole. It
-// is made only then, at the end of the run, so that a page inside a folder the run
-// reads never shows in the run's reports.
+// complete, so that a failed or interrupted run never leaves a page that looks whole; a
+// FIFO or a device is written in place, a link is followed and kept (OutputPlan). It is
+// made only then, at the end of the run, so that a page inside a folder the run reads
+// never shows in the run's reports.
 class HtmlPageFile {
  public:
   explicit HtmlPageFile(std::string path) : path_(std::move(path)) {}
 
-  // Whether the page's folder exists and may be written, for telling at the start of
-  // the run that the page cannot be made.
-  bool CanCreate() const { return CanCreateFileIn(path_); }
-  // Writes the page, reading the drawn levels back, and renames it to the path. False,
-  // and no file left behind, when anything failed.
+  // Whether the page can be made (its temporary file is made and removed), for telling
+  // at the start of the run that it cannot; the reason is left in error().
+  bool CanCreate() const;
+  // Writes the page, reading the drawn levels back, and puts it in place. False, with
+  // the reason in error() and no file left behind, when anything failed.
   bool Write(const PageModel& model, const PageLimits& limits = PageLimits()) const;
   const std::string& path() const { return path_; }
+  // The system's reason for the last failure of CanCreate or Write.
+  const std::string& error() const { return error_; }
 
  private:
   std::string path_;
+  mutable std::string error_;
 };
 
 // HtmlPageFile(path).Write(model, limits).

@@ -55,9 +55,32 @@ Layout PlanPage(const PageModel& model, DrawingPlan& plan) {
     }
     layout.groups[g] = PlanRow(plan, group.head, false, sides, copies);
   }
-  for (size_t i = 0; i < model.rows.size() && !full; ++i) {
+  // The duplicate rows are taken round-robin by file, a row of each file with duplicates
+  // in turn, so that a cap met early still leaves every such file some drawings.
+  std::vector<std::vector<size_t>> byFile;
+  std::vector<int32_t> slotOfFile(model.files.size(), -1);
+  for (size_t i = 0; i < model.rows.size(); ++i) {
     const PageRow& row = model.rows[i];
     if (row.verdict != PageVerdict::kDuplicate) continue;
+    const auto file = static_cast<size_t>(row.level.file);
+    if (file >= slotOfFile.size()) continue;
+    if (slotOfFile[file] < 0) {
+      slotOfFile[file] = static_cast<int32_t>(byFile.size());
+      byFile.emplace_back();
+    }
+    byFile[static_cast<size_t>(slotOfFile[file])].push_back(i);
+  }
+  std::vector<size_t> order;
+  for (size_t round = 0;; ++round) {
+    const size_t before = order.size();
+    for (const std::vector<size_t>& rows : byFile) {
+      if (round < rows.size()) order.push_back(rows[round]);
+    }
+    if (order.size() == before) break;
+  }
+  for (size_t k = 0; k < order.size() && !full; ++k) {
+    const size_t i = order[k];
+    const PageRow& row = model.rows[i];
     if (!plan.Take(1 + static_cast<int64_t>(row.matches.size()))) {
       full = true;
       break;

@@ -31,6 +31,10 @@ void HtmlReport::PhaseStarted(ScanPhase phase) {
 }
 
 void HtmlReport::PhaseDone(ScanPhase /*phase*/, int64_t /*storedLevels*/) {
+  // The text report's numbers: its levels are the valid ones, the invalid ones stand in
+  // their own column; a reference folder read without -c is stored, not compared.
+  totals_.levels -= totals_.invalid;
+  totals_.compared = !reference_ || settings_.checkReference;
   (reference_ ? model_.reference : model_.check) = totals_;
 }
 
@@ -103,6 +107,7 @@ void HtmlReport::LevelDone(const LevelReport& r) {
   PageRow row;
   row.level = {current_, r.number, r.level.firstLine, r.level.lastLine};
   row.problem = ProblemWords(r.problem);
+  if (r.problems) row.problems = DescribeProblems(*r.problems);
   // A level with match lines is a row with its matches, also a unique level whose
   // man-removed copy matched (its verdict stays its own).
   if (!pending_.empty() || pendingCut_) {

@@ -32,6 +32,7 @@ class HtmlReport : public ReportSink {
   // Whether the page can be made where it is asked for (its folder exists and may be
   // written); the page itself is made by Write.
   bool CanCreate() const { return file_.CanCreate(); }
+  const std::string& error() const { return file_.error(); }
   // What was run, for the head of the page.
   void SetRun(const std::vector<std::string>& args, const std::string& referenceFolder,
               const std::string& date);
@@ -39,6 +40,7 @@ class HtmlReport : public ReportSink {
   bool Write();
   const std::string& path() const { return file_.path(); }
 
+  bool WantsProblems() const override { return true; }
   void PhaseStarted(ScanPhase phase) override;
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
   void FileSkipped(const std::string& path, SkipReason reason) override;

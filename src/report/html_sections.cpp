@@ -63,7 +63,13 @@ void AppendTotalsRow(std::string& out, const char* name, const PageTotals& t) {
   out += "<tr><th>";
   out += name;
   out += "</th>";
+  int column = 0;
   for (int64_t n : {t.levels, t.unique, t.duplicate, t.invalid, t.groups}) {
+    ++column;
+    if (!t.compared && (column == 2 || column == 3)) {
+      out += "<td class=\"num\" title=\"stored, not compared (no -c)\">\u2014</td>";
+      continue;
+    }
     out += "<td class=\"num\">";
     AppendCount(out, n);
     out += "</td>";
@@ -90,7 +96,9 @@ void AppendKey(std::string& out) {
        "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
       {"man on target",
        "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"t\" d=\"M.5 "
-       ".16l.34.34-.34.34-.34-.34z\"/><circle class=\"m\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+       ".16l.34.34-.34.34-.34-.34z\"/><circle class=\"M\" cx=\".5\" cy=\".5\" r=\".26\"/>"},
+      {"problem square",
+       "<path class=\"f\" d=\"M0 0h1v1h-1z\"/><path class=\"x\" d=\"M.06 .06h.88v.88h-.88z\"/>"},
   };
   out += "<p class=\"keys\">";
   for (const Key& k : kKeys) {
@@ -144,7 +152,28 @@ void AppendFileTable(std::string& out, const PageModel& model) {
   out += "</tbody></table></details>\n";
 }
 
-void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan) {
+// Whether the drawing cap left out a level the page shows: a row listed as text, a
+// unique level counted, a group not drawn, or rows past the model's limits.
+bool DrawingsCut(const PageModel& model, const Layout& layout) {
+  if (model.rowsNotListed > 0 || model.groupsNotListed > 0) return true;
+  for (const PageFile& f : model.files) {
+    if (f.uniqueNotListed > 0 || f.duplicateNotListed > 0 || f.invalidNotListed > 0) return true;
+  }
+  for (size_t g = 0; g < model.groups.size() && g < layout.groups.size(); ++g) {
+    if (layout.groups[g].level < 0) return true;
+  }
+  for (size_t i = 0; i < model.rows.size() && i < layout.rows.size(); ++i) {
+    const PageRow& row = model.rows[i];
+    const PageFile& file = model.files[static_cast<size_t>(row.level.file)];
+    if (file.reference && !model.checkReference) continue;  // not shown
+    const bool drawn = row.verdict == PageVerdict::kUnique ? bool(layout.uniqueListed[i])
+                                                           : layout.rows[i].level >= 0;
+    if (!drawn) return true;
+  }
+  return false;
+}
+
+void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan, bool cut) {
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
@@ -176,13 +205,15 @@ void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& pla
   if (model.check.present) AppendTotalsRow(out, "checked files", model.check);
   out += "</tbody></table>\n";
   AppendFileTable(out, model);
-  out += "<p class=\"cap\">The page draws at most ";
-  AppendCount(out, plan.cap());
-  out += " levels, duplicates first; it draws ";
-  AppendCount(out, plan.used());
-  out +=
-      ". Past that, duplicates are listed as text and unique levels are counted; "
-      "<code>--json=FILE</code> lists every level.</p>\n";
+  if (cut) {
+    out += "<p class=\"cap\">The page draws at most ";
+    AppendCount(out, plan.cap());
+    out += " levels, duplicates first; it draws ";
+    AppendCount(out, plan.used());
+    out +=
+        ". Past that, duplicates are listed as text and unique levels are counted; "
+        "<code>--json=FILE</code> lists every level.</p>\n";
+  }
   AppendKey(out);
   out +=
       "<button id=\"canon-all\" type=\"button\" aria-pressed=\"false\">"
@@ -227,9 +258,7 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
   for (size_t i = rowBegin; i < rowEnd; ++i) {
     const PageRow& row = model.rows[i];
     if (row.verdict != PageVerdict::kInvalid) continue;
-    std::string problem = "<span class=\"prob\">";
-    Html(problem, row.problem);
-    problem += "</span>";
+    const std::string problem = ProblemNote(row);
     if (layout.rows[i].level >= 0) {
       AppendFigure(drawnInvalid, model, plan, layout.rows[i].level, fileIndex, row.title, problem);
     } else {
@@ -264,13 +293,7 @@ void AppendFileSection(std::string& out, const PageModel& model, const DrawingPl
       ++uniqueCounted;
       continue;
     }
-    AppendFigure(
-        grid, model, plan, layout.rows[i].level, fileIndex, row.title,
-        row.problem.empty() ? std::string() : "<span class=\"prob\">" + [&] {
-          std::string p;
-          Html(p, row.problem);
-          return p;
-        }() + "</span>");
+    AppendFigure(grid, model, plan, layout.rows[i].level, fileIndex, row.title, ProblemNote(row));
   }
   if (!grid.empty()) {
     out += "<h4>Unique levels</h4>\n<div class=\"grid unique\">" + grid + "</div>\n";
@@ -297,7 +320,7 @@ void PageText::Flush(bool always) {
 void AppendPage(const PageModel& model, const DrawingPlan& plan, const Layout& layout,
                 PageText& page) {
   std::string& out = page.text();
-  AppendHead(out, model, plan);
+  AppendHead(out, model, plan, DrawingsCut(model, layout));
   out += "<main>\n";
   page.Flush();
 

@@ -2,6 +2,7 @@
 
 #include "levels/level.h"
 #include "platform/console.h"
+#include "report/escape.h"
 #include "report/report_words.h"
 #include "report/text_pieces.h"
 
@@ -38,7 +39,8 @@ void IdsReport::LevelDone(const LevelReport& r) {
   AppendInt(line_, r.number);
   if (!r.level.title.empty()) {
     line_ += "  ";
-    AppendPrintable(line_, r.level.title);
+    // The same UTF-8 text as the JSON report and the page give (escape.h).
+    AppendPrintable(line_, ToUtf8(r.level.title));
   }
   line_.push_back('\n');
   PrintBytes(line_.data(), line_.size());

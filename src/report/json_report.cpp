@@ -290,6 +290,26 @@ void JsonReport::FileStarted(const FileReport& file) {
   out += current_->path;
   out += ",\"levels\":";
   AppendInt(out, file.levelCount);
+  // Blocks that gave no level for their size, by their lines.
+  if (file.dropped && !file.dropped->empty()) {
+    out += ",\"problems\":[";
+    for (size_t k = 0; k < file.dropped->size(); ++k) {
+      const DroppedBlock& block = (*file.dropped)[k];
+      if (k > 0) out.push_back(',');
+      out += "{\"lines\":[";
+      AppendInt(out, block.firstLine);
+      out.push_back(',');
+      AppendInt(out, block.lastLine);
+      out += "],\"problems\":[";
+      const LevelProblems found = BlockProblems(block);
+      for (size_t j = 0; j < found.list.size(); ++j) {
+        if (j > 0) out.push_back(',');
+        AppendJsonString(out, DescribeProblem(found.list[j], 0));
+      }
+      out += "]}";
+    }
+    out += "]";
+  }
   out += "}\n";
 }
 
@@ -366,6 +386,17 @@ void JsonReport::LevelDone(const LevelReport& r) {
   } else {
     pieces << ",\"problem\":\"" << std::string_view(ProblemWords(r.problem)) << "\"";
   }
+  pieces << ",\"problems\":[";
+  if (r.problems) {
+    pieces.Flush();
+    bool first = true;
+    for (const FoundProblem& p : r.problems->list) {
+      if (!first) out.push_back(',');
+      first = false;
+      AppendJsonString(out, DescribeProblem(p, r.problems->width));
+    }
+  }
+  pieces << "]";
   if (r.id.empty()) {
     pieces << ",\"id\":null";
   } else {

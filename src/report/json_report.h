@@ -30,6 +30,7 @@ class JsonReport : public ReportSink {
   const std::string& path() const { return path_; }
 
   bool WantsIds() const override { return true; }
+  bool WantsProblems() const override { return true; }
   void PhaseStarted(ScanPhase phase) override;
   void PhaseDone(ScanPhase phase, int64_t storedLevels) override;
   void FileSkipped(const std::string& path, SkipReason reason) override;

@@ -1,8 +1,10 @@
 #include "report/level_drawing.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "levels/level.h"
+#include "normalize/level_problems.h"
 #include "normalize/normalize.h"
 #include "report/text_pieces.h"
 #include "search/level_id.h"
@@ -110,6 +112,11 @@ TileGrid DrawnGrid(const CLevel& level) {
       grid.squares[static_cast<size_t>(int64_t{row} * grid.width + column)] = square;
     }
   }
+  // Every man as drawn: the one compared, and the others of a level with several.
+  for (int32_t other : level.men) {
+    if (other == level.manPos || other < 0 || other >= count) continue;
+    grid.otherMen.push_back(int64_t{other / fw - 1} * grid.width + other % fw - 1);
+  }
   // A man-removed copy carries its man's square negated.
   const int64_t man = std::llabs(int64_t{level.manPos});
   if (level.manPos != 0 && level.manPos != -1 && man < count) {
@@ -120,6 +127,20 @@ TileGrid DrawnGrid(const CLevel& level) {
     }
   }
   return grid;
+}
+
+void MarkProblemSquares(TileGrid& grid, const CLevel& level) {
+  const LevelProblems found = FindLevelProblems(level);
+  const int32_t fw = level.width;
+  for (const FoundProblem& p : found.list) {
+    if (p.kind == ProblemKind::kSeveralMen) continue;  // every man is drawn
+    for (int32_t square : p.squares) {
+      const int64_t row = square / fw - 1;
+      const int64_t column = square % fw - 1;
+      if (row < 0 || row >= grid.height || column < 0 || column >= grid.width) continue;
+      grid.marked.push_back(row * grid.width + column);
+    }
+  }
 }
 
 TileGrid SymbolGrid(const std::vector<uint8_t>& symbols, int32_t width, int32_t height,
@@ -192,12 +213,29 @@ bool AppendTileShapes(std::string& out, const TileGrid& grid) {
   d.clear();
   AppendMarks(d, grid, kSquareBox | kSquareTarget, ".12", ".12", "h.76v.76h-.76z");
   AppendPath(out, "B", d);
-  if (grid.man >= 0 && grid.man < squares) {
-    out += "<circle class=\"m\" cx=\"";
-    AppendInt(out, grid.man % grid.width);
+  // A man on a target is ringed in the target's colour, so the two never look alike.
+  auto man = [&](int64_t square) {
+    if (square < 0 || square >= squares) return;
+    const bool onTarget = (grid.squares[static_cast<size_t>(square)] & kSquareTarget) != 0;
+    out += onTarget ? "<circle class=\"M\" cx=\"" : "<circle class=\"m\" cx=\"";
+    AppendInt(out, square % grid.width);
     out += ".5\" cy=\"";
-    AppendInt(out, grid.man / grid.width);
+    AppendInt(out, square / grid.width);
     out += ".5\" r=\".26\"/>";
+  };
+  for (int64_t other : grid.otherMen) man(other);
+  man(grid.man);
+  if (!grid.marked.empty()) {
+    d.clear();
+    for (int64_t square : grid.marked) {
+      if (square < 0 || square >= squares) continue;
+      d += 'M';
+      AppendInt(d, square % grid.width);
+      d += ".06 ";
+      AppendInt(d, square / grid.width);
+      d += ".06h.88v.88h-.88z";
+    }
+    AppendPath(out, "x", d);
   }
   if (out.size() - start > kMaxDrawingBytes) {
     out.resize(start);
@@ -217,7 +255,9 @@ std::string GridText(const TileGrid& grid) {
       char c = (square & kSquareKind) == kSquareWall      ? '#'
                : (square & kSquareKind) == kSquareOutside ? '_'
                                                           : ' ';
-      if (index == grid.man) {
+      const bool other =
+          std::find(grid.otherMen.begin(), grid.otherMen.end(), index) != grid.otherMen.end();
+      if (index == grid.man || other) {
         c = target ? '+' : '@';
       } else if (box) {
         c = target ? '*' : '$';

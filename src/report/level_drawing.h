@@ -22,6 +22,8 @@ struct TileGrid {
   int32_t height = 0;
   std::vector<uint8_t> squares;  // row by row
   int64_t man = -1;              // index of the man's square; -1: no man drawn
+  std::vector<int64_t> otherMen;  // the squares of the other men drawn (several men)
+  std::vector<int64_t> marked;    // squares a problem of the level concerns, ringed
 
   uint8_t At(int32_t row, int32_t column) const {
     return squares[static_cast<size_t>(int64_t{row} * width + column)];
@@ -40,6 +42,10 @@ constexpr size_t kMaxDrawingBytes = size_t{96} * 1024;
 // Squares that reach the edge of the block without crossing a wall are outside; the
 // others, also rooms the man cannot enter, are floor.
 TileGrid DrawnGrid(const CLevel& level);
+
+// Marks the squares the level's problems as drawn concern (boxes frozen, cornered or out
+// of reach, targets out of reach, where an open level reaches the edge) on its DrawnGrid.
+void MarkProblemSquares(TileGrid& grid, const CLevel& level);
 
 // A canonical form from its symbols (0 floor, 1 box, 2 target, 3 box on target, 4 wall,
 // row by row), framed by a wall on every side; man is the index of his square in the

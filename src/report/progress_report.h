@@ -6,9 +6,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/status_line.h"
 #include "search/report_sink.h"
+
+// The progress line's text for a terminal of the given columns: the longest of its forms
+// that fits, from "plenvik: reading the reference folder: 3 files, 120 levels, 95 levels/s"
+// down to "120 levels", dropping words and whole parts but never cutting a number or a
+// unit; empty when not even the shortest fits.
+std::string ProgressText(ScanPhase phase, int64_t files, int64_t levels, double perSecond,
+                         size_t columns);
 
 class ProgressReport : public ReportSink {
  public:
@@ -31,8 +39,13 @@ class ProgressReport : public ReportSink {
   std::chrono::steady_clock::time_point phaseStart_{};
   int64_t files_ = 0;
   int64_t levels_ = 0;
-  // Verdicts of the named files' levels, for the summary line.
-  int64_t unique_ = 0;
-  int64_t duplicate_ = 0;
-  int64_t invalid_ = 0;
+  // Verdicts of the levels of each phase, for the summary line.
+  struct Verdicts {
+    int64_t unique = 0;
+    int64_t duplicate = 0;
+    int64_t invalid = 0;
+    int64_t stored = 0;
+  };
+  Verdicts reference_;
+  Verdicts named_;
 };

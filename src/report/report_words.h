@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "normalize/level_problems.h"
 #include "search/report_sink.h"
 
 // What each output says about a path skipped for one reason; null where that output
@@ -42,3 +43,17 @@ class GroupMark {
 // the mode of the run and whether a side is a man-removed copy.
 std::string MarkWords(const std::string& mark, int32_t stripMode, char checkMode, bool copy,
                       bool storedCopy);
+
+// The words of the problems a level has as drawn (normalize/level_problems.h), for the
+// JSON report, the HTML page and the --problems listing.
+// The fixed word of a kind, e.g. "several men"; a consumer may match on it.
+std::string_view ProblemWord(ProblemKind kind);
+
+// The word with the problem's numbers in parentheses, e.g. "several men (3; the search
+// used row 4 column 2)" or "boxes != targets (3 boxes; 2 targets)". Rows and columns count
+// from 1 at the drawing's top left corner; width is the framed grid's (LevelProblems).
+// The text holds no comma, so a list of them can be joined with ", ".
+std::string DescribeProblem(const FoundProblem& problem, int32_t width);
+
+// Every problem of the level described, joined with ", "; empty when there is none.
+std::string DescribeProblems(const LevelProblems& problems);

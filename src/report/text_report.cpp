@@ -103,19 +103,35 @@ void TextReport::FileSkipped(const std::string& path, SkipReason reason) {
 }
 
 void TextReport::FileStarted(const FileReport& file) {
-  if (Quiet()) return;
+  if (Quiet()) {
+    // Printed as "%s" prints: up to a NUL byte.
+    pendingReading_ = "Reading " + std::string(file.path.c_str()) + " (" +
+                      std::to_string(file.levelCount) + " levels)\n";
+    return;
+  }
   Print("Reading %s (%d levels)\n", file.path.c_str(), file.levelCount);
 }
 
-void TextReport::Dump(std::string_view text) { PrintBytes(text.data(), text.size()); }
+void TextReport::ShowPendingReading() {
+  if (pendingReading_.empty()) return;
+  PrintBytes(pendingReading_.data(), pendingReading_.size());
+  pendingReading_.clear();
+}
+
+void TextReport::Dump(std::string_view text) {
+  ShowPendingReading();
+  PrintBytes(text.data(), text.size());
+}
 
 void TextReport::Problem(const CLevel& level, int32_t number, LevelProblem problem) {
+  ShowPendingReading();
   Print("Invalid level %d (%s) lines %d - %d\n", number, ProblemWords(problem), level.firstLine,
         level.lastLine);
 }
 
 void TextReport::Match(const MatchReport& m) {
   if (m.grouped || !settings_.showDuplicates) return;
+  ShowPendingReading();
   ++counts_.duplicate;
   const LevelEntry& e = m.entry;
   const LevelEntry& v = m.stored;
@@ -138,6 +154,7 @@ void TextReport::Match(const MatchReport& m) {
 void TextReport::Unique(const LevelEntry& e) {
   ++counts_.unique;
   if (settings_.showUnique) {
+    ShowPendingReading();
     Line line;
     line << std::string_view("  ***");
     line.Place(e, 5) << std::string_view(" is unique\n");

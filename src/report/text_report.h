@@ -29,6 +29,7 @@ class TextReport : public ReportSink {
   void PathEntered(const std::string& path) override;
   void FileSkipped(const std::string& path, SkipReason reason) override;
   void FileStarted(const FileReport& file) override;
+  void FileDone() override { pendingReading_.clear(); }
   void Dump(std::string_view text) override;
   void Problem(const CLevel& level, int32_t number, LevelProblem problem) override;
   void Match(const MatchReport& match) override;
@@ -37,10 +38,13 @@ class TextReport : public ReportSink {
   void Group(const LevelEntry& head, const std::vector<GroupMember>& members) override;
 
  private:
-  // --quiet in the reference phase: no Processing and Reading lines.
+  // --quiet in the reference phase: no Processing and Reading lines, but a file's
+  // Reading line just before the first line that belongs to it.
   bool Quiet() const;
+  void ShowPendingReading();
 
   RunOptions settings_;
   Counts counts_;
+  std::string pendingReading_;  // quiet: the Reading line of the file, not yet printed
   bool blankPending_ = false;  // group listing: a unique line after a group gets a blank line
 };

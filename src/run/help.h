@@ -5,7 +5,7 @@
 #include <vector>
 
 // The usage text printed after the banner when there are no arguments.
-void PrintUsage();
+void PrintUsage(bool forHelp = false);
 
 enum class InfoRequest { kNone, kHelp, kVersion };
 

@@ -11,6 +11,8 @@ constexpr LongOption kLongOptions[] = {
      "write the JSON Lines report to FILE ('-': standard output, no text report)"},
     {LongOptionId::kIds, "--ids", nullptr,
      "print 'ID  PATH:LEVEL  TITLE' per valid level of the named files, no report"},
+    {LongOptionId::kProblems, "--problems", nullptr,
+     "print 'PATH:LEVEL  problem, problem' per level of the named files with a problem"},
     {LongOptionId::kHtml, "--html", "FILE",
      "write one self-contained HTML page of the duplicates to FILE"},
     {LongOptionId::kJobs, "--jobs", "N",

@@ -12,6 +12,7 @@ enum class LongOptionId : uint8_t {
   kVersion,
   kJson,
   kIds,
+  kProblems,
   kHtml,
   kJobs,
   kQuiet,

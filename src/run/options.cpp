@@ -70,6 +70,9 @@ bool ParseOptions(const std::vector<std::string>& args, RunOptions& s,
           case LongOptionId::kIds:
             requests.ids = true;
             break;
+          case LongOptionId::kProblems:
+            requests.problems = true;
+            break;
           case LongOptionId::kQuiet:
             s.quiet = true;
             break;

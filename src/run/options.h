@@ -15,6 +15,7 @@ struct OptionRequests {
   std::string extractName;
   std::string jsonPath;  // --json=FILE: the last one given; "-" for standard output
   bool ids = false;      // --ids
+  bool problems = false;  // --problems
   std::string htmlPath;  // --html=FILE: the last one given
   int progress = -1;     // --progress 1, --no-progress 0, -1: when standard error is a terminal
   std::string message;   // the message of an invalid option, with its line end

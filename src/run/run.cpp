@@ -7,12 +7,14 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/output_path.h"
 #include "platform/status_line.h"
 #include "report/error_log.h"
 #include "report/extract_report.h"
 #include "report/fan_out.h"
 #include "report/html_report.h"
 #include "report/ids_report.h"
+#include "report/problems_report.h"
 #include "report/json_report.h"
 #include "report/progress_report.h"
 #include "report/text_report.h"
@@ -29,8 +31,9 @@ namespace {
 
 // Outputs that were lost, reported at the end of the run with exit status 2.
 struct Losses {
-  std::string extract;  // the extract file, when a write failed after its creation
-  std::string json;     // the JSON report, when a write failed after its creation
+  // "PATH>: reason" of each output whose write failed after its creation.
+  std::string extract;  // the extract file
+  std::string json;     // the JSON report
   bool jsonNotCreated = false;
   std::string html;  // the HTML report, when it could not be written at the end
   bool htmlNotCreated = false;
@@ -95,17 +98,17 @@ std::string JsonPathOf(const std::vector<std::string>& args) {
   return path;
 }
 
-// --ids: the named files' levels by ID; no reference folder, no report, no extract.
-int ListIds(const std::vector<std::string>& args, RunOptions options) {
+// --ids and --problems: the named files' levels by ID, or their problems; no reference
+// folder, no report, no extract.
+int ListLevels(const std::vector<std::string>& args, RunOptions options, ReportSink& list) {
   // Nothing of the reference folder is read, so no missing reference is warned of.
   options.idsOnly = true;
   options.commandLinePhase = true;
   options.extractMode = ExtractMode::kNone;
   Search search;
-  IdsReport ids;
   ErrorLog errors(false, true);
   FanOutSink sinks;
-  sinks.Add(ids);
+  sinks.Add(list);
   sinks.Add(errors);
   sinks.PhaseStarted(ScanPhase::kCheck);
   for (const std::string& arg : args) {
@@ -138,7 +141,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   bool variantsOption = false;
   bool htmlOption = false;
   for (const std::string& arg : args) {
-    idsMode = idsMode || arg == "--ids";
+    idsMode = idsMode || arg == "--ids" || arg == "--problems";
     variantsOption = variantsOption || arg.rfind("--variants", 0) == 0;
     htmlOption = htmlOption || arg.rfind("--html=", 0) == 0;
   }
@@ -171,16 +174,26 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
                 : requests.kindT ? CheckMode::kTargets
                 : requests.kindI ? CheckMode::kNoInnerWalls
                                  : CheckMode::kWhole;
-  if (requests.ids) {
+  if (requests.ids || requests.problems) {
+    const std::string list = requests.ids ? "--ids" : "--problems";
+    if (requests.ids && requests.problems) {
+      messages.Say("Do not mix --ids and --problems\n");
+      return 1;
+    }
     if (!requests.jsonPath.empty()) {
-      messages.Say("Do not mix --ids and --json\n");
+      messages.Say("Do not mix " + list + " and --json\n");
       return 1;
     }
     if (!requests.htmlPath.empty()) {
-      messages.Say("Do not mix --ids and --html\n");
+      messages.Say("Do not mix " + list + " and --html\n");
       return 1;
     }
-    return ListIds(args, s);
+    if (requests.ids) {
+      IdsReport ids;
+      return ListLevels(args, s, ids);
+    }
+    ProblemsReport problems;
+    return ListLevels(args, s, problems);
   }
 
   WarnEmptyExtractNames(args);
@@ -190,12 +203,13 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
     extract = std::make_unique<ExtractReport>(s.extractMode);
   }
   if (extract && !extract->Create(HostPath(requests.extractName))) {
+    const std::string reason = LastFailureReason();
     extract.reset();
     s.extractMode = ExtractMode::kNone;
     messages.SayFlushed("Can not create <" + HostPath(requests.extractName) + ">!");
     if (messages.toStandardOutput) {
-      PrintErrorLine("plenvik: can not create the extract file <" +
-                     HostPath(requests.extractName) + ">");
+      PrintErrorLine("plenvik: cannot create the extract file <" +
+                     HostPath(requests.extractName) + ">: " + reason);
     }
     losses.extractNotCreated = true;
   }
@@ -221,12 +235,14 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       json->WriteRunRecord(args, s.referenceFolder);
       sinks.Add(*json);
     } else {
-      PrintErrorLine("plenvik: can not create the JSON report <" + requests.jsonPath + ">");
+      PrintErrorLine("plenvik: cannot create the JSON report <" + requests.jsonPath +
+                     ">: " + LastFailureReason());
       losses.jsonNotCreated = true;
       json.reset();
     }
   }
-  // The page is written at the end; a folder it cannot be written to is told now.
+  // The page is written at the end; that it cannot be is told now, before any file is
+  // read.
   std::unique_ptr<HtmlReport> html;
   if (!requests.htmlPath.empty()) {
     const std::string htmlPath = HostPath(requests.htmlPath);
@@ -235,7 +251,8 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       html->SetRun(args, s.referenceFolder, LocalDateTime());
       sinks.Add(*html);
     } else {
-      PrintErrorLine("plenvik: can not create the HTML report <" + htmlPath + ">");
+      PrintErrorLine("plenvik: cannot create the HTML report <" + htmlPath + ">: " +
+                     html->error());
       losses.htmlNotCreated = true;
       html.reset();
     }
@@ -272,12 +289,15 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   sink.PhaseDone(ScanPhase::kCheck, search.StoredLevels());
   losses.inputsUnread = errors.failed();
 
-  if (json && !json->Close()) losses.json = requests.jsonPath;
+  // Each lost output is named with the system's reason, taken right after the failure.
+  if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + LastFailureReason();
   // The page comes last: it reads the levels it draws back from their files.
-  if (html && !html->Write()) losses.html = html->path();
+  if (html && !html->Write()) losses.html = html->path() + ">: " + html->error();
   // A file that could not be created was reported already; a write that failed later
   // is reported at the end of the run.
-  if (extract && !extract->Close()) losses.extract = requests.extractName;
+  if (extract && !extract->Close()) {
+    losses.extract = requests.extractName + ">: " + LastFailureReason();
+  }
   return 0;
 }
 
@@ -290,17 +310,13 @@ int RunPlenvik(int argc, char** argv, const RunLimits& limits) {
   int code = RunSequence(argc, argv, limits, losses);
   // Output that did not reach its file must not end as a success.
   bool reportLost = ConsoleWriteFailed();
-  if (reportLost) PrintErrorLine("plenvik: could not write the report to standard output");
+  if (reportLost) PrintErrorLine("plenvik: cannot write the report to standard output");
   if (!losses.extract.empty()) {
-    PrintErrorLine("plenvik: could not write the extract file <" + losses.extract + ">");
+    PrintErrorLine("plenvik: cannot write the extract file <" + losses.extract);
   }
   // A JSON report that could not be created was reported when that happened.
-  if (!losses.json.empty()) {
-    PrintErrorLine("plenvik: could not write the JSON report <" + losses.json + ">");
-  }
-  if (!losses.html.empty()) {
-    PrintErrorLine("plenvik: could not write the HTML report <" + losses.html + ">");
-  }
+  if (!losses.json.empty()) PrintErrorLine("plenvik: cannot write the JSON report <" + losses.json);
+  if (!losses.html.empty()) PrintErrorLine("plenvik: cannot write the HTML report <" + losses.html);
   const bool lost = reportLost || !losses.extract.empty() || !losses.json.empty() ||
                     losses.jsonNotCreated || losses.extractNotCreated || losses.inputsUnread ||
                     !losses.html.empty() || losses.htmlNotCreated;

@@ -76,8 +76,11 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
   prepared->levels.resize(file.levels.size());
   for (size_t i = 0; i < file.levels.size(); ++i) {
     CLevel* level = file.levels[i].get();
-    if (!level || level->manPos < 0) continue;
+    if (!level) continue;
     PreparedLevel& out = prepared->levels[i];
+    // Found on the level as drawn, before the modes strip anything from it.
+    if (modes.wantProblems) out.problems = FindLevelProblems(*level);
+    if (level->manPos < 0) continue;
     PrepareForm(*level, modes, out.normal);
     if (modes.variantForms) {
       const NormalForm& f = out.normal.form;

@@ -11,6 +11,7 @@
 
 #include "levels/level_file.h"
 #include "normalize/variant_form.h"
+#include "normalize/level_problems.h"
 #include "search/level_entry.h"
 #include "search/level_id.h"
 #include "search/run_options.h"
@@ -27,16 +28,18 @@ struct PrepareModes {
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
   bool variantForms = false;  // --variants
+  bool wantProblems = false;
 
   PrepareModes() = default;
-  PrepareModes(const RunOptions& options, bool ids)
+  PrepareModes(const RunOptions& options, bool ids, bool problems = false)
       : stripMode(options.stripMode),
         checkMode(options.checkMode),
         cleanedDumpMode(options.cleanedDumpMode),
         normalizedDumpMode(options.normalizedDumpMode),
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
         wantIds(ids),
-        variantForms(options.variants > 0) {}
+        variantForms(options.variants > 0),
+        wantProblems(problems) {}
 };
 
 // Strips boxes/targets as asked, normalises the level and makes its entry, which points
@@ -76,6 +79,7 @@ struct PreparedLevel {
   VariantForm variant;  // under --variants
   LevelIdBuffer idBuffer;
   uint8_t idLength = 0;
+  LevelProblems problems;  // found only when a sink wants them
 };
 
 // A level file read and its levels normalised, ready for matching.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "levels/level_file.h"
+#include "normalize/level_problems.h"
 #include "platform/file.h"
 #include "search/run_options.h"
 
@@ -59,6 +61,8 @@ struct FileReport {
   // The file's levels by slot (null where a slot holds none), valid until FileDone:
   // the lines of a level's neighbours, for a copy of the level's text.
   const std::vector<std::unique_ptr<CLevel>>& levels;
+  // The blocks that gave no level for their size, when a sink wants problems.
+  const std::vector<DroppedBlock>* dropped = nullptr;
 };
 
 // One match that matching reported for the entry of a level being read.
@@ -82,6 +86,8 @@ struct LevelReport {
   LevelProblem problem;
   const LevelEntry* entry;    // the normal entry; null for an invalid level
   std::string_view id;        // empty unless the sink wants IDs and the level is valid
+  // The level's problems as drawn (level_problems.h); null unless a sink wants them.
+  const LevelProblems* problems = nullptr;
   // The level's variant form under --variants (null otherwise, or for an invalid level).
   const VariantForm* variant = nullptr;
 };
@@ -106,6 +112,9 @@ class ReportSink {
 
   // Whether LevelDone should carry level IDs; they cost a hash per level.
   virtual bool WantsIds() const { return false; }
+  // Whether LevelDone should carry the level's problems; finding them costs a cleaning
+  // of the level as drawn.
+  virtual bool WantsProblems() const { return false; }
 
   virtual void PhaseStarted(ScanPhase /*phase*/) {}
   // storedLevels: the reference levels stored (the run-wide store's count).

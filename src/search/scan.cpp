@@ -31,6 +31,7 @@ struct ScanTurn {
   const RunOptions& options;
   Search& search;
   ReportSink& sink;
+  bool wantProblems = false;
   size_t displayRootLength = 0;
 };
 
@@ -102,8 +103,9 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
   if (!s.commandLinePhase) {
     displayName = fullName.substr(std::min(turn.displayRootLength, fullName.size()));
   }
+  const bool problems = turn.wantProblems;
   sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName,
-                    file.digest, file.levels});
+                    file.digest, file.levels, problems ? &file.dropped : nullptr});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
   MatchContext context{run,  s,        *stores.levelIndex, *stores.manlessIndex, stores.levelList,
@@ -111,9 +113,12 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
     CLevel* level = file.levels[static_cast<size_t>(i)].get();
     if (!level) continue;
+    const LevelProblems* found =
+        problems ? &prepared.levels[static_cast<size_t>(i)].problems : nullptr;
     if (level->manPos < 0) {
       sink.Problem(*level, i, LevelProblem::kNoPerson);
-      sink.LevelDone({*level, i, LevelStatus::kInvalid, LevelProblem::kNoPerson, nullptr, {}});
+      sink.LevelDone(
+          {*level, i, LevelStatus::kInvalid, LevelProblem::kNoPerson, nullptr, {}, found});
       continue;
     }
     // The run-wide store's slot of a level a few ahead, so that it is in the cache by
@@ -159,7 +164,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
       if (compare) store = MatchEntry(*copy, *level, true, *firstEntry, context).store;
       if (store) StoreEntry(copy, true, stores, displayName, turn);
     }
-    sink.LevelDone({*level, i, status, problem, firstEntry, id,
+    sink.LevelDone({*level, i, status, problem, firstEntry, id, found,
                     p.variant.grid.width > 0 ? &p.variant : nullptr});
   }
   sink.FileDone();
@@ -184,10 +189,10 @@ void ScanPath(const std::string& path, const RunOptions& options, Search& search
   // Files this run writes (the extract file, the JSON report, a redirected standard
   // output) change as the run goes on: they are read at their turn, as by one thread.
   const std::vector<FileIdentity> written = FilesBeingWritten();
-  const PrepareModes modes(options, sink.WantsIds());
+  const PrepareModes modes(options, sink.WantsIds(), sink.WantsProblems());
   std::vector<std::unique_ptr<PreparedFile>> prepared(fileItems.size());
   SpareLevels spares;
-  ScanTurn turn{options, search, sink};
+  ScanTurn turn{options, search, sink, modes.wantProblems};
   size_t told = 0;
 
   OrderedWorkPlan plan;

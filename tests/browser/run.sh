@@ -103,6 +103,15 @@ run combined -C --html=page.html x.txt
 check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
   ".row.group .match": 3, ".row.dup .match": 3}}'
 
+# Level problems: the words under each drawing, the problem squares ringed (one path per
+# drawing with such squares, and the legend's), every man drawn (the level with two).
+mkdir -p "$work/problems"
+cp -a "$root/tests/e2e/problems_list/input/." "$work/problems/"
+run problems -c --html=page.html submission.txt more
+check problems '{"counts": {".probs": 8, "path.x": 6, "svg.lv": 24},
+  "texts": ["several men (2; the search used row 3 column 3)", "frozen box (4 boxes)",
+            "box out of reach (1 box), target out of reach (1 target)", "no person"]}'
+
 # The page changes nothing else the run writes: the text report, the JSON report (but
 # for its first record, which lists the arguments) and the extract file are the same
 # bytes with and without --html, also when the page goes into the reference folder.

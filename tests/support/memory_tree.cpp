@@ -1,6 +1,7 @@
 #include "support/memory_tree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,6 +30,15 @@ struct MemoryTree::Found {
 };
 
 namespace {
+
+// The reason of this thread's last failure, as the host would word it.
+thread_local const char* lastFailure = nullptr;
+
+std::nullptr_t Fail(const char* reason) {
+  lastFailure = reason;
+  return nullptr;
+}
+
 
 using Lock = std::lock_guard<std::mutex>;
 
@@ -103,7 +113,9 @@ bool MemoryWriteTarget::Write(const char* data, size_t n) {
   Lock lock(*mutex_);
   std::shared_ptr<std::string>& content = node_->content;
   if (content.use_count() > 1) content = std::make_shared<std::string>(*content);
-  return AppendLimited(*content, node_->writeLimit, data, n);
+  if (AppendLimited(*content, node_->writeLimit, data, n)) return true;
+  lastFailure = "No space left on device";
+  return false;
 }
 
 MemoryTree::MemoryTree() : mutex_(std::make_shared<std::mutex>()), root_(std::make_shared<Node>()) {
@@ -315,16 +327,18 @@ std::unique_ptr<WriteTarget> MemoryTree::CreateForWriting(const std::string& pat
   Found found = Resolve(path, true);
   Node* node = found.node;
   if (node) {
-    if (node->kind != Node::Kind::kFile || node->unreadable) return nullptr;
+    if (node->kind == Node::Kind::kFolder) return Fail("Is a directory");
+    if (node->kind != Node::Kind::kFile || node->unreadable) return Fail("Permission denied");
     node->content = std::make_shared<std::string>();
     return std::make_unique<MemoryWriteTarget>(mutex_, node->shared_from_this());
   }
-  if (found.failure != Failure::kMissing) return nullptr;
+  if (found.failure != Failure::kMissing) return Fail("No such file or directory");
   std::string name;
   Node* folder = ResolveParent(path, &name).node;
+  if (!folder) return Fail("No such file or directory");
   // A name that is there already can only be a link leading nowhere.
-  if (!folder || folder->unreadable || folder->readOnly || folder->children.count(name)) {
-    return nullptr;
+  if (folder->unreadable || folder->readOnly || folder->children.count(name)) {
+    return Fail("Permission denied");
   }
   auto file = std::make_shared<Node>();
   file->id = nextId_++;
@@ -426,3 +440,5 @@ bool MemoryTree::ErrorIsTerminal() {
   Lock lock(*mutex_);
   return errorIsTerminal_;
 }
+
+std::string MemoryTree::FailureReason() { return lastFailure ? lastFailure : ""; }

@@ -79,6 +79,9 @@ class MemoryTree : public Platform {
   size_t TerminalWidth() override { return 80; }
   void EndQuietlyOnClosedPipe() override {}
   std::string LocalDateTime() override { return "2026-01-01 00:00:00 +0000"; }
+  // The host's words for the failures the tree makes: a missing folder, a read-only or
+  // unreadable one, a folder where a file should be, a full file.
+  std::string FailureReason() override;
 
   struct Node;
 

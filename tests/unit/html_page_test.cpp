@@ -122,6 +122,27 @@ TEST(HtmlPageTest, DuplicatesTakeTheCapFirstAndRowsPastItAreText) {
   // Two drawn rows: each side and its canonical form; then one unique level.
   EXPECT_EQ(Count(page, "<svg class=\"lv\""), 2u * 4u + 1u);
   EXPECT_NE(page.find("1 unique level is counted but not drawn"), std::string::npos);
+  EXPECT_EQ(Count(page, "class=\"cap\""), 1u);
+  // Under a cap that leaves everything drawn the page says nothing of it.
+  EXPECT_EQ(Count(fx.Write(), "class=\"cap\""), 0u);
+}
+
+// A cap met early is spread over the files: each file with duplicates gets a drawn row.
+TEST(HtmlPageTest, DrawnDuplicatesAreSpreadOverTheFiles) {
+  PageFixture fx;
+  const int32_t ref = fx.AddFile("ref.txt", PageFixture::Levels(3), true);
+  const int32_t first = fx.AddFile("first.txt", PageFixture::Levels(3));
+  const int32_t second = fx.AddFile("second.txt", PageFixture::Levels(3));
+  for (int32_t file : {first, second}) {
+    for (int k = 1; k <= 3; ++k) fx.AddRow(file, k, PageVerdict::kDuplicate, {fx.Level(ref, k)});
+  }
+  PageLimits limits;
+  limits.drawings = 4;  // two rows of two drawings
+  const std::string page = fx.Write(limits);
+  const size_t split = page.rfind("second.txt</");  // its section, after the table
+  ASSERT_NE(split, std::string::npos);
+  EXPECT_EQ(Count(page.substr(0, split), "class=\"row dup\""), 1u);
+  EXPECT_EQ(Count(page.substr(split), "class=\"row dup\""), 1u);
 }
 
 TEST(HtmlPageTest, ChangedVanishedAndHugeLevelsGetANoteInsteadOfADrawing) {

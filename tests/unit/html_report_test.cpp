@@ -89,6 +89,14 @@ TEST(HtmlReportTest, KeepsEveryRowWithinItsLimits) {
   EXPECT_EQ(Count(page, "counted but not"), 0u);
 }
 
+// The head's totals are the text report's: valid levels, the invalid ones apart.
+TEST(HtmlReportTest, TotalsCountValidLevelsAndInvalidOnesApart) {
+  const std::string page = PageOf(HtmlReportLimits(), 3, 1, 4, 2);
+  const std::string row = "<tr><th>checked files</th><td class=\"num\">7</td><td class=\"num\">4"
+                          "</td><td class=\"num\">3</td><td class=\"num\">2</td>";
+  EXPECT_NE(page.find(row), std::string::npos);
+}
+
 TEST(HtmlReportTest, CountsWhatIsPastItsLimits) {
   // Four duplicate rows of two matches each, past the row limit or the match limit.
   struct Case {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,9 +152,20 @@ TEST(BuildLevelTest, ManOfLowestRowWins) {
   ASSERT_NE(level, nullptr);
   ExpectWellFormed(*level, 1);
   EXPECT_EQ(level->manPos, 2 * level->width + 3);
+  // Every man is kept in the order met, rows from the top and each from right to left;
+  // the one the search uses comes last.
+  const int32_t w = level->width;
+  EXPECT_EQ(level->men, (std::vector<int32_t>{w + 4, w + 2, 2 * w + 4, 2 * w + 3}));
   // The other men leave their squares as floor or target.
   EXPECT_EQ(RowOf(*level, 1), (GridRow{F, W, O, O, T, O, W, F}));
   EXPECT_EQ(RowOf(*level, 2), (GridRow{F, W, O, T, O, O, W, F}));
+  // A level built again from this one as a spare keeps none of its men.
+  std::vector<std::unique_ptr<CLevel>> spares;
+  spares.push_back(std::move(level));
+  Rows one = {"#@ #"};
+  level = BuildLevel(one, 2, &spares);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->men, (std::vector<int32_t>{level->width + 2}));
 }
 
 TEST(BuildLevelTest, CharacterTable) {
@@ -328,8 +340,14 @@ TEST(BuildLevelTest, TooLargeBlockGivesNoLevel) {
   // One row wider than kMaxLevelCells / 3 cells: the grid with its frame is too large.
   const size_t wide = static_cast<size_t>(kMaxLevelCells / 3);
   Rows rows = {std::string(wide, '#')};
-  EXPECT_EQ(BuildLevel(rows, 1), nullptr);
+  bool tooLarge = false;
+  EXPECT_EQ(BuildLevel(rows, 1, nullptr, &tooLarge), nullptr);
+  EXPECT_TRUE(tooLarge);
   ExpectAllEmpty(rows);
+  // A block that gives no level for want of squares is not called too large.
+  Rows empty = {"    "};
+  EXPECT_EQ(BuildLevel(empty, 1, nullptr, &tooLarge), nullptr);
+  EXPECT_FALSE(tooLarge);
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ TEST(ParseLimitsTest, LongLinesAndLargeBlocks) {
   EXPECT_EQ(file.levels[2]->firstLine, 15);
   EXPECT_EQ(file.levels[2]->lastLine, 17);
   EXPECT_TRUE(file.binary);
+  // The two blocks with a cut row are kept apart, with their lines and the row cut.
+  ASSERT_EQ(file.dropped.size(), 2u);
+  EXPECT_EQ(file.dropped[0].firstLine, 5);
+  EXPECT_EQ(file.dropped[0].lastLine, 8);
+  EXPECT_EQ(file.dropped[0].rows, 4);
+  EXPECT_EQ(file.dropped[0].longLine, 8);
+  EXPECT_EQ(file.dropped[1].firstLine, 10);
+  EXPECT_EQ(file.dropped[1].lastLine, 11);
+  EXPECT_EQ(file.dropped[1].rows, 2);
+  EXPECT_EQ(file.dropped[1].longLine, 10);
 }
 
 TEST(ParseLimitsTest, BlockPastTheLimitGivesNoLevelAndFreesItsNumber) {
@@ -81,6 +91,12 @@ TEST(ParseLimitsTest, BlockPastTheLimitGivesNoLevelAndFreesItsNumber) {
   EXPECT_EQ(file.levels[1]->title, "after");
   EXPECT_EQ(file.levels[2]->firstLine, 11);
   EXPECT_EQ(file.levels[2]->lastLine, 13);
+  ASSERT_EQ(file.dropped.size(), 1u);
+  EXPECT_EQ(file.dropped[0].firstLine, 5);
+  EXPECT_EQ(file.dropped[0].lastLine, 9);
+  EXPECT_EQ(file.dropped[0].rows, 5);
+  EXPECT_EQ(file.dropped[0].longestRow, 5);
+  EXPECT_EQ(file.dropped[0].longLine, 0);
 }
 
 }  // namespace
