@@ -55,10 +55,13 @@ OutputPlan PlanOutput(const std::string& path) {
 bool ProbeOutput(OutputPlan& plan) {
   if (!plan.error.empty()) return false;
   if (plan.inPlace) return true;
+  // The probe removes only a temporary file it made itself.
+  std::string text;
+  const bool existed = CurrentPlatform().Examine(plan.WritePath(), &text) != PathKind::kMissing;
   OutputFile probe;
   if (!OpenOutput(plan, probe)) return false;
   probe.Close();
-  RemoveFile(plan.WritePath());
+  if (!existed) RemoveFile(plan.WritePath());
   return true;
 }
 
