@@ -57,6 +57,16 @@ std::wstring SystemPath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+// The error code of this thread's last failed file call, for FailureReason.
+thread_local DWORD lastError = 0;
+
+// Keeps GetLastError() as the reason of a failed call; returns `result`.
+template <typename T>
+T Failed(T result) {
+  lastError = ::GetLastError();
+  return result;
+}
+
 bool RegularFileIdentity(HANDLE handle, FileIdentity* identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
@@ -103,7 +113,7 @@ class WindowsWriteTarget : public WriteTarget {
     while (n > 0) {
       DWORD put = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 30));
-      if (!::WriteFile(handle_, data, chunk, &put, nullptr) || put == 0) return false;
+      if (!::WriteFile(handle_, data, chunk, &put, nullptr) || put == 0) return Failed(false);
       data += put;
       n -= put;
     }
@@ -117,6 +127,7 @@ class WindowsWriteTarget : public WriteTarget {
   bool Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return true;
     const bool closed = ::CloseHandle(handle_) != 0;
+    if (!closed) lastError = ::GetLastError();
     handle_ = INVALID_HANDLE_VALUE;
     return closed;
   }
@@ -284,13 +295,41 @@ class WindowsPlatform : public Platform {
     const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) return Failed(nullptr);
     return std::make_unique<WindowsWriteTarget>(handle);
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) != 0;
+    if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+      return true;
+    }
+    return Failed(false);
+  }
+
+  // The same words as the POSIX host gives for the failures a user meets, so that the
+  // messages read alike on both systems.
+  std::string FailureReason() override {
+    switch (lastError) {
+      case 0:
+        return std::string();
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+        return "No such file or directory";
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_WRITE_PROTECT:
+        return "Permission denied";
+      case ERROR_DISK_FULL:
+      case ERROR_HANDLE_DISK_FULL:
+        return "No space left on device";
+      case ERROR_DIRECTORY:
+        return "Is a directory";
+      default:
+        return "system error " + std::to_string(lastError);
+    }
   }
 
   bool Remove(const std::string& path) override {
