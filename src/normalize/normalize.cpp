@@ -96,6 +96,33 @@ class PrunedChooser {
 
 }  // namespace
 
+// Stores the chosen orientation in the level: the turned size, the man carried into it,
+// the crop and a copy of the signature; shared by the byte grid and the bit boards.
+void StoreNormalForm(CLevel& level, int32_t code, int32_t o, int32_t n, int64_t lt, int64_t lr,
+                     int32_t left, int32_t top, const uint8_t* signature,
+                     int32_t signatureLength, int64_t cells) {
+  int64_t manRow = lt;
+  int64_t manColumn = lr;
+  level.normWidth = o;
+  level.normHeight = n;
+  if (code >= 4) {
+    level.normWidth = n;
+    level.normHeight = o;
+    std::swap(manRow, manColumn);
+  }
+  if ((code & 1) != 0) manRow = level.normHeight - 1 - manRow;
+  if ((code & 2) != 0) manColumn = level.normWidth - 1 - manColumn;
+  level.normMan =
+      level.manPos < 0 ? -1 : static_cast<int32_t>(manRow * level.normWidth + manColumn);
+  level.signatureLength = signatureLength;
+  level.orientation = code;
+  level.cropLeft = left;
+  level.cropTop = top;
+  level.signature =
+      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
+  std::memcpy(level.signature.get(), signature, static_cast<size_t>(signatureLength));
+}
+
 bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                     Method method) {
   if (method == Method::kFast) {
@@ -270,26 +297,7 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   }
 
   // Store the results.
-  int64_t manRow = lt;
-  int64_t manColumn = lr;
-  level.normWidth = o;
-  level.normHeight = n;
-  if (code >= 4) {
-    level.normWidth = n;
-    level.normHeight = o;
-    std::swap(manRow, manColumn);
-  }
-  if ((code & 1) != 0) manRow = level.normHeight - 1 - manRow;
-  if ((code & 2) != 0) manColumn = level.normWidth - 1 - manColumn;
-  level.normMan =
-      level.manPos < 0 ? -1 : static_cast<int32_t>(manRow * level.normWidth + manColumn);
-  level.signatureLength = signatureLength;
-  level.orientation = code;
-  level.cropLeft = left;
-  level.cropTop = top;
-  level.signature =
-      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
-  std::memcpy(level.signature.get(), signature, static_cast<size_t>(signatureLength));
+  StoreNormalForm(level, code, o, n, lt, lr, left, top, signature, signatureLength, cells);
 
   ReleaseWorkGrid(w);
   w.Trim(count);

@@ -13,3 +13,10 @@ class CLevel;
 // small enough (small_board.h); kGrid always takes the byte grid.
 bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                     Method method = Method::kFast);
+
+// Stores orientation `code` of the cropped o x n form (man at row lt, column lr before
+// turning, crop at left/top) and its signature in the level; both normalisation paths
+// end with it.
+void StoreNormalForm(CLevel& level, int32_t code, int32_t o, int32_t n, int64_t lt, int64_t lr,
+                     int32_t left, int32_t top, const uint8_t* signature,
+                     int32_t signatureLength, int64_t cells);

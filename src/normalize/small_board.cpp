@@ -19,6 +19,7 @@
 #endif
 
 #include "levels/level.h"
+#include "normalize/normalize.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
@@ -553,26 +554,7 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
   consider(3, (ln - lt) * lo - lr - 1, length0, rows, true, true);
   consider(2, (lt + 1) * lo - lr - 1, length1, rows, false, true);
 
-  int64_t manRow = lt;
-  int64_t manColumn = lr;
-  level.normWidth = o;
-  level.normHeight = n;
-  if (code >= 4) {
-    level.normWidth = n;
-    level.normHeight = o;
-    std::swap(manRow, manColumn);
-  }
-  if ((code & 1) != 0) manRow = level.normHeight - 1 - manRow;
-  if ((code & 2) != 0) manColumn = level.normWidth - 1 - manColumn;
-  level.normMan =
-      level.manPos < 0 ? -1 : static_cast<int32_t>(manRow * level.normWidth + manColumn);
-  level.signatureLength = length;
-  level.orientation = code;
-  level.cropLeft = left;
-  level.cropTop = top;
-  level.signature =
-      std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
-  std::memcpy(level.signature.get(), bestOut, static_cast<size_t>(length));
+  StoreNormalForm(level, code, o, n, lt, lr, left, top, bestOut, length, cells);
   return true;
 }
 
