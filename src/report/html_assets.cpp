@@ -62,3 +62,19 @@ constexpr std::string_view kPagePolicy =
     "style-src 'sha256-kF73Rm22LKfm8DueS5fQTQTsVnWm7QWQ8fhMRszQkyQ='; "
     "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
+
+// The Variants section: pairs side by side, the changed squares outlined in a colour no
+// other mark uses, the differences as the pair's caption.
+constexpr std::string_view kVariantStyle =
+    ".v{fill:none;stroke:#8e24aa;stroke-width:.14}table.vcounts{margin-top:6px}"
+    "figure.pair{margin:0;padding:12px 0;border-top:1px solid #e6dfd0;"
+    "content-visibility:auto;contain-intrinsic-size:auto 300px}"
+    "figure.pair .sides{display:flex;flex-wrap:wrap;gap:14px 20px}"
+    "figcaption.labels{font-size:13px;color:#4a2168;margin-top:6px}"
+    ".vd{font-family:ui-monospace,monospace;margin-right:4px}.bound ul{margin:4px 0}";
+
+constexpr std::string_view kVariantPagePolicy =
+    "default-src 'none'; "
+    "style-src 'sha256-KXaSYuvVJO6g2xT/GfNlgfmv9vnwp1nSCgF2IHhkuxg='; "
+    "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
+    "img-src 'none'; base-uri 'none'; form-action 'none'";

@@ -7,6 +7,7 @@
 #include "levels/level.h"
 #include "report/level_drawing.h"
 #include "report/read_back.h"
+#include "report/variant_drawing.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
                    : std::string("not drawn: ") + ReadBackNote(back.state);
       continue;
     }
-    if (d.kind == DrawingKind::kDrawn) d.title = PageTitle(level->title);
+    const bool variant =
+        d.kind == DrawingKind::kVariantLater || d.kind == DrawingKind::kVariantEarlier;
+    if (d.kind == DrawingKind::kDrawn || variant) d.title = PageTitle(level->title);
     if (int64_t{level->width - 2} * (level->height - 2) > kMaxDrawnSquares) {
       d.note = SizeNote(*level);
       continue;
@@ -57,6 +60,13 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
     if (d.kind == DrawingKind::kDrawn) {
       grid = DrawnGrid(*level);
       MarkProblemSquares(grid, *level);
+    } else if (variant) {
+      // The pair's changes are outlined; the level's problems are not ringed here.
+      grid = DrawnGrid(*level);
+      if (d.kind == DrawingKind::kVariantEarlier) {
+        const PageVariant& pair = model.variants[static_cast<size_t>(d.variant)];
+        grid = TurnToA(grid, pair.placement, d.originRow, d.originColumn);
+      }
     } else {
       CLevel copy;
       copy.width = level->width;
@@ -73,6 +83,10 @@ void MakeDrawings(const PageModel& model, DrawingPlan& plan) {
     if (!AppendTileShapes(shapes, grid)) {
       d.note = grid.width > 0 ? SizeNote(*level) : "not drawn: no canonical form";
       continue;
+    }
+    if (variant) {
+      AppendChangeOutlines(shapes, model.variants[static_cast<size_t>(d.variant)].changes,
+                           d.originRow, d.originColumn);
     }
     if (used + shapes.size() > byteBudget) {
       d.note = "not drawn: the page holds no more drawings";

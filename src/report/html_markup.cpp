@@ -79,7 +79,8 @@ void AppendCaption(std::string& out, const PageModel& model, const PageLevel& le
 
 // The shapes are written out at every place a drawing appears: a browser draws inline
 // shapes several times faster than <use> copies of shared symbols.
-void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d) {
+void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d,
+                   const DrawingView* view) {
   if (d.shapes.empty() || !plan.Place(d.shapes.size())) {
     out += "<div class=\"lv note\">";
     Html(out, d.shapes.empty() ? d.note : "not drawn: the page holds no more drawings");
@@ -89,16 +90,22 @@ void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d) 
   // Drawn to fit the box, with squares no larger than kMaxSquare pixels, so that a small
   // level does not look like a large one; a smaller box (the grid of unique levels)
   // shrinks the drawing further.
-  const int32_t longest = std::max(d.width, d.height);
+  const DrawingView own{0, 0, d.width, d.height};
+  const DrawingView& v = view ? *view : own;
+  const int32_t longest = std::max(v.width, v.height);
   const int32_t square = std::max(1, std::min(kMaxSquare, kDrawingBox / longest));
-  out += "<svg class=\"lv\" viewBox=\"0 0 ";
-  out += std::to_string(d.width);
+  out += "<svg class=\"lv\" viewBox=\"";
+  out += std::to_string(v.left);
   out += ' ';
-  out += std::to_string(d.height);
+  out += std::to_string(v.top);
+  out += ' ';
+  out += std::to_string(v.width);
+  out += ' ';
+  out += std::to_string(v.height);
   out += "\" width=\"";
-  out += std::to_string(std::min(kDrawingBox, d.width * square));
+  out += std::to_string(std::min(kDrawingBox, v.width * square));
   out += "\" height=\"";
-  out += std::to_string(std::min(kDrawingBox, d.height * square));
+  out += std::to_string(std::min(kDrawingBox, v.height * square));
   out += "\" role=\"img\" aria-label=\"level drawing\">";
   out += d.shapes;
   out += "</svg>";
@@ -108,10 +115,10 @@ void AppendDrawing(std::string& out, const DrawingPlan& plan, const Drawing& d) 
 
 void AppendFigure(std::string& out, const PageModel& model, const DrawingPlan& plan,
                   int32_t drawing, int32_t ownFile, const std::string& title,
-                  const std::string& extra) {
+                  const std::string& extra, const DrawingView* view) {
   const Drawing& d = plan.at(drawing);
   out += "<figure class=\"lvl\"><div class=\"pad\">";
-  AppendDrawing(out, plan, d);
+  AppendDrawing(out, plan, d, view);
   out += "</div>";
   AppendCaption(out, model, d.level, ownFile, title, extra);
   out += "</figure>";

@@ -27,11 +27,20 @@ void AppendLines(std::string& out, const PageLevel& level);
 // problems as drawn; empty when it has neither.
 std::string ProblemNote(const PageRow& row);
 
+// The squares a drawing shows, in its tile units: by default its own grid; the two
+// drawings of a pair of variants show the same squares, some past either grid.
+struct DrawingView {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // A figure of the planned drawing with its caption: level number, lines, the file unless
 // it is ownFile, the title, and `extra` (page text, already HTML).
 void AppendFigure(std::string& out, const PageModel& model, const DrawingPlan& plan,
                   int32_t drawing, int32_t ownFile, const std::string& title,
-                  const std::string& extra);
+                  const std::string& extra, const DrawingView* view = nullptr);
 
 // A drawn duplicate: the level, each match with its mark, and the canonical forms.
 void AppendDuplicateRow(std::string& out, const PageModel& model, const DrawingPlan& plan,

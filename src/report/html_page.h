@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "search/variant_search.h"
 
 // A level file the run read, or a path it could not read.
 struct PageFile {
@@ -51,8 +52,8 @@ enum class PageVerdict : uint8_t { kDuplicate, kUnique, kInvalid };
 struct PageRow {
   PageLevel level;
   PageVerdict verdict = PageVerdict::kUnique;
-  std::string title;    // from the file; cut to kPageTitleBytes
-  std::string problem;  // the reason of its "Invalid level" line, empty when none
+  std::string title;     // from the file; cut to kPageTitleBytes
+  std::string problem;   // the reason of its "Invalid level" line, empty when none
   std::string problems;  // its problems as drawn, described and joined; empty when none
   std::vector<PageMatch> matches;
 };
@@ -67,6 +68,17 @@ struct PageGroupMember {
 struct PageGroup {
   PageLevel head;
   std::vector<PageGroupMember> members;
+};
+
+// A pair of variants (--variants): a the later level, b the earlier, and how a differs
+// from b; the changes are placed in a's drawing.
+struct PageVariant {
+  PageLevel a;
+  PageLevel b;
+  int32_t distance = 0;
+  std::vector<VariantChange> changes;
+  std::vector<std::string> labels;
+  VariantPlacement placement;
 };
 
 struct PageTotals {
@@ -97,6 +109,16 @@ struct PageModel {
   // Rows and groups left out of the model past its limits, over the whole run.
   int64_t rowsNotListed = 0;
   int64_t groupsNotListed = 0;
+
+  // --variants: K (0 when the pairs were not searched), the pairs per distance 0 to K,
+  // the pairs kept (by distance, then reading order), those past the limits, and the
+  // levels whose query stopped at the candidate bound.
+  int32_t variantsK = 0;
+  std::vector<int64_t> variantsPerDistance;
+  std::vector<PageVariant> variants;
+  int64_t variantsNotListed = 0;
+  std::vector<PageLevel> variantBoundHits;
+  size_t variantBound = 0;
 };
 
 // Titles kept for the page are cut to this many bytes (at a UTF-8 boundary when the
@@ -106,8 +128,9 @@ std::string PageTitle(const std::string& title);
 
 struct PageLimits {
   // Drawings of levels as their files draw them: duplicates first (a row is drawn whole
-  // or listed as text), then invalid levels, then unique ones; past the cap, rows are
-  // listed as text and unique levels are counted per file.
+  // or listed as text), then pairs of variants (two drawings each, or listed as text),
+  // then invalid levels, then unique ones; past the cap, rows are listed as text and
+  // unique levels are counted per file.
   int64_t drawings = 3000;
   // Bytes of drawing shapes on the page; past them a level gets a note.
   size_t drawingBytes = size_t{24} << 20;

@@ -2,15 +2,17 @@
 
 #include <utility>
 
-int32_t DrawingPlan::Want(const PageLevel& level, DrawingKind kind) {
-  const Key key{level.file, level.number, level.firstLine, level.lastLine,
-                static_cast<uint8_t>(kind)};
+int32_t DrawingPlan::Want(const PageLevel& level, DrawingKind kind, int32_t variant) {
+  const Key key{
+      level.file, level.number, level.firstLine, level.lastLine, static_cast<uint8_t>(kind),
+      variant};
   auto it = index_.find(key);
   if (it != index_.end()) return it->second;
   const int32_t id = static_cast<int32_t>(drawings_.size());
   Drawing drawing;
   drawing.level = level;
   drawing.kind = kind;
+  drawing.variant = variant;
   drawings_.push_back(std::move(drawing));
   index_.emplace(key, id);
   return id;
@@ -94,6 +96,17 @@ Layout PlanPage(const PageModel& model, DrawingPlan& plan) {
       anyCopy = anyCopy || m.copy;
     }
     layout.rows[i] = PlanRow(plan, row.level, anyCopy, sides, copies);
+  }
+  // Then the pairs of variants, by distance, two drawings each.
+  layout.variants.assign(model.variants.size(), {-1, -1});
+  for (size_t v = 0; v < model.variants.size() && !full; ++v) {
+    if (!plan.Take(2)) {
+      full = true;
+      break;
+    }
+    const auto pair = static_cast<int32_t>(v);
+    layout.variants[v] = {plan.Want(model.variants[v].a, DrawingKind::kVariantLater, pair),
+                          plan.Want(model.variants[v].b, DrawingKind::kVariantEarlier, pair)};
   }
   // Then invalid levels, then unique ones, while the cap leaves room.
   for (PageVerdict verdict : {PageVerdict::kInvalid, PageVerdict::kUnique}) {

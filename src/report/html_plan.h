@@ -8,13 +8,21 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "report/html_page.h"
 
 // What a drawing shows: the level as its file draws it, or the canonical form, with or
-// without the man.
-enum class DrawingKind : uint8_t { kDrawn, kCanonical, kCanonicalWithoutMan };
+// without the man; or a side of a pair of variants (variant_drawing.h): the later level
+// as drawn, or the earlier one turned to match it, with the changed squares outlined.
+enum class DrawingKind : uint8_t {
+  kDrawn,
+  kCanonical,
+  kCanonicalWithoutMan,
+  kVariantLater,
+  kVariantEarlier,
+};
 
 struct Drawing {
   PageLevel level;
@@ -23,7 +31,12 @@ struct Drawing {
   int32_t width = 0;
   int32_t height = 0;
   std::string note;
-  std::string title;  // the level's title as read back (drawn kind only)
+  std::string title;     // the level's title as read back (drawn and variant kinds)
+  int32_t variant = -1;  // the pair (index into PageModel::variants) of a variant kind
+  // A variant kind: the place of the drawing's top left square in the later level's
+  // drawing (row and column from 1).
+  int32_t originRow = 1;
+  int32_t originColumn = 1;
 };
 
 // Which rows are drawn, and the drawings they need.
@@ -47,14 +60,16 @@ class DrawingPlan {
   }
   int64_t cap() const { return cap_; }
 
-  // The index of the drawing of level in that kind, made once.
-  int32_t Want(const PageLevel& level, DrawingKind kind);
+  // The index of the drawing of level in that kind (for a variant kind, of that pair),
+  // made once.
+  int32_t Want(const PageLevel& level, DrawingKind kind, int32_t variant = -1);
 
   std::vector<Drawing>& drawings() { return drawings_; }
   const Drawing& at(int32_t id) const { return drawings_[static_cast<size_t>(id)]; }
 
  private:
-  using Key = std::tuple<int32_t, int32_t, int32_t, int32_t, uint8_t>;  // place and kind
+  using Key =
+      std::tuple<int32_t, int32_t, int32_t, int32_t, uint8_t, int32_t>;  // place, kind, pair
 
   int64_t cap_;
   size_t bytes_;
@@ -78,9 +93,12 @@ struct Layout {
   std::vector<RowDrawings> rows;    // per model row; level -1: listed as text or counted
   std::vector<RowDrawings> groups;  // per model group
   std::vector<bool> uniqueListed;   // per model row: a unique level shown in the grid
+  // Per model pair of variants: the drawings of a and of b; -1: listed as text.
+  std::vector<std::pair<int32_t, int32_t>> variants;
 };
 
 // Takes the drawings of the page from plan, in page order: duplicates first (the
-// reference groups, then the rows; a row is drawn whole or not at all), then invalid
-// levels, then unique ones, while the cap leaves room.
+// reference groups, then the rows; a row is drawn whole or not at all), then the pairs
+// of variants (both sides or neither), then invalid levels, then unique ones, while the
+// cap leaves room.
 Layout PlanPage(const PageModel& model, DrawingPlan& plan);

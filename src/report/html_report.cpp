@@ -3,9 +3,9 @@
 #include "levels/level.h"
 #include "report/report_words.h"
 #include "search/level_entry.h"
+#include "search/variant_search.h"
 
-HtmlReport::HtmlReport(const RunOptions& settings, std::string path,
-                       const HtmlReportLimits& limits)
+HtmlReport::HtmlReport(const RunOptions& settings, std::string path, const HtmlReportLimits& limits)
     : settings_(settings), limits_(limits), file_(std::move(path)) {}
 
 void HtmlReport::SetRun(const std::vector<std::string>& args, const std::string& referenceFolder,
@@ -53,6 +53,7 @@ void HtmlReport::FileStarted(const FileReport& report) {
   file.levels = report.levelCount;
   file.digest = report.digest;
   current_ = static_cast<int32_t>(model_.files.size());
+  startedFiles_.push_back(current_);
   model_.files.push_back(std::move(file));
   if (report.displayName) referenceFiles_[*report.displayName] = current_;
   pending_.clear();
@@ -164,4 +165,24 @@ void HtmlReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
         {PlaceOf(m), PlaceOf(*member.against), std::string(GroupMark(m.mark).view())});
   }
   model_.groups.push_back(std::move(group));
+}
+
+void HtmlReport::Variants(const VariantResults& results) {
+  model_.variantsK = results.k;
+  model_.variantsPerDistance.assign(static_cast<size_t>(results.k) + 1, 0);
+  model_.variantBound = results.bound;
+  auto place = [this](const VariantLevel& l) {
+    const int32_t file = l.file < startedFiles_.size() ? startedFiles_[l.file] : -1;
+    return PageLevel{file, l.level, l.firstLine, l.lastLine};
+  };
+  for (const VariantLevel& l : results.boundHits) model_.variantBoundHits.push_back(place(l));
+  for (const VariantRecord& pair : results.pairs) {
+    ++model_.variantsPerDistance[static_cast<size_t>(pair.distance)];
+    if (static_cast<int64_t>(model_.variants.size()) >= limits_.listedVariants) {
+      ++model_.variantsNotListed;
+      continue;
+    }
+    model_.variants.push_back(
+        {place(pair.a), place(pair.b), pair.distance, pair.changes, pair.labels, pair.placement});
+  }
 }

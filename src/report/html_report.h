@@ -12,15 +12,15 @@
 #include "report/html_page.h"
 #include "search/report_sink.h"
 
-
 // Bounds on what the sink keeps, so that no run (quadratic match lists under -*, a
 // million levels) makes the page or the memory grow without limit; what is past them is
 // counted per file, and the page says that --json lists it.
 struct HtmlReportLimits {
-  int64_t listedMatches = 200000;  // matches and group members kept
-  int64_t listedRows = 100000;     // duplicate rows kept
-  int64_t listedInvalid = 20000;   // invalid levels kept
-  PageLimits page;                 // unique levels kept: as many as the page can draw
+  int64_t listedMatches = 200000;   // matches and group members kept
+  int64_t listedRows = 100000;      // duplicate rows kept
+  int64_t listedInvalid = 20000;    // invalid levels kept
+  int64_t listedVariants = 100000;  // pairs of variants kept
+  PageLimits page;                  // unique levels kept: as many as the page can draw
 };
 
 class HtmlReport : public ReportSink {
@@ -48,6 +48,7 @@ class HtmlReport : public ReportSink {
   void Match(const MatchReport& match) override;
   void LevelDone(const LevelReport& level) override;
   void Group(const LevelEntry& head, const std::vector<GroupMember>& members) override;
+  void Variants(const VariantResults& results) override;
 
  private:
   // The place of a stored entry: its reference file, or the file being read.
@@ -57,12 +58,13 @@ class HtmlReport : public ReportSink {
   HtmlReportLimits limits_;
   HtmlPageFile file_;
   PageModel model_;
-  bool reference_ = true;                                           // the phase
-  PageTotals totals_;                                               // of the phase
-  int32_t current_ = -1;                                            // the file being read
+  bool reference_ = true;                                    // the phase
+  PageTotals totals_;                                        // of the phase
+  int32_t current_ = -1;                                     // the file being read
   std::unordered_map<std::string, int32_t> referenceFiles_;  // by display name
-  std::vector<PageMatch> pending_;  // matches of the level being read
-  bool pendingCut_ = false;         // some of its matches were past the limit
+  std::vector<int32_t> startedFiles_;  // the model's file of each FileStarted, in order
+  std::vector<PageMatch> pending_;     // matches of the level being read
+  bool pendingCut_ = false;            // some of its matches were past the limit
   int64_t listedMatches_ = 0;
   int64_t listedRows_ = 0;
   int64_t listedUnique_ = 0;

@@ -8,6 +8,7 @@
 
 #include "report/html_assets.h"
 #include "report/html_markup.h"
+#include "report/html_variants.h"
 
 using namespace page_markup;
 
@@ -77,7 +78,7 @@ void AppendTotalsRow(std::string& out, const char* name, const PageTotals& t) {
   out += "</tr>\n";
 }
 
-void AppendKey(std::string& out) {
+void AppendKey(std::string& out, bool variants) {
   struct Key {
     const char* name;
     const char* shapes;
@@ -107,6 +108,12 @@ void AppendKey(std::string& out) {
     out += "</svg>";
     out += k.name;
     out += "</span>";
+  }
+  if (variants) {
+    out +=
+        "<span class=\"key\"><svg viewBox=\"0 0 1 1\" aria-hidden=\"true\"><path class=\"f\" "
+        "d=\"M0 0h1v1h-1z\"/><rect class=\"v\" x=\".08\" y=\".08\" width=\".84\" "
+        "height=\".84\"/></svg>changed square</span>";
   }
   out += "</p>\n";
 }
@@ -170,18 +177,23 @@ bool DrawingsCut(const PageModel& model, const Layout& layout) {
                                                            : layout.rows[i].level >= 0;
     if (!drawn) return true;
   }
-  return false;
+  for (const auto& [a, b] : layout.variants) {
+    if (a < 0) return true;
+  }
+  return model.variantsNotListed > 0;
 }
 
 void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& plan, bool cut) {
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  out += kPagePolicy;
+  const bool variants = model.variantsK > 0;
+  out += variants ? kVariantPagePolicy : kPagePolicy;
   out +=
       "\">\n<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
       "<title>plenvik report</title>\n<style>";
   out += kPageStyle;
+  if (variants) out += kVariantStyle;
   out +=
       "</style>\n</head>\n<body>\n<header><h1>plenvik report</h1>\n<dl class=\"run\">"
       "<dt>command</dt><dd><code id=\"command\">plenvik";
@@ -204,17 +216,20 @@ void AppendHead(std::string& out, const PageModel& model, const DrawingPlan& pla
   if (model.reference.present) AppendTotalsRow(out, "reference folder", model.reference);
   if (model.check.present) AppendTotalsRow(out, "checked files", model.check);
   out += "</tbody></table>\n";
+  AppendVariantCounts(out, model);
   AppendFileTable(out, model);
   if (cut) {
     out += "<p class=\"cap\">The page draws at most ";
     AppendCount(out, plan.cap());
-    out += " levels, duplicates first; it draws ";
+    out += variants ? " levels, duplicates first, then pairs of variants; it draws "
+                    : " levels, duplicates first; it draws ";
     AppendCount(out, plan.used());
-    out +=
-        ". Past that, duplicates are listed as text and unique levels are counted; "
-        "<code>--json=FILE</code> lists every level.</p>\n";
+    out += variants ? ". Past that, duplicates and pairs are listed as text and unique levels "
+                      "are counted; <code>--json=FILE</code> lists every level and pair.</p>\n"
+                    : ". Past that, duplicates are listed as text and unique levels are counted; "
+                      "<code>--json=FILE</code> lists every level.</p>\n";
   }
-  AppendKey(out);
+  AppendKey(out, variants);
   out +=
       "<button id=\"canon-all\" type=\"button\" aria-pressed=\"false\">"
       "Show all canonical forms</button>\n</header>\n";
@@ -374,6 +389,7 @@ void AppendPage(const PageModel& model, const DrawingPlan& plan, const Layout& l
     out += Plural(model.rowsNotListed, "more level is", "more levels are");
     out += " past what the page lists; <code>--json=FILE</code> lists every level.</p>\n";
   }
+  AppendVariantSection(page, model, plan, layout);
   out += "</main>\n<script>";
   out += kPageScript;
   out += "</script>\n</body></html>\n";

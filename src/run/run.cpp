@@ -222,10 +222,11 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   if (messages.toStandardOutput) sinks.Add(text);
   VariantReport variantListing;
   if (listVariants && s.variants > 0) sinks.Add(variantListing);
-  // The pairs are searched when an output shows them: the listing or the JSON report
-  // (the page has no Variants section yet).
+  // The pairs are searched when an output shows them: the listing, the JSON report or
+  // the page's Variants section.
   std::unique_ptr<VariantSearch> variants;
-  if (s.variants > 0 && (listVariants || !requests.jsonPath.empty())) {
+  if (s.variants > 0 &&
+      (listVariants || !requests.jsonPath.empty() || !requests.htmlPath.empty())) {
     variants = std::make_unique<VariantSearch>(s);
     sinks.Add(*variants);
   }

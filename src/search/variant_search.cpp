@@ -37,7 +37,7 @@ void VariantSearch::LevelDone(const LevelReport& r) {
 VariantLevel VariantSearch::Named(uint32_t level) const {
   const Level& l = levels_[level];
   const File& f = files_[l.file];
-  return {&f.path, l.number, l.firstLine, l.lastLine, &titles_[l.title], f.reference};
+  return {&f.path, l.number, l.firstLine, l.lastLine, &titles_[l.title], f.reference, l.file};
 }
 
 VariantResults VariantSearch::FindPairs() {
@@ -77,6 +77,9 @@ VariantResults VariantSearch::FindPairs() {
       record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
       record.labels = VariantLabels(record.changes, pair.sameRegion);
       record.sameRegion = pair.sameRegion;
+      const Level& b = levels_[pair.b];
+      record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
+                          formA.cropTop,  b.cropLeft,       b.cropTop};
       results.pairs.push_back(std::move(record));
     }
   }

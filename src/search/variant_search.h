@@ -20,6 +20,20 @@ struct VariantLevel {
   int32_t lastLine = 0;
   const std::string* title = nullptr;  // empty for none
   bool reference = false;
+  uint32_t file = 0;  // the file's number among the files read (FileStarted), from 0
+};
+
+// How b's drawing lies on a's at the alignment that gives the distance: b's form over
+// a's form turned to alignment.orientation, with a's form size and both forms' crops,
+// for a report that draws b turned to match a.
+struct VariantPlacement {
+  VariantAlignment alignment;
+  int32_t aWidth = 0;
+  int32_t aHeight = 0;
+  int32_t aCropLeft = 0;
+  int32_t aCropTop = 0;
+  int32_t bCropLeft = 0;
+  int32_t bCropTop = 0;
 };
 
 // One pair: a the later level, b the earlier, and how a differs from b.
@@ -30,6 +44,7 @@ struct VariantRecord {
   std::vector<VariantChange> changes;  // rows and columns of a's drawing
   std::vector<std::string> labels;
   bool sameRegion = true;
+  VariantPlacement placement;
 };
 
 struct VariantResults {
