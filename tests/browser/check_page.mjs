@@ -7,7 +7,14 @@
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
 // work (the canonical-forms button opens every <details class="canon"> and closes them).
-// With "screenshotOpen": true the screenshot shows the canonical forms open.
+// With "screenshotOpen": true the screenshot shows the canonical forms open; with
+// "screenshotOf": SELECTOR it shows that element alone.
+// "pairs" lists the page's pairs of variants in order, each as
+//   {"caption": "~2 one more box and target", "changes": [[2, 3], [3, 3]]}
+// (the changed squares by row and column of the later level's drawing, from 1): each
+// pair has two drawings showing the same squares, each drawing outlines exactly those
+// squares, and the caption carries the labels. "variantCounts" lists the head's pairs
+// per distance, 0 to K.
 // Prints the load time of each page (until the first frames after the load event are
 // drawn) and what failed; exits 1 when anything failed.
 import { createHash } from 'node:crypto';
@@ -46,6 +53,49 @@ function checkPolicy(pagePath, fail) {
       fail(`the policy does not allow the page's ${tag}; its hash is ${hash}`);
     }
   }
+}
+
+// The pairs of variants as the DOM shows them: per pair, its caption and, per drawing,
+// the squares shown (the viewBox) and the squares outlined, in the drawing's own units
+// made relative to the top left square shown.
+function readPairs() {
+  return [...document.querySelectorAll('figure.pair')].map((pair) => ({
+    caption: pair.querySelector('figcaption.labels')?.textContent ?? '',
+    drawings: [...pair.querySelectorAll('svg.lv')].map((svg) => {
+      const box = svg.viewBox.baseVal;
+      return {
+        box: [box.width, box.height],
+        left: box.x,
+        top: box.y,
+        outlined: [...svg.querySelectorAll('rect.v')].map(
+          (r) => [Math.floor(r.y.baseVal.value - box.y), Math.floor(r.x.baseVal.value - box.x)]),
+      };
+    }),
+  }));
+}
+
+function checkPairs(pairs, want, fail) {
+  if (pairs.length !== want.length) fail(`${pairs.length} pairs of variants, expected ${want.length}`);
+  const key = (squares) => JSON.stringify([...squares].map(String).sort());
+  pairs.forEach((pair, i) => {
+    const w = want[i];
+    if (!w) return;
+    if (pair.caption !== w.caption) fail(`pair ${i + 1}: caption "${pair.caption}", expected "${w.caption}"`);
+    if (pair.drawings.length !== 2) {
+      fail(`pair ${i + 1}: ${pair.drawings.length} drawings, expected 2`);
+      return;
+    }
+    const [a, b] = pair.drawings;
+    if (String(a.box) !== String(b.box)) fail(`pair ${i + 1}: the drawings show ${a.box} and ${b.box} squares`);
+    // The later level's drawing has its own row 1, column 1 at unit (0, 0), which lies
+    // (top, left) from the first square shown.
+    const changes = w.changes.map(([row, col]) => [row - 1 - a.top, col - 1 - a.left]);
+    for (const [side, d] of [['later', a], ['earlier', b]]) {
+      if (d.outlined.length !== w.changes.length || key(d.outlined) !== key(changes)) {
+        fail(`pair ${i + 1}: the ${side} drawing outlines ${JSON.stringify(d.outlined)}, expected ${JSON.stringify(changes)}`);
+      }
+    }
+  });
 }
 
 async function checkPage(context, { page: pagePath, expect, screenshot }) {
@@ -100,6 +150,14 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
     for (const t of dom.missingTexts) fail(`text not shown as text: ${JSON.stringify(t)}`);
     if (dom.pwned) fail('a global or the title was changed by injected code');
 
+    if (expect.pairs) checkPairs(await page.evaluate(readPairs), expect.pairs, fail);
+    if (expect.variantCounts) {
+      const counts = await page.locator('table.vcounts tbody td').allTextContents();
+      if (JSON.stringify(counts) !== JSON.stringify(expect.variantCounts.map(String))) {
+        fail(`pairs per distance in the head: ${JSON.stringify(counts)}, expected ${JSON.stringify(expect.variantCounts)}`);
+      }
+    }
+
     for (const [selector, want] of Object.entries(expect.counts || {})) {
       const got = await page.locator(selector).count();
       if (got !== want) fail(`${selector}: ${got} elements, expected ${want}`);
@@ -121,7 +179,9 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
       if (still !== 0) fail(`the button left ${still} canonical forms open`);
     }
 
-    if (screenshot && !expect.screenshotOpen) {
+    if (screenshot && expect.screenshotOf) {
+      await page.locator(expect.screenshotOf).screenshot({ path: screenshot });
+    } else if (screenshot && !expect.screenshotOpen) {
       await page.screenshot({ path: screenshot, fullPage: true });
     }
     console.log(`${pagePath}: loaded in ${loadMs} ms`);

@@ -112,6 +112,39 @@ check problems '{"counts": {".probs": 8, "path.x": 6, "svg.lv": 24},
   "texts": ["several men (2; the search used row 3 column 3)", "frozen box (4 boxes)",
             "box out of reach (1 box), target out of reach (1 target)", "no person"]}'
 
+# Variants: the example pack examples/new-pack.txt against the example collection. Its
+# levels 1 and 2 are reference level 2 mirrored with one more box and target, and turned
+# a quarter with a wall moved; level 4 is level 3 with the man in the other room; level 5
+# a duplicate. Each pair is drawn twice over the same squares, the changes outlined on
+# both; the screenshot of the section is docs/variants-section.png.
+pairs='"pairs": [
+  {"caption": "~0 the man starts in another room", "changes": []},
+  {"caption": "~2 one more box and target", "changes": [[2, 3], [3, 3]]},
+  {"caption": "~2 a wall moved", "changes": [[5, 3], [6, 3]]}]'
+for name in variants variants_cap plain_pack; do
+  mkdir -p "$work/$name"
+  cp -a "$root/examples/." "$work/$name/"
+done
+run variants --variants --html=page.html new-pack.txt
+check variants "{\"counts\": {\"#variants\": 1, \"figure.pair svg.lv\": 6, \".row.dup\": 1,
+  \"table.vars\": 0, \".key\": 9}, \"variantCounts\": [1, 0, 2], $pairs,
+  \"texts\": [\"Step, mirrored, one more box and target\", \"Collections/classics.txt\"],
+  \"screenshotOf\": \"#variants\"}" "$out/variants.png"
+# Pairs count against the cap after the duplicates: four drawings are the duplicate row's
+# two and the first pair's two; the other pairs are listed as text, no unique level drawn.
+PLENVIK_TEST_HTML_DRAWINGS=4 run variants_cap --variants --html=page.html new-pack.txt
+check variants_cap '{"counts": {".row.dup": 1, "figure.pair": 1, "table.vars tr.trow": 2,
+  ".grid.unique figure": 0, "p.cap": 1}, "variantCounts": [1, 0, 2],
+  "pairs": [{"caption": "~0 the man starts in another room", "changes": []}]}'
+# The text report on standard output is the same with --variants; without it the page
+# has no Variants part at all.
+run plain_pack --html=page.html new-pack.txt
+check plain_pack '{"counts": {"#variants": 0, "table.vcounts": 0, ".key": 8, ".row.dup": 1}}'
+if ! cmp -s "$work/variants/report.txt" "$work/plain_pack/report.txt"; then
+  echo "FAIL: the text report differs with --variants"
+  failed=1
+fi
+
 # The page changes nothing else the run writes: the text report, the JSON report (but
 # for its first record, which lists the arguments) and the extract file are the same
 # bytes with and without --html, also when the page goes into the reference folder.
