@@ -23,7 +23,8 @@ constexpr LongOption kLongOptions[] = {
      "show the progress line on standard error even when it is not a terminal"},
     {LongOptionId::kNoProgress, "--no-progress", nullptr, "never show the progress line"},
     {LongOptionId::kVariants, "--variants", "K",
-     "list the pairs of levels at most K squares apart (1 to 8, default 2), no text report",
+     "list the pairs of levels at most K squares apart (1 to 8, default 2) instead of the text "
+     "report; --html draws them",
      true},
 };
 
