@@ -13,6 +13,7 @@
 #include "levels_test_util.h"
 #include "search/level_entry.h"
 #include "search/run_options.h"
+#include "search/variant_search.h"
 
 namespace {
 
@@ -122,6 +123,77 @@ TEST(HtmlReportTest, CountsWhatIsPastItsLimits) {
     // duplicates and the reference level: all seven counted, none drawn.
     EXPECT_NE(page.find("7 unique levels are counted but not drawn"), std::string::npos) << c.name;
   }
+}
+
+// The pairs name the files by the order they were read in (a skipped path before them
+// is a file of the page, not of the search); all pairs are counted per distance, those
+// past the limit only counted, and a query stopped at the bound is named.
+TEST(HtmlReportTest, VariantsNameTheirFilesAndCountWhatIsPastTheLimit) {
+  TempDir dir;
+  RunOptions settings;
+  settings.variants = 2;
+  HtmlReportLimits limits;
+  limits.listedVariants = 2;
+  HtmlReport report(settings, dir.path() + "/page.html", limits);
+  report.SetRun({"--variants", "new.txt"}, "Collections", "today");
+  const std::string room = JoinLines({"#####", "#@$.#", "#   #", "#####"});
+  const std::string refName = "ref.txt";
+  const std::string refPath = dir.Write("ref.txt", room);
+  const std::string newPath = dir.Write("new.txt", room);
+  CLevel level;
+  level.firstLine = 1;
+  level.lastLine = 4;
+  LevelEntry entry;
+  for (ScanPhase phase : {ScanPhase::kReference, ScanPhase::kCheck}) {
+    const bool reference = phase == ScanPhase::kReference;
+    report.PhaseStarted(phase);
+    if (reference) report.FileSkipped(dir.path() + "/gone.txt", SkipReason::kMissing);
+    CLevelFile parsed;
+    parsed.ParseLevelFile(reference ? refPath : newPath);
+    report.FileStarted({reference ? refPath : newPath, 1, reference ? &refName : nullptr,
+                        parsed.digest, parsed.levels});
+    report.LevelDone({level,
+                      1,
+                      reference ? LevelStatus::kStored : LevelStatus::kUnique,
+                      LevelProblem::kNone,
+                      &entry,
+                      {}});
+    report.FileDone();
+    if (!reference) {
+      VariantResults results;
+      results.k = 2;
+      results.bound = 7;
+      const std::string none;
+      const VariantLevel a{&newPath, 1, 1, 4, &none, false, 1};
+      const VariantLevel b{&refPath, 1, 1, 4, &none, true, 0};
+      for (int32_t distance : {1, 2, 2}) {
+        VariantRecord pair;
+        pair.distance = distance;
+        pair.a = a;
+        pair.b = b;
+        pair.changes = {{3, 3, kVariantWall, kVariantFloor}};
+        pair.labels = {"a square walled"};
+        results.pairs.push_back(pair);
+      }
+      results.boundHits = {a};
+      report.Variants(results);
+    }
+    report.PhaseDone(phase, 1);
+  }
+  ASSERT_TRUE(report.Write());
+  const std::string page = ReadAllBytes(dir.path() + "/page.html");
+  const size_t first = page.find("<figure class=\"pair\">");
+  ASSERT_NE(first, std::string::npos);
+  const std::string pair = page.substr(first, page.find("</figure>\n", first) - first);
+  EXPECT_NE(pair.find(newPath), std::string::npos);
+  EXPECT_NE(pair.find(refPath), std::string::npos);
+  EXPECT_EQ(pair.find("gone.txt"), std::string::npos);
+  EXPECT_EQ(Count(page, "<figure class=\"pair\">"), 2u);
+  EXPECT_EQ(Count(page, "<rect class=\"v\""), 2u * 2u + 1u);  // and the key's
+  EXPECT_NE(page.find("<td class=\"num\">0</td><td class=\"num\">1</td><td class=\"num\">2</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("1 more pair is counted but not listed"), std::string::npos);
+  EXPECT_NE(page.find("stopped at its bound of 7 candidate alignments"), std::string::npos);
 }
 
 }  // namespace
