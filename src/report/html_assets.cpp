@@ -3,8 +3,9 @@
 // The page's only style sheet and script. The Content-Security-Policy of the page
 // allows exactly these two by their SHA-256 hashes, so nothing else on the page can
 // style or run anything even if it got there; after any change of either text, put its
-// new hash (base64 of the SHA-256 of the bytes between the tags) into kPagePolicy: the
-// browser test fails on the refused text and its console message names the hash.
+// new hash (base64 of the SHA-256 of the bytes between the tags) into kPagePolicy, and
+// that of kPageStyle followed by kVariantStyle into kVariantPagePolicy: the browser test
+// fails on the refused text and its console message names the hash.
 constexpr std::string_view kPageStyle =
     "body{font:14px/1.4 system-ui,sans-serif;margin:0 auto;max-width:1200px;padding:0 16px 40px;"
     "color:#222;background:#fcfbf8}"
@@ -68,13 +69,13 @@ constexpr std::string_view kPagePolicy =
 constexpr std::string_view kVariantStyle =
     ".v{fill:none;stroke:#8e24aa;stroke-width:.14}table.vcounts{margin-top:6px}"
     "figure.pair{margin:0;padding:12px 0;border-top:1px solid #e6dfd0;"
-    "content-visibility:auto;contain-intrinsic-size:auto 300px}"
+    "content-visibility:auto;contain-intrinsic-size:auto 340px}"
     "figure.pair .sides{display:flex;flex-wrap:wrap;gap:14px 20px}"
     "figcaption.labels{font-size:13px;color:#4a2168;margin-top:6px}"
     ".vd{font-family:ui-monospace,monospace;margin-right:4px}.bound ul{margin:4px 0}";
 
 constexpr std::string_view kVariantPagePolicy =
     "default-src 'none'; "
-    "style-src 'sha256-KXaSYuvVJO6g2xT/GfNlgfmv9vnwp1nSCgF2IHhkuxg='; "
+    "style-src 'sha256-3COySWXkq4sGsrVQ2/+ulf+ptQYB6Tvs3JTmo8peflY='; "
     "script-src 'sha256-yjPpLsszLBnMM28Y2PPFHBMZyD1XC9puJSmw+057ueI='; "
     "img-src 'none'; base-uri 'none'; form-action 'none'";
