@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <vector>
+#include <utility>
 
 #include "report/html_markup.h"
 
