@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "report/html_markup.h"
 
