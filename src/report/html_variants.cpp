@@ -56,15 +56,17 @@ void AppendPair(std::string& out, const PageModel& model, const DrawingPlan& pla
     if (!d->shapes.empty()) box.Add(d->originRow, d->originColumn, d->height, d->width);
   }
   for (const VariantChange& change : pair.changes) box.Add(change.row, change.col, 1, 1);
-  const DrawingView viewA = box.ViewOf(a);
-  const DrawingView viewB = box.ViewOf(b);
+  // Nothing to show (both sides notes, no change): each side shows its own note.
+  const bool empty = box.top == INT32_MAX;
+  const DrawingView viewA = empty ? DrawingView() : box.ViewOf(a);
+  const DrawingView viewB = empty ? DrawingView() : box.ViewOf(b);
 
   out += "<figure class=\"pair\"><div class=\"sides\">";
-  AppendFigure(out, model, plan, drawingA, -1, a.title, "later level", &viewA);
+  AppendFigure(out, model, plan, drawingA, -1, a.title, "later level", empty ? nullptr : &viewA);
   AppendFigure(out, model, plan, drawingB, -1, b.title,
                pair.placement.alignment.orientation != 0 ? "earlier level, turned to match"
                                                          : "earlier level",
-               &viewB);
+               empty ? nullptr : &viewB);
   out += "</div><figcaption class=\"labels\"><b class=\"vd\">~";
   out += std::to_string(pair.distance);
   out += "</b> ";
