@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Browser test of the HTML report: makes the pages of a few runs with the built tool and
 # loads each in headless Chromium (check_page.mjs), checking its DOM; takes the
-# screenshot of the example run's page (docs/html-report.png is a copy of it).
+# screenshot of the example run's page (docs/html-report.png is a copy of it) and of the
+# example pack's Variants section (docs/variants-section.png).
 #   tests/browser/run.sh PLENVIK OUT_DIR
 # Installs what it needs when it is missing: Node.js, npm and Chromium through
 # scripts/setup.sh, the npm packages from the committed package-lock.json.
