@@ -3,6 +3,8 @@
 // (a screenshot argument ends in .png). EXPECT_JSON holds what the page must show, by
 // CSS selector count and by text:
 //   {"counts": {"svg.lv": 18, ".row.dup": 3}, "texts": ["</svg><script>alert(1)</script>"]}
+// and by drawing: "figures": [{"caption": "several men", "counts": {"circle.m": 2}}]
+// counts within the first figure whose caption holds the text.
 // Every page must also: be allowed its style sheet and script by the policy, load without
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
@@ -103,6 +105,22 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
     for (const [selector, want] of Object.entries(expect.counts || {})) {
       const got = await page.locator(selector).count();
       if (got !== want) fail(`${selector}: ${got} elements, expected ${want}`);
+    }
+
+    for (const { caption, counts } of expect.figures || []) {
+      const figure = page.locator('figure', {
+        has: page.locator('figcaption', { hasText: caption }),
+      }).first();
+      if (await figure.count() === 0) {
+        fail(`no figure whose caption holds ${JSON.stringify(caption)}`);
+        continue;
+      }
+      for (const [selector, want] of Object.entries(counts)) {
+        const got = await figure.locator(selector).count();
+        if (got !== want) {
+          fail(`figure "${caption}": ${selector}: ${got} elements, expected ${want}`);
+        }
+      }
     }
 
     // The script: one click opens every canonical form, a second closes them again.

@@ -110,7 +110,36 @@ cp -a "$root/tests/e2e/problems_list/input/." "$work/problems/"
 run problems -c --html=page.html submission.txt more
 check problems '{"counts": {".probs": 8, "path.x": 6, "svg.lv": 24},
   "texts": ["several men (2; the search used row 3 column 3)", "frozen box (4 boxes)",
-            "box out of reach (1 box), target out of reach (1 target)", "no person"]}'
+            "box out of reach (1 box), target out of reach (1 target)", "no person"],
+  "figures": [{"caption": "several men (2;", "counts": {"circle.m": 2, "path.x": 0}},
+              {"caption": "open (the man reaches", "counts": {"path.x": 1}},
+              {"caption": "frozen box (4 boxes)", "counts": {"path.x": 1}},
+              {"caption": "box in a dead corner", "counts": {"path.x": 1}}]}'
+
+# The drawing cap spread over the files of a library read with -c: the first file has
+# more duplicates than the cap draws, yet each of the three files with duplicates gets
+# a drawn row (its first), the others listed as text. room W H: a room W squares wide
+# and H high, each size a level of its own.
+room() {
+  local wall floor r
+  wall=$(printf '%*s' $(($1 + 2)) '')
+  floor=$(printf '%*s' "$1" '')
+  echo "${wall// /#}"
+  echo "#@\$.${floor:3}#"
+  for ((r = 1; r < $2; r++)); do echo "#$floor#"; done
+  printf '%s\n\n' "${wall// /#}"
+}
+mkdir -p "$work/spread/Collections"
+for size in "3 2" "3 2" "4 2" "4 2" "5 2" "5 2" "3 3" "3 3" "4 3" "4 3"; do
+  room $size
+done > "$work/spread/Collections/a.txt"
+for size in "5 3" "5 3" "3 4" "3 4" "4 4" "4 4"; do room $size; done > "$work/spread/Collections/b.txt"
+for size in "5 4" "3 5"; do room $size; done > "$work/spread/Collections/c.txt"
+for size in "4 5" "4 5"; do room $size; done > "$work/spread/Collections/d.txt"
+PLENVIK_TEST_HTML_DRAWINGS=6 run spread -c --html=page.html
+check spread '{"counts": {"section.file": 4, ".row.dup": 3, "table.dups tr.trow": 6,
+  "section.file:has(.row.dup)": 3, "section.file:has(table.dups):not(:has(.row.dup))": 0,
+  "p.cap": 1}}'
 
 # The page changes nothing else the run writes: the text report, the JSON report (but
 # for its first record, which lists the arguments) and the extract file are the same
