@@ -77,7 +77,8 @@ check hostile '{"counts": {".row.dup": 1, "svg.lv": 6, ".lv.note": 0},
 
 # Hostile text past the drawing cap (lowered to two drawings): the first row is drawn,
 # the others are text rows that carry the named level's title and the matched file's
-# name; in a combined run the group rows say which level of which file each member was
+# name; the reference folder, stored without -c, shows no unique and duplicate counts
+# (which would read as "nothing unique") but says it was not compared; in a combined run the group rows say which level of which file each member was
 # measured against, drawn and past the cap. Injected markup would make an element the
 # page never writes, which fails the check.
 mkdir -p "$work/past_cap/Collections" "$work/groups_cap/Collections"
@@ -87,7 +88,8 @@ printf '%sTitle: <img src=x onerror=alert(3)>\n\n%sTitle: two\n' "$level" "$othe
 printf '%sTitle: <img src=x onerror=alert(4)>\n\n' "$level" "$other" "$level" \
   > "$work/past_cap/new.txt"
 PLENVIK_TEST_HTML_DRAWINGS=2 run past_cap --html=page.html new.txt
-check past_cap '{"counts": {".row.dup": 1, "table.dups tr.trow": 3},
+check past_cap '{"counts": {".row.dup": 1, "table.dups tr.trow": 3,
+  "table.totals td[title=\"stored, not compared (no -c)\"]": 2},
   "texts": ["<img src=x onerror=alert(4)>", "<img src=x onerror=alert(2)>.sok"]}'
 printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/$name"
 printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/z.txt"
