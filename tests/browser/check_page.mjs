@@ -4,7 +4,9 @@
 // CSS selector count and by text:
 //   {"counts": {"svg.lv": 18, ".row.dup": 3}, "texts": ["</svg><script>alert(1)</script>"]}
 // and by drawing: "figures": [{"caption": "several men", "counts": {"circle.m": 2}}]
-// counts within the first figure whose caption holds the text.
+// counts within the first figure whose caption holds the text. "wholeWords": [SELECTOR]
+// checks that no word (a run of characters between spaces) of those elements that fits
+// on one of their lines is broken over two, and that the page is no wider than the window.
 // Every page must also: be allowed its style sheet and script by the policy, load without
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
@@ -121,6 +123,29 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
           fail(`figure "${caption}": ${selector}: ${got} elements, expected ${want}`);
         }
       }
+    }
+
+    if (expect.wholeWords) {
+      const layout = await page.evaluate((selectors) => {
+        const broken = [];
+        for (const element of document.querySelectorAll(selectors.join(','))) {
+          const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            for (const word of node.data.matchAll(/\S+/g)) {
+              const range = document.createRange();
+              range.setStart(node, word.index);
+              range.setEnd(node, word.index + word[0].length);
+              const rects = [...range.getClientRects()];
+              const tops = new Set(rects.map((r) => Math.round(r.top)));
+              const width = rects.reduce((sum, r) => sum + r.width, 0);
+              if (tops.size > 1 && width <= element.clientWidth) broken.push(word[0]);
+            }
+          }
+        }
+        return { broken, wide: document.documentElement.scrollWidth > window.innerWidth };
+      }, expect.wholeWords);
+      for (const word of layout.broken) fail(`the word ${JSON.stringify(word)} is broken over two lines`);
+      if (layout.wide) fail('the page is wider than the window');
     }
 
     // The script: one click opens every canonical form, a second closes them again.

@@ -98,6 +98,20 @@ check groups_cap '{"counts": {".row.group": 1, "tr.trow": 4},
   "texts": ["measured against level 1 (lines 1\u20133) of Collections/<img src=x onerror=alert(2)>.sok",
             "level 2 of Collections/<img src=x onerror=alert(2)>.sok"]}'
 
+# Long names wrap between their words, not inside one, in the table of files, the file
+# headings and the table of rows past the cap; a name with no space at all wraps where
+# it must, so the page stays as wide as the window.
+mkdir -p "$work/names/Collections"
+words='The complete levels of a prolific author collected over many years with every'
+words+=' variant and draft kept in one long file name'
+nospace=$(printf 'x%.0s' {1..150})
+printf '%s\n%s\n' "$level" "$other" > "$work/names/Collections/$words.txt"
+printf '%s\n%s\n' "$level" "$other" > "$work/names/$nospace.txt"
+printf '%s\n%s\n' "$level" "$other" > "$work/names/new.txt"
+PLENVIK_TEST_HTML_DRAWINGS=2 run names -c --html=page.html new.txt "$nospace.txt"
+check names '{"counts": {"td.path": 3, "table.dups tr.trow": 3},
+  "wholeWords": ["td.path", "h3.path", "table.dups td"]}'
+
 # Combined reference report: one row per group, each member with its mark.
 mkdir -p "$work/combined"
 cp -a "$root/tests/e2e/report_combined/input/." "$work/combined/"
