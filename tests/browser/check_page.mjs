@@ -7,6 +7,8 @@
 // counts within the first figure whose caption holds the text. "wholeWords": [SELECTOR]
 // checks that no word (a run of characters between spaces) of those elements that fits
 // on one of their lines is broken over two, and that the page is no wider than the window.
+// "distinct": [[SELECTOR_A, SELECTOR_B]] checks that the first elements of the two look
+// different (their fill, stroke and stroke width as drawn).
 // Every page must also: be allowed its style sheet and script by the policy, load without
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
@@ -146,6 +148,20 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
       }, expect.wholeWords);
       for (const word of layout.broken) fail(`the word ${JSON.stringify(word)} is broken over two lines`);
       if (layout.wide) fail('the page is wider than the window');
+    }
+
+    for (const [a, b] of expect.distinct || []) {
+      const looks = await page.evaluate(([sa, sb]) => [sa, sb].map((selector) => {
+        const element = document.querySelector(selector);
+        if (!element) return null;
+        const style = getComputedStyle(element);
+        return `${style.fill} ${style.stroke} ${style.strokeWidth}`;
+      }), [a, b]);
+      if (looks[0] === null || looks[1] === null) {
+        fail(`no element for ${looks[0] === null ? a : b}`);
+      } else if (looks[0] === looks[1]) {
+        fail(`${a} and ${b} look the same: ${looks[0]}`);
+      }
     }
 
     // The script: one click opens every canonical form, a second closes them again.

@@ -45,13 +45,15 @@ run() {
 }
 
 # The example library: every kind of row. Drawings: three duplicate rows of two levels,
-# each with both canonical forms, one invalid level and five unique ones.
+# each with both canonical forms, one invalid level and five unique ones. In the legend
+# the man on a target does not look like the man on the floor.
 mkdir -p "$work/example"
 cp -a "$root/examples/." "$work/example/"
 run example -c --html=page.html new-levels.txt
 check example '{"counts": {"svg.lv": 18, ".row.dup": 3, "details.canon": 3,
   ".grid.unique figure": 5, ".grid.invalid figure": 1, ".lv.note": 0, "tr.frow": 3,
-  "svg.bar": 3}, "screenshotOpen": true}' "$out/example.png"
+  "svg.bar": 3}, "screenshotOpen": true,
+  "distinct": [["p.keys circle.m", "p.keys circle.M"]]}' "$out/example.png"
 
 # -0 and -= hide lines of the text report, nothing of the page.
 mkdir -p "$work/hidden"
