@@ -7,6 +7,8 @@
 // counts within the first figure whose caption holds the text. "wholeWords": [SELECTOR]
 // checks that no word (a run of characters between spaces) of those elements that fits
 // on one of their lines is broken over two, and that the page is no wider than the window.
+// "json": {"levels": N, "words": [...]}, the problems of the run's JSON report: the page
+// shows every word, and N levels with problems ('.probs').
 // "distinct": [[SELECTOR_A, SELECTOR_B]] checks that the first elements of the two look
 // different (their fill, stroke and stroke width as drawn).
 // Every page must also: be allowed its style sheet and script by the policy, load without
@@ -97,7 +99,7 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
         missingTexts: texts.filter((t) => !body.includes(t)),
         pwned: typeof window.pwned !== 'undefined' || document.title !== 'plenvik report',
       };
-    }, expect.texts || []);
+    }, [...(expect.texts || []), ...(expect.json ? expect.json.words : [])]);
     if (dom.scripts !== 1 || dom.scriptOutsideBody !== 0) {
       fail(`expected the page's own script only, found ${dom.scripts} script elements`);
     }
@@ -109,6 +111,13 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
     for (const [selector, want] of Object.entries(expect.counts || {})) {
       const got = await page.locator(selector).count();
       if (got !== want) fail(`${selector}: ${got} elements, expected ${want}`);
+    }
+
+    if (expect.json) {
+      const got = await page.locator('.probs').count();
+      if (got !== expect.json.levels) {
+        fail(`${got} levels with problems on the page, ${expect.json.levels} in the JSON report`);
+      }
     }
 
     for (const { caption, counts } of expect.figures || []) {

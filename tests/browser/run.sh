@@ -123,10 +123,18 @@ check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
 
 # Level problems: the words under each drawing, the problem squares ringed (one path per
 # drawing with such squares, and the legend's), every man drawn (the level with two).
+# The page and the JSON report of the same run tell the same: every problem of the JSON
+# report is on the page, and as many levels have problems on both.
 mkdir -p "$work/problems"
 cp -a "$root/tests/e2e/problems_list/input/." "$work/problems/"
-run problems -c --html=page.html submission.txt more
+run problems -c --html=page.html --json=report.jsonl submission.txt more
+json_problems=$(python3 -c '
+import json, sys
+levels = [r for r in map(json.loads, open(sys.argv[1])) if r["type"] == "level" and r["problems"]]
+print(json.dumps({"levels": len(levels), "words": [w for r in levels for w in r["problems"]]}))
+' "$work/problems/report.jsonl")
 check problems '{"counts": {".probs": 8, "path.x": 6, "svg.lv": 24},
+  "json": '"$json_problems"',
   "texts": ["several men (2; the search used row 3 column 3)", "frozen box (4 boxes)",
             "box out of reach (1 box), target out of reach (1 target)", "no person"],
   "figures": [{"caption": "several men (2;", "counts": {"circle.m": 2, "path.x": 0}},
