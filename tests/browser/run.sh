@@ -52,7 +52,7 @@ cp -a "$root/examples/." "$work/example/"
 run example -c --html=page.html new-levels.txt
 check example '{"counts": {"svg.lv": 18, ".row.dup": 3, "details.canon": 3,
   ".grid.unique figure": 5, ".grid.invalid figure": 1, ".lv.note": 0, "tr.frow": 3,
-  "svg.bar": 3}, "screenshotOpen": true,
+  "svg.bar": 3, "p.cap": 0}, "screenshotOpen": true,
   "distinct": [["p.keys circle.m", "p.keys circle.M"]]}' "$out/example.png"
 
 # -0 and -= hide lines of the text report, nothing of the page.
