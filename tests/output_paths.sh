@@ -30,9 +30,9 @@ is_page() {
 
 # The page into a FIFO, read by a reader as it comes.
 mkfifo pipe
-cat pipe > from_pipe.html &
+timeout 60 cat pipe > from_pipe.html &
 reader=$!
-"$bin" -c --html=pipe new.txt > report.txt 2> err.txt || fail "FIFO: exit status $?"
+timeout 60 "$bin" -c --html=pipe new.txt > report.txt 2> err.txt || fail "FIFO: exit status $?"
 wait "$reader"
 [ -p pipe ] || fail "FIFO: pipe is no longer a FIFO"
 is_page from_pipe.html || fail "FIFO: the reader did not get a whole page"
