@@ -103,10 +103,12 @@ with tempfile.TemporaryDirectory() as work:
     check(out == want_out, "--progress leaves standard output alone")
     check(SUMMARY.search(err) is not None, "--progress gives the summary on a pipe: %r" % err)
 
-    # -c alone names no file: the summary is the reference folder's (one level, unique).
-    _, err, _ = plain_run(["--progress", "-c"], work)
-    check(b"plenvik: reference folder: 1 levels, 0 duplicate, 1 unique, 0 invalid\n" in err,
-          "-c alone sums up the reference folder: %r" % err)
+    # -c or -C alone names no file: the summary is the reference folder's (one level,
+    # unique).
+    for option in ["-c", "-C"]:
+        _, err, _ = plain_run(["--progress", option], work)
+        check(err == b"plenvik: reference folder: 1 levels, 0 duplicate, 1 unique, 0 invalid\n",
+              "%s alone sums up the reference folder: %r" % (option, err))
 
     # No wait, standard output to a file: the status line is drawn and erased.
     want_out, _, _ = plain_run(["-cempty", "-=", "big.txt"], work)

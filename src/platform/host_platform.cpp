@@ -205,6 +205,13 @@ class HostPlatform : public Platform {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return Failed(PathKind::kMissing);
     if (S_ISLNK(st.st_mode)) {
+      // A link that ends at a FIFO or device is written through in place: /dev/stdout
+      // names a pipe by a link whose text ("pipe:[N]") is no path.
+      struct stat target;
+      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+          !S_ISDIR(target.st_mode)) {
+        return PathKind::kStream;
+      }
       std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
       const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
       if (n < 0) return Failed(PathKind::kMissing);

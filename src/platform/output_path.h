@@ -2,7 +2,8 @@
 // is replaced whole: written beside it as NAME.tmp and renamed over it, so a reader never
 // sees half a file. A FIFO or a device is written in place (renaming over it would put a
 // regular file where the device node was). A symbolic link is followed to the file it
-// names, which is then replaced the same way, and the link stays.
+// names, which is then replaced the same way, and the link stays; a link to a FIFO or
+// device (/dev/stdout on a pipe) is written through in place.
 #pragma once
 
 #include <string>

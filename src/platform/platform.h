@@ -98,7 +98,8 @@ class Platform {
   // The local date and time now, as "2026-03-14 15:09:26 +0100".
   virtual std::string LocalDateTime() = 0;
 
-  // The kind of the entry at path itself; for a link, *linkText receives what it holds.
+  // The kind of the entry at path itself; for a link, *linkText receives what it holds
+  // (a link that ends at a FIFO or device is told as kStream, to be written through).
   // The default tells what Describe tells (links followed, so never kLink).
   virtual PathKind Examine(const std::string& path, std::string* linkText);
   // The system's words for why the last failed call of this thread failed, such as

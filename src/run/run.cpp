@@ -292,7 +292,13 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
 
   // Each lost output is named with the system's reason, taken right after the failure.
   if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + LastFailureReason();
-  // The page comes last: it reads the levels it draws back from their files.
+  // The page comes last: it reads the levels it draws back from their files. It may go
+  // to a stream that the run writes too (--html=/dev/stdout): what is written so far
+  // goes first.
+  if (html) {
+    FlushConsole();
+    FlushOpenOutputFiles();
+  }
   if (html && !html->Write()) losses.html = html->path() + ">: " + html->error();
   // A file that could not be created was reported already; a write that failed later
   // is reported at the end of the run.

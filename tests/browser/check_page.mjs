@@ -3,6 +3,14 @@
 // (a screenshot argument ends in .png). EXPECT_JSON holds what the page must show, by
 // CSS selector count and by text:
 //   {"counts": {"svg.lv": 18, ".row.dup": 3}, "texts": ["</svg><script>alert(1)</script>"]}
+// and by drawing: "figures": [{"caption": "several men", "counts": {"circle.m": 2}}]
+// counts within the first figure whose caption holds the text. "wholeWords": [SELECTOR]
+// checks that no word (a run of characters between spaces) of those elements that fits
+// on one of their lines is broken over two, and that the page is no wider than the window.
+// "json": {"levels": N, "words": [...]}, the problems of the run's JSON report: the page
+// shows every word, and N levels with problems ('.probs').
+// "distinct": [[SELECTOR_A, SELECTOR_B]] checks that the first elements of the two look
+// different (their fill, stroke and stroke width as drawn).
 // Every page must also: be allowed its style sheet and script by the policy, load without
 // a request leaving the file, show no dialog, log no console error or page error, hold no
 // script but its own and no element an injected payload would make, and its script must
@@ -141,7 +149,7 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
         missingTexts: texts.filter((t) => !body.includes(t)),
         pwned: typeof window.pwned !== 'undefined' || document.title !== 'plenvik report',
       };
-    }, expect.texts || []);
+    }, [...(expect.texts || []), ...(expect.json ? expect.json.words : [])]);
     if (dom.scripts !== 1 || dom.scriptOutsideBody !== 0) {
       fail(`expected the page's own script only, found ${dom.scripts} script elements`);
     }
@@ -161,6 +169,66 @@ async function checkPage(context, { page: pagePath, expect, screenshot }) {
     for (const [selector, want] of Object.entries(expect.counts || {})) {
       const got = await page.locator(selector).count();
       if (got !== want) fail(`${selector}: ${got} elements, expected ${want}`);
+    }
+
+    if (expect.json) {
+      const got = await page.locator('.probs').count();
+      if (got !== expect.json.levels) {
+        fail(`${got} levels with problems on the page, ${expect.json.levels} in the JSON report`);
+      }
+    }
+
+    for (const { caption, counts } of expect.figures || []) {
+      const figure = page.locator('figure', {
+        has: page.locator('figcaption', { hasText: caption }),
+      }).first();
+      if (await figure.count() === 0) {
+        fail(`no figure whose caption holds ${JSON.stringify(caption)}`);
+        continue;
+      }
+      for (const [selector, want] of Object.entries(counts)) {
+        const got = await figure.locator(selector).count();
+        if (got !== want) {
+          fail(`figure "${caption}": ${selector}: ${got} elements, expected ${want}`);
+        }
+      }
+    }
+
+    if (expect.wholeWords) {
+      const layout = await page.evaluate((selectors) => {
+        const broken = [];
+        for (const element of document.querySelectorAll(selectors.join(','))) {
+          const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            for (const word of node.data.matchAll(/\S+/g)) {
+              const range = document.createRange();
+              range.setStart(node, word.index);
+              range.setEnd(node, word.index + word[0].length);
+              const rects = [...range.getClientRects()];
+              const tops = new Set(rects.map((r) => Math.round(r.top)));
+              const width = rects.reduce((sum, r) => sum + r.width, 0);
+              if (tops.size > 1 && width <= element.clientWidth) broken.push(word[0]);
+            }
+          }
+        }
+        return { broken, wide: document.documentElement.scrollWidth > window.innerWidth };
+      }, expect.wholeWords);
+      for (const word of layout.broken) fail(`the word ${JSON.stringify(word)} is broken over two lines`);
+      if (layout.wide) fail('the page is wider than the window');
+    }
+
+    for (const [a, b] of expect.distinct || []) {
+      const looks = await page.evaluate(([sa, sb]) => [sa, sb].map((selector) => {
+        const element = document.querySelector(selector);
+        if (!element) return null;
+        const style = getComputedStyle(element);
+        return `${style.fill} ${style.stroke} ${style.strokeWidth}`;
+      }), [a, b]);
+      if (looks[0] === null || looks[1] === null) {
+        fail(`no element for ${looks[0] === null ? a : b}`);
+      } else if (looks[0] === looks[1]) {
+        fail(`${a} and ${b} look the same: ${looks[0]}`);
+      }
     }
 
     // The script: one click opens every canonical form, a second closes them again.

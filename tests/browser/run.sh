@@ -46,13 +46,15 @@ run() {
 }
 
 # The example library: every kind of row. Drawings: three duplicate rows of two levels,
-# each with both canonical forms, one invalid level and five unique ones.
+# each with both canonical forms, one invalid level and five unique ones. In the legend
+# the man on a target does not look like the man on the floor.
 mkdir -p "$work/example"
 cp -a "$root/examples/." "$work/example/"
 run example -c --html=page.html new-levels.txt
 check example '{"counts": {"svg.lv": 18, ".row.dup": 3, "details.canon": 3,
   ".grid.unique figure": 5, ".grid.invalid figure": 1, ".lv.note": 0, "tr.frow": 3,
-  "svg.bar": 3}, "screenshotOpen": true}' "$out/example.png"
+  "svg.bar": 3, "p.cap": 0}, "screenshotOpen": true,
+  "distinct": [["p.keys circle.m", "p.keys circle.M"]]}' "$out/example.png"
 
 # -0 and -= hide lines of the text report, nothing of the page.
 mkdir -p "$work/hidden"
@@ -78,7 +80,8 @@ check hostile '{"counts": {".row.dup": 1, "svg.lv": 6, ".lv.note": 0},
 
 # Hostile text past the drawing cap (lowered to two drawings): the first row is drawn,
 # the others are text rows that carry the named level's title and the matched file's
-# name; in a combined run the group rows say which level of which file each member was
+# name; the reference folder, stored without -c, shows no unique and duplicate counts
+# (which would read as "nothing unique") but says it was not compared; in a combined run the group rows say which level of which file each member was
 # measured against, drawn and past the cap. Injected markup would make an element the
 # page never writes, which fails the check.
 mkdir -p "$work/past_cap/Collections" "$work/groups_cap/Collections"
@@ -88,7 +91,8 @@ printf '%sTitle: <img src=x onerror=alert(3)>\n\n%sTitle: two\n' "$level" "$othe
 printf '%sTitle: <img src=x onerror=alert(4)>\n\n' "$level" "$other" "$level" \
   > "$work/past_cap/new.txt"
 PLENVIK_TEST_HTML_DRAWINGS=2 run past_cap --html=page.html new.txt
-check past_cap '{"counts": {".row.dup": 1, "table.dups tr.trow": 3},
+check past_cap '{"counts": {".row.dup": 1, "table.dups tr.trow": 3,
+  "table.totals td[title=\"stored, not compared (no -c)\"]": 2},
   "texts": ["<img src=x onerror=alert(4)>", "<img src=x onerror=alert(2)>.sok"]}'
 printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/$name"
 printf '%s\n%s\n%s\n' "$level" "$other" "$other2" > "$work/groups_cap/Collections/z.txt"
@@ -96,6 +100,20 @@ PLENVIK_TEST_HTML_DRAWINGS=2 run groups_cap -C --html=page.html
 check groups_cap '{"counts": {".row.group": 1, "tr.trow": 4},
   "texts": ["measured against level 1 (lines 1\u20133) of Collections/<img src=x onerror=alert(2)>.sok",
             "level 2 of Collections/<img src=x onerror=alert(2)>.sok"]}'
+
+# Long names wrap between their words, not inside one, in the table of files, the file
+# headings and the table of rows past the cap; a name with no space at all wraps where
+# it must, so the page stays as wide as the window.
+mkdir -p "$work/names/Collections"
+words='The complete levels of a prolific author collected over many years with every'
+words+=' variant and draft kept in one long file name'
+nospace=$(printf 'x%.0s' {1..150})
+printf '%s\n%s\n' "$level" "$other" > "$work/names/Collections/$words.txt"
+printf '%s\n%s\n' "$level" "$other" > "$work/names/$nospace.txt"
+printf '%s\n%s\n' "$level" "$other" > "$work/names/new.txt"
+PLENVIK_TEST_HTML_DRAWINGS=2 run names -c --html=page.html new.txt "$nospace.txt"
+check names '{"counts": {"td.path": 3, "table.dups tr.trow": 3},
+  "wholeWords": ["td.path", "h3.path", "table.dups td"]}'
 
 # Combined reference report: one row per group, each member with its mark.
 mkdir -p "$work/combined"
@@ -106,12 +124,49 @@ check combined '{"counts": {".row.group": 2, ".row.dup": 1, "svg.lv": 22,
 
 # Level problems: the words under each drawing, the problem squares ringed (one path per
 # drawing with such squares, and the legend's), every man drawn (the level with two).
+# The page and the JSON report of the same run tell the same: every problem of the JSON
+# report is on the page, and as many levels have problems on both.
 mkdir -p "$work/problems"
 cp -a "$root/tests/e2e/problems_list/input/." "$work/problems/"
-run problems -c --html=page.html submission.txt more
+run problems -c --html=page.html --json=report.jsonl submission.txt more
+json_problems=$(python3 -c '
+import json, sys
+levels = [r for r in map(json.loads, open(sys.argv[1])) if r["type"] == "level" and r["problems"]]
+print(json.dumps({"levels": len(levels), "words": [w for r in levels for w in r["problems"]]}))
+' "$work/problems/report.jsonl")
 check problems '{"counts": {".probs": 8, "path.x": 6, "svg.lv": 24},
+  "json": '"$json_problems"',
   "texts": ["several men (2; the search used row 3 column 3)", "frozen box (4 boxes)",
-            "box out of reach (1 box), target out of reach (1 target)", "no person"]}'
+            "box out of reach (1 box), target out of reach (1 target)", "no person"],
+  "figures": [{"caption": "several men (2;", "counts": {"circle.m": 2, "path.x": 0}},
+              {"caption": "open (the man reaches", "counts": {"path.x": 1}},
+              {"caption": "frozen box (4 boxes)", "counts": {"path.x": 1}},
+              {"caption": "box in a dead corner", "counts": {"path.x": 1}}]}'
+
+# The drawing cap spread over the files of a library read with -c: the first file has
+# more duplicates than the cap draws, yet each of the three files with duplicates gets
+# a drawn row (its first), the others listed as text. room W H: a room W squares wide
+# and H high, each size a level of its own.
+room() {
+  local wall floor r
+  wall=$(printf '%*s' $(($1 + 2)) '')
+  floor=$(printf '%*s' "$1" '')
+  echo "${wall// /#}"
+  echo "#@\$.${floor:3}#"
+  for ((r = 1; r < $2; r++)); do echo "#$floor#"; done
+  printf '%s\n\n' "${wall// /#}"
+}
+mkdir -p "$work/spread/Collections"
+for size in "3 2" "3 2" "4 2" "4 2" "5 2" "5 2" "3 3" "3 3" "4 3" "4 3"; do
+  room $size
+done > "$work/spread/Collections/a.txt"
+for size in "5 3" "5 3" "3 4" "3 4" "4 4" "4 4"; do room $size; done > "$work/spread/Collections/b.txt"
+for size in "5 4" "3 5"; do room $size; done > "$work/spread/Collections/c.txt"
+for size in "4 5" "4 5"; do room $size; done > "$work/spread/Collections/d.txt"
+PLENVIK_TEST_HTML_DRAWINGS=6 run spread -c --html=page.html
+check spread '{"counts": {"section.file": 4, ".row.dup": 3, "table.dups tr.trow": 6,
+  "section.file:has(.row.dup)": 3, "section.file:has(table.dups):not(:has(.row.dup))": 0,
+  "p.cap": 1}}'
 
 # Variants: the example pack examples/new-pack.txt against the example collection. Its
 # levels 1 and 2 are reference level 2 mirrored with one more box and target, and turned

@@ -103,6 +103,18 @@ TEST(OutputPathTest, FifoIsWrittenInPlace) {
   EXPECT_TRUE(written);
   EXPECT_EQ(got, "through the pipe");
   EXPECT_EQ(KindOf(fifo), S_IFIFO);
+
+  // Through a link, as /dev/stdout names a pipe: written through the link, which stays.
+  const std::string link = dir.path() + "/out";
+  ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+  OutputPlan linked = PlanOutput(link);
+  EXPECT_TRUE(linked.inPlace);
+  std::thread linkReader([&] { got = Slurp(fifo); });
+  EXPECT_TRUE(WriteThrough(linked, "through the link"));
+  linkReader.join();
+  EXPECT_EQ(got, "through the link");
+  EXPECT_EQ(KindOf(link), S_IFLNK);
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
 }
 
 // Device nodes made in a temporary folder: the null device and the full one, whose
