@@ -1,11 +1,14 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "levels/level.h"
 #include "normalize/variant_form.h"
 #include "platform/console.h"
+#include "platform/output_path.h"
 #include "report/escape.h"
 #include "report/report_words.h"
 #include "report/text_pieces.h"
@@ -133,16 +136,43 @@ void JsonReport::WriteRunRecord(const std::vector<std::string>& args,
 
 bool JsonReport::Close() {
   Emit(true);
-  if (!file_) return true;  // standard output: its errors are found with the text report's
-  const bool ok = file_->Close();
+  spool_.reset();
+  // Standard output: its errors are found with the text report's.
+  if (!file_) return error_.empty();
+  const bool closed = file_->Close();
   file_.reset();
   open_ = false;
-  return ok;
+  if (!closed && error_.empty()) error_ = LastFailureReason();
+  return error_.empty();
+}
+
+void JsonReport::Lose(const std::string& reason) {
+  if (error_.empty()) error_ = reason;
+  holding_ = false;
+  spool_.reset();
+  std::string().swap(held_);
+  groupSlots_ = {};
+  groupOf_ = {};
+  out_.clear();
+}
+
+void JsonReport::Hold() {
+  if (held_.size() < kEmitBytes) return;
+  if (!spool_->Write(held_.data(), held_.size())) {
+    Lose("temporary file: " + LastFailureReason());
+    return;
+  }
+  spooled_ += static_cast<int64_t>(held_.size());
+  held_.clear();
 }
 
 void JsonReport::Emit(bool flush) {
-  if (holding_) return;
-  if (!open_) {
+  if (holding_) {
+    Hold();
+    return;
+  }
+  // A lost report writes nothing more: a file that ends early is not taken for whole.
+  if (!open_ || !error_.empty()) {
     out_.clear();
     return;
   }
@@ -162,8 +192,14 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   phaseName_ = phase == ScanPhase::kReference ? "reference" : "check";
   levels_ = unique_ = duplicate_ = invalid_ = stored_ = groups_ = 0;
   // Combined mode numbers its groups once the reference folder is read; its reference
-  // records wait for that.
-  holding_ = phase == ScanPhase::kReference && settings_.combinedReport;
+  // records wait for that in the spool.
+  holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ &&
+             error_.empty();
+  if (holding_) {
+    spooled_ = 0;
+    spool_ = CreateScratchFile();
+    if (!spool_) Lose("temporary file: " + LastFailureReason());
+  }
 }
 
 void JsonReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {
@@ -407,7 +443,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   if (holding_) {
     pieces.Flush();
     if (r.entry) {
-      groupSlots_.emplace_back(out.size(), r.entry);
+      groupSlots_.emplace_back(spooled_ + static_cast<int64_t>(out.size()), r.entry);
     } else {
       pieces << ",\"group\":null";
     }
@@ -420,7 +456,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
 void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
   const int64_t g = ++groups_;
   groupOf_[&head] = g;
-  std::string& out = groupRecords_;
+  std::string& out = holding_ ? held_ : out_;
   out += "{\"type\":\"group\",\"group\":";
   AppendInt(out, g);
   out += ",\"members\":[{";
@@ -445,29 +481,52 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     out += "}}";
   }
   out += "]}\n";
+  Emit(false);
 }
 
 void JsonReport::GroupsDone() {
   if (!holding_) return;
   holding_ = false;
-  // The held records with their group numbers, then the group records.
-  size_t from = 0;
-  for (const auto& [at, entry] : groupSlots_) {
-    out_.append(held_, from, at - from);
-    out_ += ",\"group\":";
-    auto it = groupOf_.find(entry);
-    if (it == groupOf_.end()) {
-      out_ += "null";
+  // The held records read back in order, the spool's and then those not yet in it, with
+  // each level record's group number put in its slot.
+  const int64_t end = spooled_ + static_cast<int64_t>(held_.size());
+  std::vector<char> chunk(kEmitBytes);
+  auto slot = groupSlots_.begin();
+  int64_t at = 0;
+  while (at < end) {
+    const char* data;
+    int64_t n;
+    if (at < spooled_) {
+      n = spool_->ReadAt(at, chunk.data(), std::min<int64_t>(kEmitBytes, spooled_ - at));
+      if (n <= 0) {
+        Lose("temporary file: " + (n < 0 ? LastFailureReason() : std::string("read back short")));
+        return;
+      }
+      data = chunk.data();
     } else {
-      AppendInt(out_, it->second);
+      data = held_.data() + (at - spooled_);
+      n = end - at;
     }
-    from = at;
+    const int64_t stop = at + n;
+    int64_t from = at;
+    for (; slot != groupSlots_.end() && slot->first <= stop; ++slot) {
+      out_.append(data + (from - at), static_cast<size_t>(slot->first - from));
+      out_ += ",\"group\":";
+      auto it = groupOf_.find(slot->second);
+      if (it == groupOf_.end()) {
+        out_ += "null";
+      } else {
+        AppendInt(out_, it->second);
+      }
+      from = slot->first;
+    }
+    out_.append(data + (from - at), static_cast<size_t>(stop - from));
+    at = stop;
     Emit(false);
   }
-  out_.append(held_, from, std::string::npos);
-  out_ += groupRecords_;
+  spool_.reset();
+  spooled_ = 0;
   std::string().swap(held_);
-  std::string().swap(groupRecords_);
   groupSlots_ = {};
   groupOf_ = {};
   Emit(true);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,9 +26,11 @@ class JsonReport : public ReportSink {
   bool Open();
   // The first record: the tool, its version, the arguments and the reference folder.
   void WriteRunRecord(const std::vector<std::string>& args, const std::string& referenceFolder);
-  // Writes out what is held and closes the file; false when any write failed.
+  // Writes out what is held and closes the file; false when any write failed, error()
+  // then telling why.
   bool Close();
   const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
 
   bool WantsIds() const override { return true; }
   bool WantsProblems() const override { return true; }
@@ -61,11 +64,16 @@ class JsonReport : public ReportSink {
   void AppendPlace(std::string& out, const FileText& file, const LevelEntry& entry) const;
   // Hands the buffer to the output when it is large or when flush is asked.
   void Emit(bool flush);
+  // Combined mode: hands the held records to the spool when they are many.
+  void Hold();
+  // Marks the report lost for the reason given: nothing more is written.
+  void Lose(const std::string& reason);
 
   const RunOptions settings_;
   std::string path_;
   std::unique_ptr<OutputFile> file_;  // null for standard output
   bool open_ = false;
+  std::string error_;  // why the report is lost; empty while it is not
   std::string out_;  // records not yet handed to the output
   // --variants: pairs per distance 0 to K, for the check phase's totals; empty without.
   std::vector<int64_t> variantsPerDistance_;
@@ -88,11 +96,14 @@ class JsonReport : public ReportSink {
   std::string levelStart_;  // what every level record of the current file starts with
   std::string matches_;  // the match objects of the level being read
 
-  // Combined mode: the reference records wait for their group numbers. held_ holds
-  // them; each slot is where a level record's "group" field goes.
+  // Combined mode: the reference records, then the group records, wait for the group
+  // numbers in a scratch file (the spool), so that memory does not grow with the report.
+  // held_ gathers them before each write to the spool; each slot is where a level
+  // record's "group" field goes, by its offset in what was held.
   bool holding_ = false;
+  std::unique_ptr<ScratchFile> spool_;
+  int64_t spooled_ = 0;  // bytes written to the spool
   std::string held_;
-  std::vector<std::pair<size_t, const LevelEntry*>> groupSlots_;
+  std::deque<std::pair<int64_t, const LevelEntry*>> groupSlots_;  // no copying as it grows
   std::unordered_map<const LevelEntry*, int64_t> groupOf_;
-  std::string groupRecords_;
 };
