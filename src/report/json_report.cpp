@@ -70,6 +70,12 @@ class Pieces {
   char* end_ = buffer_;
 };
 
+// The header of a frame of the spool; the text follows it.
+struct FrameHeader {
+  int64_t length;           // bytes of text
+  const LevelEntry* entry;  // whose group number follows the text; null: none
+};
+
 void AppendLines(std::string& out, int32_t first, int32_t last) {
   out += "\"lines\":[";
   AppendInt(out, first);
@@ -151,19 +157,33 @@ void JsonReport::Lose(const std::string& reason) {
   holding_ = false;
   spool_.reset();
   std::string().swap(held_);
-  groupSlots_ = {};
   groupOf_ = {};
   out_.clear();
 }
 
+void JsonReport::EndFrame(const LevelEntry* entry) {
+  const FrameHeader header{static_cast<int64_t>(held_.size() - frameAt_ - sizeof(FrameHeader)),
+                           entry};
+  std::memcpy(held_.data() + frameAt_, &header, sizeof header);
+  frameAt_ = held_.size();
+  held_.append(sizeof(FrameHeader), '\0');
+}
+
+bool JsonReport::SpoolHeld() {
+  if (!spool_->Write(held_.data(), frameAt_)) {
+    Lose("temporary file: " + LastFailureReason());
+    return false;
+  }
+  spooled_ += static_cast<int64_t>(frameAt_);
+  held_.erase(0, frameAt_);
+  frameAt_ = 0;
+  return true;
+}
+
 void JsonReport::Hold() {
   if (held_.size() < kEmitBytes) return;
-  if (!spool_->Write(held_.data(), held_.size())) {
-    Lose("temporary file: " + LastFailureReason());
-    return;
-  }
-  spooled_ += static_cast<int64_t>(held_.size());
-  held_.clear();
+  EndFrame(nullptr);
+  SpoolHeld();
 }
 
 void JsonReport::Emit(bool flush) {
@@ -196,9 +216,14 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ &&
              error_.empty();
   if (holding_) {
-    spooled_ = 0;
     spool_ = CreateScratchFile();
-    if (!spool_) Lose("temporary file: " + LastFailureReason());
+    if (!spool_) {
+      Lose("temporary file: " + LastFailureReason());
+      return;
+    }
+    spooled_ = 0;
+    held_.assign(sizeof(FrameHeader), '\0');
+    frameAt_ = 0;
   }
 }
 
@@ -443,7 +468,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   if (holding_) {
     pieces.Flush();
     if (r.entry) {
-      groupSlots_.emplace_back(spooled_ + static_cast<int64_t>(out.size()), r.entry);
+      EndFrame(r.entry);
     } else {
       pieces << ",\"group\":null";
     }
@@ -487,47 +512,55 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
 void JsonReport::GroupsDone() {
   if (!holding_) return;
   holding_ = false;
-  // The held records read back in order, the spool's and then those not yet in it, with
-  // each level record's group number put in its slot.
-  const int64_t end = spooled_ + static_cast<int64_t>(held_.size());
+  EndFrame(nullptr);
+  if (!SpoolHeld()) return;
+  std::string().swap(held_);
+  // The frames read back in order, each text followed by its entry's group number.
   std::vector<char> chunk(kEmitBytes);
-  auto slot = groupSlots_.begin();
-  int64_t at = 0;
-  while (at < end) {
-    const char* data;
-    int64_t n;
-    if (at < spooled_) {
-      n = spool_->ReadAt(at, chunk.data(), std::min<int64_t>(kEmitBytes, spooled_ - at));
-      if (n <= 0) {
-        Lose("temporary file: " + (n < 0 ? LastFailureReason() : std::string("read back short")));
-        return;
+  size_t begin = 0;  // the bytes read and not yet used: chunk[begin, end)
+  size_t end = 0;
+  int64_t at = 0;  // where the next read starts in the spool
+  // Makes at least n (at most a chunk) bytes available; false when the spool ends first.
+  auto need = [&](size_t n) {
+    if (end - begin >= n) return true;
+    std::memmove(chunk.data(), chunk.data() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    while (end < n) {
+      const int64_t got = spool_->ReadAt(at, chunk.data() + end, static_cast<int64_t>(chunk.size() - end));
+      if (got <= 0) {
+        Lose("temporary file: " + (got < 0 ? LastFailureReason() : std::string("read back short")));
+        return false;
       }
-      data = chunk.data();
-    } else {
-      data = held_.data() + (at - spooled_);
-      n = end - at;
+      at += got;
+      end += static_cast<size_t>(got);
     }
-    const int64_t stop = at + n;
-    int64_t from = at;
-    for (; slot != groupSlots_.end() && slot->first <= stop; ++slot) {
-      out_.append(data + (from - at), static_cast<size_t>(slot->first - from));
+    return true;
+  };
+  while (at < spooled_ || begin < end) {
+    FrameHeader header;
+    if (!need(sizeof header)) return;
+    std::memcpy(&header, chunk.data() + begin, sizeof header);
+    begin += sizeof header;
+    for (int64_t left = header.length; left > 0;) {
+      if (!need(1)) return;
+      const size_t take = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(end - begin)));
+      out_.append(chunk.data() + begin, take);
+      begin += take;
+      left -= static_cast<int64_t>(take);
+      Emit(false);
+    }
+    if (header.entry) {
       out_ += ",\"group\":";
-      auto it = groupOf_.find(slot->second);
+      auto it = groupOf_.find(header.entry);
       if (it == groupOf_.end()) {
         out_ += "null";
       } else {
         AppendInt(out_, it->second);
       }
-      from = slot->first;
     }
-    out_.append(data + (from - at), static_cast<size_t>(stop - from));
-    at = stop;
-    Emit(false);
   }
   spool_.reset();
-  spooled_ = 0;
-  std::string().swap(held_);
-  groupSlots_ = {};
   groupOf_ = {};
   Emit(true);
 }

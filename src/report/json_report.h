@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +65,11 @@ class JsonReport : public ReportSink {
   void Emit(bool flush);
   // Combined mode: hands the held records to the spool when they are many.
   void Hold();
+  // Ends the frame being held, the text before the slot of entry's group number (none:
+  // no slot), and starts the next.
+  void EndFrame(const LevelEntry* entry);
+  // Writes the held frames but the one begun to the spool.
+  bool SpoolHeld();
   // Marks the report lost for the reason given: nothing more is written.
   void Lose(const std::string& reason);
 
@@ -98,12 +102,13 @@ class JsonReport : public ReportSink {
 
   // Combined mode: the reference records, then the group records, wait for the group
   // numbers in a scratch file (the spool), so that memory does not grow with the report.
-  // held_ gathers them before each write to the spool; each slot is where a level
-  // record's "group" field goes, by its offset in what was held.
+  // The spool is a series of frames: a header (the length of the text, and the entry
+  // whose group number follows the text, or none), then the text. held_ gathers frames
+  // before each write to the spool; the last one in it is still being filled.
   bool holding_ = false;
   std::unique_ptr<ScratchFile> spool_;
   int64_t spooled_ = 0;  // bytes written to the spool
   std::string held_;
-  std::deque<std::pair<int64_t, const LevelEntry*>> groupSlots_;  // no copying as it grows
+  size_t frameAt_ = 0;  // where the frame being filled starts in held_
   std::unordered_map<const LevelEntry*, int64_t> groupOf_;
 };
