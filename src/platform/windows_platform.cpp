@@ -349,10 +349,9 @@ class WindowsPlatform : public Platform {
     if (n == 0 || n > MAX_PATH) return Failed(nullptr);
     wchar_t name[MAX_PATH + 1];
     if (::GetTempFileNameW(folder, L"plv", 0, name) == 0) return Failed(nullptr);
-    const HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                                        nullptr, TRUNCATE_EXISTING,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                        nullptr);
+    const HANDLE handle = ::CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       lastError = ::GetLastError();
       ::DeleteFileW(name);

@@ -213,8 +213,7 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   levels_ = unique_ = duplicate_ = invalid_ = stored_ = groups_ = 0;
   // Combined mode numbers its groups once the reference folder is read; its reference
   // records wait for that in the spool.
-  holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ &&
-             error_.empty();
+  holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ && error_.empty();
   if (holding_) {
     spool_ = CreateScratchFile();
     if (!spool_) {
@@ -527,7 +526,8 @@ void JsonReport::GroupsDone() {
     end -= begin;
     begin = 0;
     while (end < n) {
-      const int64_t got = spool_->ReadAt(at, chunk.data() + end, static_cast<int64_t>(chunk.size() - end));
+      const int64_t got =
+          spool_->ReadAt(at, chunk.data() + end, static_cast<int64_t>(chunk.size() - end));
       if (got <= 0) {
         Lose("temporary file: " + (got < 0 ? LastFailureReason() : std::string("read back short")));
         return false;
@@ -544,7 +544,8 @@ void JsonReport::GroupsDone() {
     begin += sizeof header;
     for (int64_t left = header.length; left > 0;) {
       if (!need(1)) return;
-      const size_t take = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(end - begin)));
+      const size_t take =
+          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(end - begin)));
       out_.append(chunk.data() + begin, take);
       begin += take;
       left -= static_cast<int64_t>(take);
