@@ -1,9 +1,7 @@
 #include "report/json_report.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <vector>
 
 #include "levels/level.h"
 #include "normalize/variant_form.h"
@@ -68,12 +66,6 @@ class Pieces {
   std::string& out_;
   char buffer_[160];
   char* end_ = buffer_;
-};
-
-// The header of a frame of the spool; the text follows it.
-struct FrameHeader {
-  int64_t length;           // bytes of text
-  const LevelEntry* entry;  // whose group number follows the text; null: none
 };
 
 void AppendLines(std::string& out, int32_t first, int32_t last) {
@@ -142,7 +134,7 @@ void JsonReport::WriteRunRecord(const std::vector<std::string>& args,
 
 bool JsonReport::Close() {
   Emit(true);
-  spool_.reset();
+  spool_.Drop();
   // Standard output: its errors are found with the text report's.
   if (!file_) return error_.empty();
   const bool closed = file_->Close();
@@ -155,40 +147,14 @@ bool JsonReport::Close() {
 void JsonReport::Lose(const std::string& reason) {
   if (error_.empty()) error_ = reason;
   holding_ = false;
-  spool_.reset();
-  std::string().swap(held_);
+  spool_.Drop();
   groupOf_ = {};
   out_.clear();
 }
 
-void JsonReport::EndFrame(const LevelEntry* entry) {
-  const FrameHeader header{static_cast<int64_t>(held_.size() - frameAt_ - sizeof(FrameHeader)),
-                           entry};
-  std::memcpy(held_.data() + frameAt_, &header, sizeof header);
-  frameAt_ = held_.size();
-  held_.append(sizeof(FrameHeader), '\0');
-}
-
-bool JsonReport::SpoolHeld() {
-  if (!spool_->Write(held_.data(), frameAt_)) {
-    Lose("temporary file: " + LastFailureReason());
-    return false;
-  }
-  spooled_ += static_cast<int64_t>(frameAt_);
-  held_.erase(0, frameAt_);
-  frameAt_ = 0;
-  return true;
-}
-
-void JsonReport::Hold() {
-  if (held_.size() < kEmitBytes) return;
-  EndFrame(nullptr);
-  SpoolHeld();
-}
-
 void JsonReport::Emit(bool flush) {
   if (holding_) {
-    Hold();
+    if (!spool_.Hold()) Lose(spool_.error());
     return;
   }
   // A lost report writes nothing more: a file that ends early is not taken for whole.
@@ -214,16 +180,7 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   // Combined mode numbers its groups once the reference folder is read; its reference
   // records wait for that in the spool.
   holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ && error_.empty();
-  if (holding_) {
-    spool_ = CreateScratchFile();
-    if (!spool_) {
-      Lose("temporary file: " + LastFailureReason());
-      return;
-    }
-    spooled_ = 0;
-    held_.assign(sizeof(FrameHeader), '\0');
-    frameAt_ = 0;
-  }
+  if (holding_ && !spool_.Start()) Lose(spool_.error());
 }
 
 void JsonReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {
@@ -320,7 +277,7 @@ void JsonReport::Variants(const VariantResults& results) {
 }
 
 void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
   out += "\",\"path\":";
@@ -343,7 +300,7 @@ void JsonReport::FileStarted(const FileReport& file) {
   levelStart_ += "\",\"path\":";
   levelStart_ += current_->path;
   levelStart_ += ",\"level\":";
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
   out += "\",\"path\":";
@@ -423,7 +380,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   // Reference titles are kept for the matches that name these levels later.
   current_->AddTitle(r.number, r.level.title);
 
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += levelStart_;
   Pieces pieces(out);
   pieces << int64_t{r.number} << ",\"lines\":[" << int64_t{r.level.firstLine} << ","
@@ -467,7 +424,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   if (holding_) {
     pieces.Flush();
     if (r.entry) {
-      EndFrame(r.entry);
+      spool_.Slot(r.entry);
     } else {
       pieces << ",\"group\":null";
     }
@@ -480,7 +437,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
 void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
   const int64_t g = ++groups_;
   groupOf_[&head] = g;
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"group\",\"group\":";
   AppendInt(out, g);
   out += ",\"members\":[{";
@@ -511,57 +468,24 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
 void JsonReport::GroupsDone() {
   if (!holding_) return;
   holding_ = false;
-  EndFrame(nullptr);
-  if (!SpoolHeld()) return;
-  std::string().swap(held_);
-  // The frames read back in order, each text followed by its entry's group number.
-  std::vector<char> chunk(kEmitBytes);
-  size_t begin = 0;  // the bytes read and not yet used: chunk[begin, end)
-  size_t end = 0;
-  int64_t at = 0;  // where the next read starts in the spool
-  // Makes at least n (at most a chunk) bytes available; false when the spool ends first.
-  auto need = [&](size_t n) {
-    if (end - begin >= n) return true;
-    std::memmove(chunk.data(), chunk.data() + begin, end - begin);
-    end -= begin;
-    begin = 0;
-    while (end < n) {
-      const int64_t got =
-          spool_->ReadAt(at, chunk.data() + end, static_cast<int64_t>(chunk.size() - end));
-      if (got <= 0) {
-        Lose("temporary file: " + (got < 0 ? LastFailureReason() : std::string("read back short")));
-        return false;
-      }
-      at += got;
-      end += static_cast<size_t>(got);
-    }
-    return true;
-  };
-  while (at < spooled_ || begin < end) {
-    FrameHeader header;
-    if (!need(sizeof header)) return;
-    std::memcpy(&header, chunk.data() + begin, sizeof header);
-    begin += sizeof header;
-    for (int64_t left = header.length; left > 0;) {
-      if (!need(1)) return;
-      const size_t take =
-          static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(end - begin)));
-      out_.append(chunk.data() + begin, take);
-      begin += take;
-      left -= static_cast<int64_t>(take);
-      Emit(false);
-    }
-    if (header.entry) {
-      out_ += ",\"group\":";
-      auto it = groupOf_.find(header.entry);
-      if (it == groupOf_.end()) {
-        out_ += "null";
-      } else {
-        AppendInt(out_, it->second);
-      }
-    }
+  const bool read = spool_.ReadBack(
+      [this](const char* text, size_t n) {
+        out_.append(text, n);
+        Emit(false);
+      },
+      [this](const LevelEntry* entry) {
+        out_ += ",\"group\":";
+        auto it = groupOf_.find(entry);
+        if (it == groupOf_.end()) {
+          out_ += "null";
+        } else {
+          AppendInt(out_, it->second);
+        }
+      });
+  if (!read) {
+    Lose(spool_.error());
+    return;
   }
-  spool_.reset();
   groupOf_ = {};
   Emit(true);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "report/json_spool.h"
 #include "search/report_sink.h"
 
 
@@ -63,13 +64,6 @@ class JsonReport : public ReportSink {
   void AppendPlace(std::string& out, const FileText& file, const LevelEntry& entry) const;
   // Hands the buffer to the output when it is large or when flush is asked.
   void Emit(bool flush);
-  // Combined mode: hands the held records to the spool when they are many.
-  void Hold();
-  // Ends the frame being held, the text before the slot of entry's group number (none:
-  // no slot), and starts the next.
-  void EndFrame(const LevelEntry* entry);
-  // Writes the held frames but the one begun to the spool.
-  bool SpoolHeld();
   // Marks the report lost for the reason given: nothing more is written.
   void Lose(const std::string& reason);
 
@@ -100,15 +94,9 @@ class JsonReport : public ReportSink {
   std::string levelStart_;  // what every level record of the current file starts with
   std::string matches_;  // the match objects of the level being read
 
-  // Combined mode: the reference records, then the group records, wait for the group
-  // numbers in a scratch file (the spool), so that memory does not grow with the report.
-  // The spool is a series of frames: a header (the length of the text, and the entry
-  // whose group number follows the text, or none), then the text. held_ gathers frames
-  // before each write to the spool; the last one in it is still being filled.
+  // Combined mode: the reference records, then the group records, wait in the spool for
+  // the group numbers, each level record's text followed by the slot of its entry's.
   bool holding_ = false;
-  std::unique_ptr<ScratchFile> spool_;
-  int64_t spooled_ = 0;  // bytes written to the spool
-  std::string held_;
-  size_t frameAt_ = 0;  // where the frame being filled starts in held_
+  JsonSpool spool_;
   std::unordered_map<const LevelEntry*, int64_t> groupOf_;
 };
