@@ -290,7 +290,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   losses.inputsUnread = errors.failed();
 
   // Each lost output is named with the system's reason, taken right after the failure.
-  if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + LastFailureReason();
+  if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + json->error();
   // The page comes last: it reads the levels it draws back from their files.
   if (html && !html->Write()) losses.html = html->path() + ">: " + html->error();
   // A file that could not be created was reported already; a write that failed later
