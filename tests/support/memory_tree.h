@@ -3,7 +3,7 @@
 // the whole tool on it (ScopedPlatform) without touching the disk. Entries can be made
 // to misbehave as a host's do: unreadable files and folders, folders nothing may be
 // created in, files whose reads fail from an offset on, files (and standard output)
-// that take only so many bytes.
+// that take only so many bytes, scratch files that fill up or cannot be made.
 //
 // Paths work as on the host: '/' between parts, absolute from the root, relative from
 // the working folder, "." and ".." followed physically, links followed (at most 40 on
