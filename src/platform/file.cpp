@@ -267,6 +267,8 @@ bool CanCreateFileIn(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return CurrentPlatform().Remove(path); }
 
+std::unique_ptr<ScratchFile> CreateScratchFile() { return CurrentPlatform().CreateScratchFile(); }
+
 void FlushOpenOutputFiles() {
   std::lock_guard<std::mutex> lock(openOutputsMutex);
   for (OutputFile* output : OpenOutputs()) output->Flush();

@@ -144,6 +144,10 @@ class OutputFile {
 // written it so far reads it in the run's order.
 std::vector<FileIdentity> FilesBeingWritten();
 
+// A scratch file of the current platform (platform.h); null, with LastFailureReason
+// telling why, when none can be made.
+std::unique_ptr<ScratchFile> CreateScratchFile();
+
 // Renames a file, replacing the target; false when the host refused.
 bool RenameFile(const std::string& from, const std::string& to);
 // Whether a file could be made at path: the folder it names (the working folder when

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -86,6 +87,37 @@ class HostWriteTarget : public WriteTarget {
   int fd_;
 };
 
+class HostScratchFile : public ScratchFile {
+ public:
+  explicit HostScratchFile(int fd) : fd_(fd) {}
+  ~HostScratchFile() override { ::close(fd_); }
+  HostScratchFile(const HostScratchFile&) = delete;
+  HostScratchFile& operator=(const HostScratchFile&) = delete;
+
+  bool Write(const char* data, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t put = ::write(fd_, data + done, n - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Failed(false);
+      if (put == 0) return false;
+      done += static_cast<size_t>(put);
+    }
+    return true;
+  }
+
+  int64_t ReadAt(int64_t offset, char* out, int64_t n) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, out, static_cast<size_t>(n), offset);
+      if (got < 0 && errno == EINTR) continue;
+      return got < 0 ? Failed(int64_t{-1}) : got;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 bool SameTerminal(int a, int b) {
   struct stat sa;
   struct stat sb;
@@ -113,6 +145,19 @@ class HostPlatform : public Platform {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Failed(nullptr);
     return std::make_unique<HostWriteTarget>(fd);
+  }
+
+  // Made in TMPDIR (or /tmp) and unlinked at once, so no name stays behind it however
+  // the run ends.
+  std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    name += "/plenvik-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return Failed(nullptr);
+    ::unlink(name.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return std::make_unique<HostScratchFile>(fd);
   }
 
   bool Rename(const std::string& from, const std::string& to) override {

@@ -55,6 +55,17 @@ class WriteTarget {
   virtual bool Identity(FileIdentity* identity) = 0;
 };
 
+// A temporary file the process writes and reads back itself, with no name left behind
+// it: removed when destroyed, or by the system when the process ends first.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  // Appends all n bytes; false when they could not all be written.
+  virtual bool Write(const char* data, size_t n) = 0;
+  // Reads up to n bytes at offset into out; the number read, 0 at the end, -1 on error.
+  virtual int64_t ReadAt(int64_t offset, char* out, int64_t n) = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -65,6 +76,9 @@ class Platform {
                                                      int64_t* length) = 0;
   // A file created (or truncated) for writing; null when that was refused.
   virtual std::unique_ptr<WriteTarget> CreateForWriting(const std::string& path) = 0;
+  // A scratch file in the system's folder for temporary files; null when none can be
+  // made there.
+  virtual std::unique_ptr<ScratchFile> CreateScratchFile() = 0;
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
   // Whether the folder exists and a file may be made in it.

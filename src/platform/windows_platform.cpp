@@ -136,6 +136,48 @@ class WindowsWriteTarget : public WriteTarget {
   HANDLE handle_;
 };
 
+// Written and read at explicit offsets: a read with an offset moves the file pointer,
+// so appending through it would write at the wrong place.
+class WindowsScratchFile : public ScratchFile {
+ public:
+  explicit WindowsScratchFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsScratchFile() override { ::CloseHandle(handle_); }
+  WindowsScratchFile(const WindowsScratchFile&) = delete;
+  WindowsScratchFile& operator=(const WindowsScratchFile&) = delete;
+
+  bool Write(const char* data, size_t n) override {
+    while (n > 0) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(size_);
+      at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(size_) >> 32);
+      DWORD put = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 30));
+      if (!::WriteFile(handle_, data, chunk, &put, &at) || put == 0) return Failed(false);
+      data += put;
+      n -= put;
+      size_ += put;
+    }
+    return true;
+  }
+
+  int64_t ReadAt(int64_t offset, char* out, int64_t n) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<int64_t>(n, 1 << 30));
+    if (!::ReadFile(handle_, out, want, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      return Failed(int64_t{-1});
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+  int64_t size_ = 0;
+};
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
@@ -297,6 +339,25 @@ class WindowsPlatform : public Platform {
                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Failed(nullptr);
     return std::make_unique<WindowsWriteTarget>(handle);
+  }
+
+  // Made in the user's folder for temporary files and deleted by the system when its
+  // handle closes, also when the process ends without closing it.
+  std::unique_ptr<ScratchFile> CreateScratchFile() override {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH) return Failed(nullptr);
+    wchar_t name[MAX_PATH + 1];
+    if (::GetTempFileNameW(folder, L"plv", 0, name) == 0) return Failed(nullptr);
+    const HANDLE handle = ::CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      lastError = ::GetLastError();
+      ::DeleteFileW(name);
+      return nullptr;
+    }
+    return std::make_unique<WindowsScratchFile>(handle);
   }
 
   bool Rename(const std::string& from, const std::string& to) override {

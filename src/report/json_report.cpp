@@ -6,6 +6,7 @@
 #include "levels/level.h"
 #include "normalize/variant_form.h"
 #include "platform/console.h"
+#include "platform/output_path.h"
 #include "report/escape.h"
 #include "report/report_words.h"
 #include "report/text_pieces.h"
@@ -133,16 +134,31 @@ void JsonReport::WriteRunRecord(const std::vector<std::string>& args,
 
 bool JsonReport::Close() {
   Emit(true);
-  if (!file_) return true;  // standard output: its errors are found with the text report's
-  const bool ok = file_->Close();
+  spool_.Drop();
+  // Standard output: its errors are found with the text report's.
+  if (!file_) return error_.empty();
+  const bool closed = file_->Close();
   file_.reset();
   open_ = false;
-  return ok;
+  if (!closed && error_.empty()) error_ = LastFailureReason();
+  return error_.empty();
+}
+
+void JsonReport::Lose(const std::string& reason) {
+  if (error_.empty()) error_ = reason;
+  holding_ = false;
+  spool_.Drop();
+  groupOf_ = {};
+  out_.clear();
 }
 
 void JsonReport::Emit(bool flush) {
-  if (holding_) return;
-  if (!open_) {
+  if (holding_) {
+    if (!spool_.Hold()) Lose(spool_.error());
+    return;
+  }
+  // A lost report writes nothing more: a file that ends early is not taken for whole.
+  if (!open_ || !error_.empty()) {
     out_.clear();
     return;
   }
@@ -162,8 +178,9 @@ void JsonReport::PhaseStarted(ScanPhase phase) {
   phaseName_ = phase == ScanPhase::kReference ? "reference" : "check";
   levels_ = unique_ = duplicate_ = invalid_ = stored_ = groups_ = 0;
   // Combined mode numbers its groups once the reference folder is read; its reference
-  // records wait for that.
-  holding_ = phase == ScanPhase::kReference && settings_.combinedReport;
+  // records wait for that in the spool.
+  holding_ = phase == ScanPhase::kReference && settings_.combinedReport && open_ && error_.empty();
+  if (holding_ && !spool_.Start()) Lose(spool_.error());
 }
 
 void JsonReport::PhaseDone(ScanPhase phase, int64_t /*storedLevels*/) {
@@ -260,7 +277,7 @@ void JsonReport::Variants(const VariantResults& results) {
 }
 
 void JsonReport::FileSkipped(const std::string& path, SkipReason reason) {
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
   out += "\",\"path\":";
@@ -283,7 +300,7 @@ void JsonReport::FileStarted(const FileReport& file) {
   levelStart_ += "\",\"path\":";
   levelStart_ += current_->path;
   levelStart_ += ",\"level\":";
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"file\",\"phase\":\"";
   out += phaseName_;
   out += "\",\"path\":";
@@ -363,7 +380,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   // Reference titles are kept for the matches that name these levels later.
   current_->AddTitle(r.number, r.level.title);
 
-  std::string& out = holding_ ? held_ : out_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += levelStart_;
   Pieces pieces(out);
   pieces << int64_t{r.number} << ",\"lines\":[" << int64_t{r.level.firstLine} << ","
@@ -407,7 +424,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
   if (holding_) {
     pieces.Flush();
     if (r.entry) {
-      groupSlots_.emplace_back(out.size(), r.entry);
+      spool_.Slot(r.entry);
     } else {
       pieces << ",\"group\":null";
     }
@@ -420,7 +437,7 @@ void JsonReport::LevelDone(const LevelReport& r) {
 void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& members) {
   const int64_t g = ++groups_;
   groupOf_[&head] = g;
-  std::string& out = groupRecords_;
+  std::string& out = holding_ ? spool_.text() : out_;
   out += "{\"type\":\"group\",\"group\":";
   AppendInt(out, g);
   out += ",\"members\":[{";
@@ -445,30 +462,30 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     out += "}}";
   }
   out += "]}\n";
+  Emit(false);
 }
 
 void JsonReport::GroupsDone() {
   if (!holding_) return;
   holding_ = false;
-  // The held records with their group numbers, then the group records.
-  size_t from = 0;
-  for (const auto& [at, entry] : groupSlots_) {
-    out_.append(held_, from, at - from);
-    out_ += ",\"group\":";
-    auto it = groupOf_.find(entry);
-    if (it == groupOf_.end()) {
-      out_ += "null";
-    } else {
-      AppendInt(out_, it->second);
-    }
-    from = at;
-    Emit(false);
+  const bool read = spool_.ReadBack(
+      [this](const char* text, size_t n) {
+        out_.append(text, n);
+        Emit(false);
+      },
+      [this](const LevelEntry* entry) {
+        out_ += ",\"group\":";
+        auto it = groupOf_.find(entry);
+        if (it == groupOf_.end()) {
+          out_ += "null";
+        } else {
+          AppendInt(out_, it->second);
+        }
+      });
+  if (!read) {
+    Lose(spool_.error());
+    return;
   }
-  out_.append(held_, from, std::string::npos);
-  out_ += groupRecords_;
-  std::string().swap(held_);
-  std::string().swap(groupRecords_);
-  groupSlots_ = {};
   groupOf_ = {};
   Emit(true);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "report/json_spool.h"
 #include "search/report_sink.h"
 
 
@@ -25,9 +26,11 @@ class JsonReport : public ReportSink {
   bool Open();
   // The first record: the tool, its version, the arguments and the reference folder.
   void WriteRunRecord(const std::vector<std::string>& args, const std::string& referenceFolder);
-  // Writes out what is held and closes the file; false when any write failed.
+  // Writes out what is held and closes the file; false when any write failed, error()
+  // then telling why.
   bool Close();
   const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
 
   bool WantsIds() const override { return true; }
   bool WantsProblems() const override { return true; }
@@ -61,11 +64,14 @@ class JsonReport : public ReportSink {
   void AppendPlace(std::string& out, const FileText& file, const LevelEntry& entry) const;
   // Hands the buffer to the output when it is large or when flush is asked.
   void Emit(bool flush);
+  // Marks the report lost for the reason given: nothing more is written.
+  void Lose(const std::string& reason);
 
   const RunOptions settings_;
   std::string path_;
   std::unique_ptr<OutputFile> file_;  // null for standard output
   bool open_ = false;
+  std::string error_;  // why the report is lost; empty while it is not
   std::string out_;  // records not yet handed to the output
   // --variants: pairs per distance 0 to K, for the check phase's totals; empty without.
   std::vector<int64_t> variantsPerDistance_;
@@ -88,11 +94,9 @@ class JsonReport : public ReportSink {
   std::string levelStart_;  // what every level record of the current file starts with
   std::string matches_;  // the match objects of the level being read
 
-  // Combined mode: the reference records wait for their group numbers. held_ holds
-  // them; each slot is where a level record's "group" field goes.
+  // Combined mode: the reference records, then the group records, wait in the spool for
+  // the group numbers, each level record's text followed by the slot of its entry's.
   bool holding_ = false;
-  std::string held_;
-  std::vector<std::pair<size_t, const LevelEntry*>> groupSlots_;
+  JsonSpool spool_;
   std::unordered_map<const LevelEntry*, int64_t> groupOf_;
-  std::string groupRecords_;
 };

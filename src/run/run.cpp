@@ -291,7 +291,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   losses.inputsUnread = errors.failed();
 
   // Each lost output is named with the system's reason, taken right after the failure.
-  if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + LastFailureReason();
+  if (json && !json->Close()) losses.json = requests.jsonPath + ">: " + json->error();
   // The page comes last: it reads the levels it draws back from their files. It may go
   // to a stream that the run writes too (--html=/dev/stdout): what is written so far
   // goes first.

@@ -86,6 +86,33 @@ class MemoryWriteTarget : public WriteTarget {
   std::shared_ptr<MemoryTree::Node> node_;
 };
 
+class MemoryScratchFile : public ScratchFile {
+ public:
+  MemoryScratchFile(std::shared_ptr<std::mutex> mutex, std::shared_ptr<int> open, int64_t limit)
+      : mutex_(std::move(mutex)), open_(std::move(open)), limit_(limit) {}
+  ~MemoryScratchFile() override {
+    std::lock_guard<std::mutex> lock(*mutex_);
+    --*open_;
+  }
+  MemoryScratchFile(const MemoryScratchFile&) = delete;
+  MemoryScratchFile& operator=(const MemoryScratchFile&) = delete;
+
+  bool Write(const char* data, size_t n) override;
+  int64_t ReadAt(int64_t offset, char* out, int64_t n) override {
+    const int64_t size = static_cast<int64_t>(content_.size());
+    if (offset >= size) return 0;
+    const int64_t take = std::min(n, size - offset);
+    std::memcpy(out, content_.data() + offset, static_cast<size_t>(take));
+    return take;
+  }
+
+ private:
+  std::shared_ptr<std::mutex> mutex_;
+  std::shared_ptr<int> open_;
+  int64_t limit_;
+  std::string content_;
+};
+
 // Appends to text what fits below limit (-1: no limit); false when not all of it did.
 bool AppendLimited(std::string& text, int64_t limit, const char* data, size_t n) {
   if (limit >= 0 && static_cast<int64_t>(text.size() + n) > limit) {
@@ -114,6 +141,12 @@ bool MemoryWriteTarget::Write(const char* data, size_t n) {
   std::shared_ptr<std::string>& content = node_->content;
   if (content.use_count() > 1) content = std::make_shared<std::string>(*content);
   if (AppendLimited(*content, node_->writeLimit, data, n)) return true;
+  lastFailure = "No space left on device";
+  return false;
+}
+
+bool MemoryScratchFile::Write(const char* data, size_t n) {
+  if (AppendLimited(content_, limit_, data, n)) return true;
   lastFailure = "No space left on device";
   return false;
 }
@@ -284,6 +317,28 @@ void MemoryTree::LimitWrites(const std::string& path, int64_t bytes) {
 void MemoryTree::LimitOutput(int64_t bytes) {
   Lock lock(*mutex_);
   outputLimit_ = bytes;
+}
+
+void MemoryTree::LimitScratchFiles(int64_t bytes) {
+  Lock lock(*mutex_);
+  scratchLimit_ = bytes;
+}
+
+void MemoryTree::RefuseScratchFiles() {
+  Lock lock(*mutex_);
+  scratchRefused_ = true;
+}
+
+int MemoryTree::ScratchFilesOpen() {
+  Lock lock(*mutex_);
+  return *scratchOpen_;
+}
+
+std::unique_ptr<ScratchFile> MemoryTree::CreateScratchFile() {
+  Lock lock(*mutex_);
+  if (scratchRefused_) return Fail("No such file or directory");
+  ++*scratchOpen_;
+  return std::make_unique<MemoryScratchFile>(mutex_, scratchOpen_, scratchLimit_);
 }
 
 void MemoryTree::SetErrorIsTerminal(bool terminal) {

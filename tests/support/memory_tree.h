@@ -3,7 +3,7 @@
 // the whole tool on it (ScopedPlatform) without touching the disk. Entries can be made
 // to misbehave as a host's do: unreadable files and folders, folders nothing may be
 // created in, files whose reads fail from an offset on, files (and standard output)
-// that take only so many bytes.
+// that take only so many bytes, scratch files that fill up or cannot be made.
 //
 // Paths work as on the host: '/' between parts, absolute from the root, relative from
 // the working folder, "." and ".." followed physically, links followed (at most 40 on
@@ -52,6 +52,10 @@ class MemoryTree : public Platform {
   void LimitWrites(const std::string& path, int64_t bytes);
   // Standard output takes at most this many bytes.
   void LimitOutput(int64_t bytes);
+  // Scratch files: each takes at most this many bytes (a full temporary folder), or none
+  // can be made at all (it is missing).
+  void LimitScratchFiles(int64_t bytes);
+  void RefuseScratchFiles();
   void SetErrorIsTerminal(bool terminal);
 
   // The bytes of a file (links followed); false when there is none.
@@ -59,9 +63,12 @@ class MemoryTree : public Platform {
   bool Exists(const std::string& path);
   std::string Output();
   std::string ErrorOutput();
+  // Scratch files made and not yet destroyed.
+  int ScratchFilesOpen();
 
   std::unique_ptr<ReadSource> OpenForReading(const std::string& path, int64_t* length) override;
   std::unique_ptr<WriteTarget> CreateForWriting(const std::string& path) override;
+  std::unique_ptr<ScratchFile> CreateScratchFile() override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool FolderWritable(const std::string& folder) override;
@@ -108,4 +115,8 @@ class MemoryTree : public Platform {
   bool outputFailed_ = false;
   std::string error_;
   bool errorIsTerminal_ = false;
+  // Shared with the scratch files, which count themselves out when destroyed.
+  std::shared_ptr<int> scratchOpen_ = std::make_shared<int>(0);
+  int64_t scratchLimit_ = -1;
+  bool scratchRefused_ = false;
 };
