@@ -21,17 +21,9 @@
 #include "platform/arguments.h"
 #include "platform/folder.h"
 #include "platform/platform.h"
+#include "platform/windows_stream.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 std::string Narrow(const wchar_t* text, size_t length) {
   if (length == 0) return std::string();
@@ -176,141 +168,6 @@ class WindowsScratchFile : public ScratchFile {
  private:
   HANDLE handle_;
   int64_t size_ = 0;
-};
-
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
-}
-
-// One standard stream: bytes are kept until flushed (standard output) or written at once
-// (standard error), line feeds become CR LF unless the stream carries data, and a console
-// gets UTF-16.
-class StandardStream {
- public:
-  explicit StandardStream(DWORD which) : which_(which) {}
-
-  void Write(const char* data, size_t n) {
-    if (!asData_) {
-      for (size_t i = 0; i < n; ++i) {
-        if (data[i] == '\n') buffer_ += '\r';
-        buffer_ += data[i];
-      }
-    } else {
-      buffer_.append(data, n);
-    }
-  }
-
-  // Writes what is kept; false when the stream refused it.
-  bool Flush() {
-    if (buffer_.empty()) return true;
-    Open();
-    bool ok = console_ ? WriteConsole() : WriteBytes(buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (!ok) failed_ = true;
-    return ok;
-  }
-
-  void SetData() { asData_ = true; }
-  bool Failed() const { return failed_; }
-  bool PipeClosed() const { return pipeClosed_; }
-  HANDLE Handle() {
-    Open();
-    return handle_;
-  }
-  bool Console() {
-    Open();
-    return console_;
-  }
-  // Whether the console shows the sequences of the status line itself.
-  bool Sequences() {
-    Open();
-    return sequences_;
-  }
-
- private:
-  void Open() {
-    if (opened_) return;
-    opened_ = true;
-    handle_ = ::GetStdHandle(which_);
-    console_ = IsConsole(handle_);
-    DWORD mode = 0;
-    if (console_ && ::GetConsoleMode(handle_, &mode)) {
-      sequences_ = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
-                   ::SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    }
-  }
-
-  bool WriteBytes(const char* data, size_t n) {
-    if (handle_ == INVALID_HANDLE_VALUE || handle_ == nullptr) return false;
-    while (n > 0) {
-      DWORD put = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1 << 20));
-      if (!::WriteFile(handle_, data, chunk, &put, nullptr) || put == 0) {
-        const DWORD error = ::GetLastError();
-        pipeClosed_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
-        return false;
-      }
-      data += put;
-      n -= put;
-    }
-    return true;
-  }
-
-  // The kept UTF-8 as UTF-16; an incomplete sequence at the end waits for its rest. The
-  // erase-to-end-of-line sequence is done by hand on a console that does not know it.
-  bool WriteConsole() {
-    size_t end = buffer_.size();
-    size_t back = 0;
-    while (back < 3 && back < end && (static_cast<unsigned char>(buffer_[end - 1 - back]) & 0xC0) == 0x80) {
-      ++back;
-    }
-    if (back < end) {
-      const unsigned char lead = static_cast<unsigned char>(buffer_[end - 1 - back]);
-      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (length > back + 1 && length <= 4) end -= back + 1;
-    }
-    std::string rest = buffer_.substr(end);
-    buffer_.resize(end);
-    static const std::string kErase = "\x1b[K";
-    size_t from = 0;
-    bool ok = true;
-    while (ok && from < buffer_.size()) {
-      size_t erase = sequences_ ? std::string::npos : buffer_.find(kErase, from);
-      const size_t to = erase == std::string::npos ? buffer_.size() : erase;
-      const std::wstring wide = Wide(buffer_.substr(from, to - from));
-      DWORD put = 0;
-      if (!wide.empty()) {
-        ok = ::WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
-      }
-      if (erase != std::string::npos) {
-        EraseToEndOfLine();
-        from = erase + kErase.size();
-      } else {
-        from = to;
-      }
-    }
-    buffer_ = rest;
-    return ok;
-  }
-
-  void EraseToEndOfLine() {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!::GetConsoleScreenBufferInfo(handle_, &info)) return;
-    DWORD done = 0;
-    const DWORD n = static_cast<DWORD>(std::max(0, info.dwSize.X - info.dwCursorPosition.X));
-    ::FillConsoleOutputCharacterW(handle_, L' ', n, info.dwCursorPosition, &done);
-  }
-
-  DWORD which_;
-  bool opened_ = false;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool console_ = false;
-  bool sequences_ = false;
-  bool asData_ = false;
-  bool failed_ = false;
-  bool pipeClosed_ = false;
-  std::string buffer_;
 };
 
 class WindowsPlatform : public Platform {
