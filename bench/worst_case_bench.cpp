@@ -127,8 +127,8 @@ void Normalize(benchmark::State& state, Rows (*make)(int64_t), Method method) {
     return;
   }
   for (auto _ : state) {
-    NormalizeLevel(*level, 0, 0, 0, method);
-    benchmark::DoNotOptimize(level->signature.get());
+    const CanonicalForm form = NormalizeLevel(*level, ManChoice::kWithMan, 0, 0, 0, method);
+    benchmark::DoNotOptimize(form.key.signature);
   }
   const int64_t cells = int64_t{level->width} * level->height;
   state.counters["squares"] = static_cast<double>(cells);

@@ -96,40 +96,54 @@ class PrunedChooser {
 
 }  // namespace
 
-// Stores the chosen orientation in the level: the turned size, the man carried into it,
+// Fills the form with the chosen orientation: the turned size, the man carried into it,
 // the crop and a copy of the signature; shared by the byte grid and the bit boards.
-void StoreNormalForm(CLevel& level, int32_t code, int32_t o, int32_t n, int64_t lt, int64_t lr,
-                     int32_t left, int32_t top, const uint8_t* signature,
-                     int32_t signatureLength, int64_t cells) {
+void StoreNormalForm(CanonicalForm& form, bool withMan, int32_t code, int32_t o, int32_t n,
+                     int64_t lt, int64_t lr, int32_t left, int32_t top,
+                     const uint8_t* signature, int32_t signatureLength, int64_t cells) {
   int64_t manRow = lt;
   int64_t manColumn = lr;
-  level.normWidth = o;
-  level.normHeight = n;
+  FormKey& key = form.key;
+  key.width = o;
+  key.height = n;
   if (code >= 4) {
-    level.normWidth = n;
-    level.normHeight = o;
+    key.width = n;
+    key.height = o;
     std::swap(manRow, manColumn);
   }
-  if ((code & 1) != 0) manRow = level.normHeight - 1 - manRow;
-  if ((code & 2) != 0) manColumn = level.normWidth - 1 - manColumn;
-  level.normMan =
-      level.manPos < 0 ? -1 : static_cast<int32_t>(manRow * level.normWidth + manColumn);
-  level.signatureLength = signatureLength;
-  level.orientation = code;
-  level.cropLeft = left;
-  level.cropTop = top;
-  level.signature =
+  if ((code & 1) != 0) manRow = key.height - 1 - manRow;
+  if ((code & 2) != 0) manColumn = key.width - 1 - manColumn;
+  key.man = withMan ? static_cast<int32_t>(manRow * key.width + manColumn) : -1;
+  key.length = signatureLength;
+  form.orientation = code;
+  form.cropLeft = left;
+  form.cropTop = top;
+  form.signature =
       std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(SignatureCapacity(cells)));
-  std::memcpy(level.signature.get(), signature, static_cast<size_t>(signatureLength));
+  std::memcpy(form.signature.get(), signature, static_cast<size_t>(signatureLength));
+  key.signature = form.signature.get();
 }
 
-bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
-                    Method method) {
-  if (method == Method::kFast) {
-    bool manMoved = false;
-    if (NormalizeSmallLevel(level, checkMode, cleanedDump, normalizedDump, &manMoved)) {
-      return manMoved;
+CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice man) {
+  if (modes.strip != StripMode::kNone) {
+    const uint8_t clear =
+        modes.strip == StripMode::kBoxes ? kBox : static_cast<uint8_t>(kBox | kTarget);
+    for (int32_t r = 1; r < level.height - 1; ++r) {
+      uint8_t* row = level.cells.data() + static_cast<size_t>(r) * level.width;
+      for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
     }
+  }
+  return NormalizeLevel(level, man, static_cast<char>(modes.check),
+                        static_cast<char>(modes.cleanedDump),
+                        static_cast<char>(modes.normalizedDump));
+}
+
+CanonicalForm NormalizeLevel(const CLevel& level, ManChoice manChoice, char checkMode,
+                             char cleanedDump, char normalizedDump, Method method) {
+  CanonicalForm form;
+  if (method == Method::kFast &&
+      NormalizeSmallLevel(level, manChoice, checkMode, cleanedDump, normalizedDump, form)) {
+    return form;
   }
   if (method == Method::kGrid) method = Method::kFast;
   ThreadWorkState().dumpText.clear();
@@ -138,13 +152,9 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   const int64_t count = int64_t{width} * height;
   if (width < 1 || height < 1 || static_cast<int64_t>(level.cells.size()) < count) {
     // Not a grid of the builder; give it an empty form rather than read past it.
-    level.normWidth = level.normHeight = 0;
-    level.normMan = -1;
-    level.signatureLength = 0;
-    level.orientation = 0;
-    level.cropLeft = level.cropTop = 0;
-    level.signature = std::make_unique<uint8_t[]>(static_cast<size_t>(SignatureCapacity(0)));
-    return false;
+    form.signature = std::make_unique<uint8_t[]>(static_cast<size_t>(SignatureCapacity(0)));
+    form.key.signature = form.signature.get();
+    return form;
   }
 
   WorkState& w = ThreadWorkState();
@@ -152,20 +162,20 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   SetUpWorkState(w, width, height, &level);
   s.copy.assign(level.cells.begin(), level.cells.begin() + count);
   uint8_t* copy = s.copy.data();
-  int32_t man = level.manPos;
-  bool manMoved = false;
+  const int32_t start = StartSquare(level.manPos, manChoice);
+  int32_t man = start;
 
   // Clean by check mode; the normalised dump shows the cleaned grid before cropping.
   cleaning_detail::CleanByCheckMode(w, copy, width, height, man, checkMode, cleanedDump, method);
   if (checkMode == 'E') {
     DumpNormalized(w.dumpText, level, copy, man, normalizedDump);
   } else if (checkMode != 'T') {
-    manMoved = man != level.manPos;
+    form.manMoved = man != start;
     int32_t balance = 0;
     for (int64_t i = 0; i < count; ++i) {
       balance += ((copy[i] & kBox) != 0) - ((copy[i] & kTarget) != 0);
     }
-    level.boxTargetBalance += balance;
+    form.boxBalance = balance;
     if (checkMode == 'i') cleaning_detail::RemoveInternalWalls(w, copy, width, height);
     DumpNormalized(w.dumpText, level, copy, man, normalizedDump);
   }
@@ -297,9 +307,10 @@ bool NormalizeLevel(CLevel& level, char checkMode, char cleanedDump, char normal
   }
 
   // Store the results.
-  StoreNormalForm(level, code, o, n, lt, lr, left, top, signature, signatureLength, cells);
+  StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, signature, signatureLength,
+                  cells);
 
   ReleaseWorkGrid(w);
   w.Trim(count);
-  return manMoved;
+  return form;
 }

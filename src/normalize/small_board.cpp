@@ -471,8 +471,8 @@ constexpr int64_t kMaxCells = kSmallBoardCells;
 constexpr int64_t kPackBytes = (3 * kMaxCells + 7) / 8 + 8;
 
 template <int N>
-bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
-                      bool* manMoved) {
+bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char cleanedDump,
+                      char normalizedDump, CanonicalForm& form) {
   const int32_t width = level.width;
   const int32_t height = level.height;
   Board<N> board(width, height);
@@ -480,8 +480,7 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
 
   std::string& dump = ThreadWorkState().dumpText;
   dump.clear();
-  int32_t man = level.manPos;
-  *manMoved = false;
+  int32_t man = start;
   board.ReachFlood(man);
   auto dumpNormalized = [&] {
     if (man < 0 || normalizedDump == 0) return;
@@ -496,8 +495,8 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
     board.KeepTargetsOnly();
   } else {
     board.CleanRounds(man, cleanedDump, &level);
-    *manMoved = man != level.manPos;
-    level.boxTargetBalance += board.Balance();
+    form.manMoved = man != start;
+    form.boxBalance = board.Balance();
     dumpNormalized();
   }
 
@@ -554,30 +553,31 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
   consider(3, (ln - lt) * lo - lr - 1, length0, rows, true, true);
   consider(2, (lt + 1) * lo - lr - 1, length1, rows, false, true);
 
-  StoreNormalForm(level, code, o, n, lt, lr, left, top, bestOut, length, cells);
+  StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, bestOut, length, cells);
   return true;
 }
 
 }  // namespace
 
-bool NormalizeSmallLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
-                         bool* manMoved) {
+bool NormalizeSmallLevel(const CLevel& level, ManChoice manChoice, char checkMode,
+                         char cleanedDump, char normalizedDump, CanonicalForm& form) {
   if (checkMode == 'i') return false;
   const int32_t width = level.width;
   const int32_t height = level.height;
   if (width < 3 || height < 3 || width >= 64 || height >= 64) return false;
   const int64_t count = int64_t{width} * height;
   if (count > kSmallBoardCells || static_cast<int64_t>(level.cells.size()) < count) return false;
-  const int64_t man = level.manPos < 0 ? -int64_t{level.manPos} : level.manPos;
+  const int32_t start = StartSquare(level.manPos, manChoice);
+  const int64_t man = start < 0 ? -int64_t{start} : start;
   if (man >= count) return false;
   switch ((count + 63) / 64) {
-    case 1: return NormalizeOnBoard<1>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 2: return NormalizeOnBoard<2>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 3: return NormalizeOnBoard<3>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 4: return NormalizeOnBoard<4>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 5: return NormalizeOnBoard<5>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 6: return NormalizeOnBoard<6>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 7: return NormalizeOnBoard<7>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    default: return NormalizeOnBoard<8>(level, checkMode, cleanedDump, normalizedDump, manMoved);
+    case 1: return NormalizeOnBoard<1>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 2: return NormalizeOnBoard<2>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 3: return NormalizeOnBoard<3>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 4: return NormalizeOnBoard<4>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 5: return NormalizeOnBoard<5>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 6: return NormalizeOnBoard<6>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 7: return NormalizeOnBoard<7>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    default: return NormalizeOnBoard<8>(level, start, checkMode, cleanedDump, normalizedDump, form);
   }
 }

@@ -134,9 +134,14 @@ bool UnpackSignature(const uint8_t* signature, int32_t length, int32_t width, in
   return true;
 }
 
-VariantForm MakeVariantForm(const uint8_t* signature, int32_t length, int32_t normWidth,
-                            int32_t normHeight, int32_t normMan, int32_t orientation,
-                            int32_t cropLeft, int32_t cropTop) {
+VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) {
+  const FormKey& key = canonicalForm.key;
+  const uint8_t* signature = key.signature;
+  const int32_t length = key.length;
+  const int32_t normWidth = key.width;
+  const int32_t normHeight = key.height;
+  const int32_t normMan = checkMode == 'T' ? -1 : key.man;
+  const int32_t orientation = canonicalForm.orientation;
   VariantForm form;
   if (normWidth <= 0 || normHeight <= 0 || !signature) return form;
   VariantGrid canonical;
@@ -170,13 +175,7 @@ VariantForm MakeVariantForm(const uint8_t* signature, int32_t length, int32_t no
     UnorientSquare(width, height, orientation, row, column);
     grid.man = row * width + column;
   }
-  form.cropLeft = cropLeft;
-  form.cropTop = cropTop;
+  form.cropLeft = canonicalForm.cropLeft;
+  form.cropTop = canonicalForm.cropTop;
   return form;
-}
-
-VariantForm MakeVariantForm(const CLevel& level, char checkMode) {
-  return MakeVariantForm(level.signature.get(), level.signatureLength, level.normWidth,
-                         level.normHeight, checkMode == 'T' ? -1 : level.normMan, level.orientation,
-                         level.cropLeft, level.cropTop);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "search/level_entry.h"
+#include "normalize/canonical_form.h"
 
 namespace {
 
@@ -314,11 +314,11 @@ void PutLittleEndian32(uint8_t* out, uint32_t value) {
 
 // Writes what the ID hashes to the front of s.bytes and returns its length; 0 when the
 // entry gives no ID.
-size_t BuildIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode, IdScratch& s) {
+size_t BuildIdBytes(const FormKey& key, int32_t stripMode, char checkMode, IdScratch& s) {
   const bool withMan = stripMode == 0 && checkMode == 0;
-  const int32_t width = entry.normWidth;
-  const int32_t height = entry.normHeight;
-  if (width < 0 || height < 0 || !entry.signature || (withMan && entry.normMan < 0)) return 0;
+  const int32_t width = key.width;
+  const int32_t height = key.height;
+  if (width < 0 || height < 0 || !key.signature || (withMan && key.man < 0)) return 0;
   const int64_t count = int64_t{width} * height;
   const size_t bitmapBytes = withMan ? static_cast<size_t>((count + 7) / 8) : 0;
   const size_t size = kHeader + static_cast<size_t>(count) + bitmapBytes;
@@ -331,11 +331,11 @@ size_t BuildIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode, 
   PutLittleEndian32(bytes + 3, static_cast<uint32_t>(width));
   PutLittleEndian32(bytes + 7, static_cast<uint32_t>(height));
   uint8_t* grid = bytes + kHeader;
-  if (!Unpack<true>(entry.signature, entry.signatureLength, count, grid)) return 0;
+  if (!Unpack<true>(key.signature, key.length, count, grid)) return 0;
   if (!withMan) return size;
 
   FindOpenSquares(grid, count, width, s);
-  FloodRegion(count, width, entry.normMan, s);
+  FloodRegion(count, width, key.man, s);
   // The region as it lies, then as every symmetry that maps the grid onto itself moves
   // it; the smallest bitmap stands for all of them.
   uint8_t* best = grid + count;
@@ -370,16 +370,16 @@ char* PutHex(char* out, uint64_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> LevelIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode) {
+std::vector<uint8_t> LevelIdBytes(const FormKey& key, int32_t stripMode, char checkMode) {
   IdScratch& s = Scratch();
-  const size_t size = BuildIdBytes(entry, stripMode, checkMode, s);
+  const size_t size = BuildIdBytes(key, stripMode, checkMode, s);
   return std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + static_cast<ptrdiff_t>(size));
 }
 
-std::string_view ComputeLevelId(const LevelEntry& entry, int32_t stripMode, char checkMode,
+std::string_view ComputeLevelId(const FormKey& key, int32_t stripMode, char checkMode,
                                 LevelIdBuffer& buffer) {
   IdScratch& s = Scratch();
-  const size_t size = BuildIdBytes(entry, stripMode, checkMode, s);
+  const size_t size = BuildIdBytes(key, stripMode, checkMode, s);
   if (size == 0) return {};
   const XXH128_hash_t hash = XXH3_128bits(s.bytes.data(), size);
   char* const start = buffer.data();

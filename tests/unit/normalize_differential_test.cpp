@@ -60,31 +60,28 @@ char NormalizedDump(int n) { return n % 2 == 0 ? 'N' : 'n'; }
 
 // Normalises the level in every check mode, with and without its man, by one method.
 // The dump text of each normalisation is appended to printed.
-std::vector<Outcome> NormalizeAll(CLevel& level, Method method, std::string& printed) {
+std::vector<Outcome> NormalizeAll(const CLevel& level, Method method, std::string& printed) {
   std::vector<Outcome> outcomes;
-  const int32_t man = level.manPos;
   int variant = 0;
   for (char mode : kModes) {
-    for (int32_t sign : {1, -1}) {
-      level.manPos = sign * man;
-      level.boxTargetBalance = 0;
-      Outcome o;
-      o.manMoved = NormalizeLevel(level, mode, CleanedDump(variant), NormalizedDump(variant),
-                                  method);
+    for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
+      const CanonicalForm f = NormalizeLevel(level, man, mode, CleanedDump(variant),
+                                             NormalizedDump(variant), method);
       printed += ThreadWorkState().dumpText;
       ++variant;
-      o.normWidth = level.normWidth;
-      o.normHeight = level.normHeight;
-      o.normMan = level.normMan;
-      o.orientation = level.orientation;
-      o.cropLeft = level.cropLeft;
-      o.cropTop = level.cropTop;
-      o.balance = level.boxTargetBalance;
-      o.signature.assign(level.signature.get(), level.signature.get() + level.signatureLength);
+      Outcome o;
+      o.manMoved = f.manMoved;
+      o.normWidth = f.key.width;
+      o.normHeight = f.key.height;
+      o.normMan = f.key.man;
+      o.orientation = f.orientation;
+      o.cropLeft = f.cropLeft;
+      o.cropTop = f.cropTop;
+      o.balance = f.boxBalance;
+      o.signature.assign(f.key.signature, f.key.signature + f.key.length);
       outcomes.push_back(std::move(o));
     }
   }
-  level.manPos = man;
   return outcomes;
 }
 
@@ -522,8 +519,9 @@ TEST(NormalizeDifferentialTest, LevelsAtTheBoardLimit) {
     const std::string where = "level at the board limit:\n" + Drawn(rows);
     auto level = BuildLevel(rows, static_cast<int32_t>(owned.size()) + 1);
     ASSERT_NE(level, nullptr);
-    bool moved = false;
-    ASSERT_TRUE(NormalizeSmallLevel(*level, 0, 0, 0, &moved)) << where;  // the boards take it
+    CanonicalForm form;
+    ASSERT_TRUE(NormalizeSmallLevel(*level, ManChoice::kWithMan, 0, 0, 0, form))
+        << where;  // the boards take it
     levels.push_back(level.get());
     names.push_back(where);
     owned.push_back(std::move(level));
