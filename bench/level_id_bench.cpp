@@ -11,7 +11,7 @@
 #include "normalize/normalize.h"
 #include "report/escape.h"
 #include "search/level_entry.h"
-#include "search/level_id.h"
+#include "normalize/level_id.h"
 
 namespace {
 

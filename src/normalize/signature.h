@@ -71,6 +71,16 @@ int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t*
 // bytes goes to *length.
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length);
 
+// Unpacks a signature into count symbols, one per square row by row: 0 floor, 1 box,
+// 2 target, 3 box on target, 4 wall. False when the signature does not hold exactly
+// count squares (trailing zero bits of the last byte aside). Writes nothing past
+// out[count - 1].
+bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
+// The same into a buffer with 16 bytes of room after out[count - 1], which it may
+// overwrite: every run is stored whole, without a loop.
+bool UnpackSignatureWithRoom(const uint8_t* signature, int32_t length, int64_t count,
+                             uint8_t* out);
+
 // +1, -1 or 0: by length first, then by unsigned bytes.
 int CompareSignatures(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32_t lengthB);
 

@@ -61,11 +61,6 @@ struct VariantForm {
   int32_t cropTop = 0;
 };
 
-// Decodes a signature (of NormalizeLevel) of a grid of width * height squares into
-// squares, row by row. False when the signature does not decode to exactly that many.
-bool UnpackSignature(const uint8_t* signature, int32_t length, int32_t width, int32_t height,
-                     uint8_t* out);
-
 // The variant form from a canonical form (made under checkMode: the strip of boxes or
 // targets and the check mode act through the normalisation). The canonical grid is the
 // cropped grid in the form's orientation, so the variant form is the canonical grid

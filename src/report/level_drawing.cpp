@@ -6,7 +6,7 @@
 #include "normalize/level_problems.h"
 #include "normalize/normalize.h"
 #include "report/text_pieces.h"
-#include "search/level_id.h"
+#include "normalize/signature.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "normalize/variant_form.h"
 #include "normalize/level_problems.h"
 #include "search/level_entry.h"
-#include "search/level_id.h"
+#include "normalize/level_id.h"
 #include "search/run_options.h"
 
 class CLevel;

@@ -1,6 +1,6 @@
 // Level IDs: the bytes they hash, the puzzle rule they follow (same canonical form, men
 // in corresponding regions) and their stability under every redrawing of real levels.
-#include "search/level_id.h"
+#include "normalize/level_id.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,8 @@
 #include "levels_test_util.h"
 #include "normalize/normalize.h"
 #include "run/run.h"
-#include "search/level_id.h"
+#include "normalize/level_id.h"
+#include "normalize/signature.h"
 
 namespace {
 

@@ -464,12 +464,12 @@ TEST(VariantForm, SignaturesDecodeToTheSquaresPacked) {
     const int32_t length =
         PackSymbolsInto(squares.data(), static_cast<int64_t>(squares.size()), packed.data());
     std::vector<uint8_t> back(squares.size(), 9);
-    ASSERT_TRUE(UnpackSignature(packed.data(), length, width, height, back.data()));
+    ASSERT_TRUE(UnpackSignature(packed.data(), length, int64_t{width} * height, back.data()));
     ASSERT_EQ(back, squares) << "width " << width << " height " << height;
   }
   const uint8_t one[] = {0x80};  // a box, then padding
   uint8_t out[4];
-  EXPECT_FALSE(UnpackSignature(one, 1, 4, 1, out));  // padding decodes to 2 floors only
+  EXPECT_FALSE(UnpackSignature(one, 1, 4, out));  // padding decodes to 2 floors only
 }
 
 // Every orientation of a real level gives the form back through its canonical signature.

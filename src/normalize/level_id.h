@@ -27,9 +27,3 @@ std::string_view ComputeLevelId(const FormKey& key, int32_t stripMode, char chec
 
 // The bytes ComputeLevelId hashes (format 1); empty when it gives no ID.
 std::vector<uint8_t> LevelIdBytes(const FormKey& key, int32_t stripMode, char checkMode);
-
-// Unpacks a signature into count symbols, one per square row by row: 0 floor, 1 box,
-// 2 target, 3 box on target, 4 wall. False when the signature does not hold exactly
-// count squares (trailing zero bits of the last byte aside). Writes nothing past
-// out[count - 1].
-bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
