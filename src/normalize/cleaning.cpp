@@ -10,6 +10,7 @@
 
 #include "levels/level.h"
 #include "normalize/cleaning_internal.h"
+#include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
