@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint8_t kFormatVersion = 1;
 constexpr size_t kHeader = 11;
-// Working room after the hashed bytes: the grid is unpacked sixteen squares at a time.
+// Working room after the hashed bytes: the grid is unpacked sixteen squares and flooded
+// eight squares at a time.
 constexpr size_t kSlack = 16;
 
 // Work buffers of one thread, kept between calls so that a level allocates nothing once
@@ -130,7 +131,7 @@ size_t BuildIdBytes(const FormKey& key, int32_t stripMode, char checkMode, IdScr
   if (!UnpackSignatureWithRoom(key.signature, key.length, count, grid)) return 0;
   if (!withMan) return size;
 
-  FloodSymbols(grid, count, width, key.man, s.flood);
+  FloodSymbolsWithRoom(grid, count, width, key.man, s.flood);
   // The region as it lies, then as every symmetry that maps the grid onto itself moves
   // it; the smallest bitmap stands for all of them.
   uint8_t* best = grid + count;

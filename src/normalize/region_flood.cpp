@@ -9,15 +9,23 @@ namespace {
 
 // The eight symbols from p on as one word, the first in the lowest byte; zero past the
 // `available` ones.
-uint64_t Load8(const uint8_t* p, int64_t available) {
+inline uint64_t Load8(const uint8_t* p, int64_t available) {
   uint64_t value = 0;
-  std::memcpy(&value, p, available >= 8 ? 8 : static_cast<size_t>(available));
+  if (available >= 8) {
+    std::memcpy(&value, p, 8);
+  } else {
+    uint8_t last[8] = {};
+    for (int64_t k = 0; k < available; ++k) last[k] = p[k];
+    std::memcpy(&value, last, 8);
+  }
   if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
   return value;
 }
 
 // Fills s.open, s.openLeft and s.openRight from the grid's symbols, read eight squares
-// at a time (the last few through a copy, so that nothing past the grid is read).
+// at a time: up to 7 bytes past the grid when kRoomAfter, else the last few through a
+// copy.
+template <bool kRoomAfter>
 void FindOpenSquares(const uint8_t* grid, int64_t count, int32_t width, RegionFlood& s) {
   const size_t words = static_cast<size_t>((count + 63) / 64);
   s.open.resize(words);
@@ -27,7 +35,7 @@ void FindOpenSquares(const uint8_t* grid, int64_t count, int32_t width, RegionFl
     for (int64_t at = from; at < from + 64 && at < count; at += 8) {
       // Box (bit 0) and wall (bit 2) block; each byte's top bit is set where neither is,
       // and a multiplication gathers the eight top bits into one byte.
-      const uint64_t blocked = Load8(grid + at, count - at) & 0x0505050505050505ULL;
+      const uint64_t blocked = Load8(grid + at, kRoomAfter ? 8 : count - at) & 0x0505050505050505ULL;
       const uint64_t clear = ~(blocked + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL;
       bits |= (((clear >> 7) * 0x0102040810204080ULL) >> 56) << (at - from);
     }
@@ -123,6 +131,12 @@ void FloodRegion(int64_t count, int32_t width, int64_t start, RegionFlood& s) {
 
 void FloodSymbols(const uint8_t* grid, int64_t count, int32_t width, int64_t start,
                   RegionFlood& s) {
-  FindOpenSquares(grid, count, width, s);
+  FindOpenSquares<false>(grid, count, width, s);
+  FloodRegion(count, width, start, s);
+}
+
+void FloodSymbolsWithRoom(const uint8_t* grid, int64_t count, int32_t width, int64_t start,
+                          RegionFlood& s) {
+  FindOpenSquares<true>(grid, count, width, s);
   FloodRegion(count, width, start, s);
 }

@@ -22,3 +22,7 @@ struct RegionFlood {
 // start is not an open square.
 void FloodSymbols(const uint8_t* grid, int64_t count, int32_t width, int64_t start,
                   RegionFlood& s);
+// The same for a grid followed by at least 7 bytes that may be read: the level IDs
+// unpack into such a buffer.
+void FloodSymbolsWithRoom(const uint8_t* grid, int64_t count, int32_t width, int64_t start,
+                          RegionFlood& s);
