@@ -4,16 +4,18 @@
 #include <cstdint>
 
 #include "normalize/canonical_form.h"
-#include "normalize/cleaning.h"
 
 class CLevel;
+struct OrientationScratch;
+struct WorkState;
+
+// kFast normalises a small level on bit boards (small_board.h) and any other on the byte
+// grid; kGrid always takes the byte grid. Both give the same results.
+enum class Method { kFast, kGrid };
 
 // The canonical form of the level, with its man or as the man-removed copy. checkMode:
 // 0, 'E', 'T' or 'i'; cleanedDump: 0, 'd' or 'D'; normalizedDump: 0, 'n' or 'N'; their
 // text is left in ThreadWorkState().dumpText. The level is not changed.
-// Method::kPlain cleans with full passes and packs all eight orientations whole; the
-// default, kFast, gives the same results (see cleaning.h), on bit boards when the level is
-// small enough (small_board.h); kGrid always takes the byte grid.
 CanonicalForm NormalizeLevel(const CLevel& level, ManChoice man, char checkMode,
                              char cleanedDump, char normalizedDump,
                              Method method = Method::kFast);
@@ -36,3 +38,27 @@ inline int32_t StartSquare(int32_t manPos, ManChoice man) {
 void StoreNormalForm(CanonicalForm& form, bool withMan, int32_t code, int32_t o, int32_t n,
                      int64_t lt, int64_t lr, int32_t left, int32_t top,
                      const uint8_t* signature, int32_t signatureLength, int64_t cells);
+
+// The choice among the eight orientations: the code, and the signature (in the scratch)
+// and its length.
+struct OrientationChoice {
+  int32_t code = 0;
+  int32_t length = 0;
+  const uint8_t* signature = nullptr;
+};
+
+// The two steps that the byte-grid normalisation is given: cleaning by check mode (as
+// cleaning.h's CleanByCheckMode, in the work state), and the choice of orientation of the
+// cropped o x n grid of symbols, the man at row lt and column lr.
+struct GridMethod {
+  void (*clean)(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                char checkMode, char cleanedDump);
+  OrientationChoice (*choose)(uint8_t* grid, int32_t o, int32_t n, int64_t lr, int64_t lt,
+                              OrientationScratch& s);
+};
+
+// NormalizeLevel on the byte grid with the given steps: NormalizeLevel gives the worklist
+// cleaning and the pruned choice, the tests' reference (tests/support/plain_normalize.*)
+// the plain ones.
+CanonicalForm NormalizeOnGrid(const CLevel& level, ManChoice man, char checkMode,
+                              char cleanedDump, char normalizedDump, const GridMethod& method);

@@ -21,6 +21,7 @@
 #include "normalize/normalize.h"
 #include "normalize/small_board.h"
 #include "normalize/work_state.h"
+#include "support/plain_normalize.h"
 
 namespace {
 
@@ -60,13 +61,23 @@ char NormalizedDump(int n) { return n % 2 == 0 ? 'N' : 'n'; }
 
 // Normalises the level in every check mode, with and without its man, by one method.
 // The dump text of each normalisation is appended to printed.
-std::vector<Outcome> NormalizeAll(const CLevel& level, Method method, std::string& printed) {
+// The ways to normalise: NormalizeLevel by its two methods, and the plain reference.
+enum class Way { kBoards, kGrid, kPlain };
+
+CanonicalForm NormalizeBy(Way way, const CLevel& level, ManChoice man, char checkMode,
+                          char cleanedDump, char normalizedDump) {
+  if (way == Way::kPlain) return NormalizePlain(level, man, checkMode, cleanedDump, normalizedDump);
+  return NormalizeLevel(level, man, checkMode, cleanedDump, normalizedDump,
+                        way == Way::kBoards ? Method::kFast : Method::kGrid);
+}
+
+std::vector<Outcome> NormalizeAll(const CLevel& level, Way method, std::string& printed) {
   std::vector<Outcome> outcomes;
   int variant = 0;
   for (char mode : kModes) {
     for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
-      const CanonicalForm f = NormalizeLevel(level, man, mode, CleanedDump(variant),
-                                             NormalizedDump(variant), method);
+      const CanonicalForm f = NormalizeBy(method, level, man, mode, CleanedDump(variant),
+                                          NormalizedDump(variant));
       printed += ThreadWorkState().dumpText;
       ++variant;
       Outcome o;
@@ -85,8 +96,8 @@ std::vector<Outcome> NormalizeAll(const CLevel& level, Method method, std::strin
   return outcomes;
 }
 
-const char* NameOf(Method method) {
-  return method == Method::kFast ? "boards" : method == Method::kGrid ? "grid" : "plain";
+const char* NameOf(Way way) {
+  return way == Way::kBoards ? "boards" : way == Way::kGrid ? "grid" : "plain";
 }
 
 // Normalises a batch of levels by each method and compares every outcome and the dumps
@@ -94,8 +105,8 @@ const char* NameOf(Method method) {
 // naming the level separates the levels' dumps).
 void CompareNormalizations(const std::vector<CLevel*>& levels,
                            const std::vector<std::string>& names,
-                           std::vector<Method> methods = {Method::kFast, Method::kGrid,
-                                                          Method::kPlain}) {
+                           std::vector<Way> methods = {Way::kBoards, Way::kGrid,
+                                                       Way::kPlain}) {
   const size_t ways = methods.size();
   std::vector<std::vector<std::vector<Outcome>>> outcomes(ways);
   std::vector<std::string> printed(ways);
@@ -139,10 +150,13 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     for (char mode : kModes) {
       std::vector<uint8_t> grids[2] = {level.cells, level.cells};
       int32_t men[2] = {man, man};
-      const Method methods[2] = {Method::kFast, Method::kPlain};
       for (int k = 0; k < 2; ++k) {
         SetUpWorkState(w, h, &level);
-        CleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0, methods[k]);
+        if (k == 0) {
+          CleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0);
+        } else {
+          PlainCleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0);
+        }
       }
       EXPECT_EQ(grids[0], grids[1]) << where << " mode " << int{mode} << " man " << man;
       EXPECT_EQ(men[0], men[1]) << where << " mode " << int{mode} << " man " << man;
@@ -153,8 +167,8 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     int32_t filled[2];
     for (int k = 0; k < 2; ++k) {
       SetUpWorkState(w, h, &level);
-      filled[k] = FillDeadEnds(grids[k].data(), w, h, men[k],
-                               k == 0 ? Method::kFast : Method::kPlain);
+      filled[k] = k == 0 ? FillDeadEnds(grids[k].data(), w, h, men[k])
+                         : PlainFillDeadEnds(grids[k].data(), w, h, men[k]);
     }
     EXPECT_EQ(filled[0], filled[1]) << where;
     EXPECT_EQ(grids[0], grids[1]) << where;
@@ -162,8 +176,8 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     bool walled[2];
     for (int k = 0; k < 2; ++k) {
       SetUpWorkState(w, h, &level);
-      walled[k] = CleanBoxes(grids[k].data(), w, h, men[k], 0,
-                             k == 0 ? Method::kFast : Method::kPlain);
+      walled[k] = k == 0 ? CleanBoxes(grids[k].data(), w, h, men[k], 0)
+                         : PlainCleanBoxes(grids[k].data(), w, h, men[k], 0);
     }
     EXPECT_EQ(walled[0], walled[1]) << where;
     EXPECT_EQ(grids[0], grids[1]) << where;
@@ -239,7 +253,7 @@ TEST(NormalizeDifferentialTest, BoardsOnEveryRealLevel) {
       levels.push_back(level);
       names.push_back(path.string() + " level " + std::to_string(number));
     }
-    CompareNormalizations(levels, names, {Method::kFast, Method::kGrid});
+    CompareNormalizations(levels, names, {Way::kBoards, Way::kGrid});
     if (HasFailure()) return;
   }
 }
