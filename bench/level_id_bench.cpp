@@ -8,10 +8,10 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
+#include "normalize/level_id.h"
 #include "normalize/normalize.h"
 #include "report/escape.h"
 #include "search/level_entry.h"
-#include "normalize/level_id.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "levels/level_file.h"
-#include "normalize/variant_form.h"
 #include "normalize/normalize.h"
+#include "normalize/variant_form.h"
 #include "search/variant_index.h"
 
 namespace {

@@ -215,9 +215,8 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
                   [&](int32_t i) { grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall; });
 }
 
-void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width,
-                                       int32_t height, int32_t& man, char checkMode,
-                                       char cleanedDump) {
+void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                       int32_t& man, char checkMode, char cleanedDump) {
   ReachFlood(w, grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
@@ -237,9 +236,7 @@ void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t widt
 
 // The operations of cleaning.h, in the calling thread's work state.
 
-void ReachFlood(uint8_t* grid, int32_t man) {
-  ReachFlood(ThreadWorkState(), grid, man);
-}
+void ReachFlood(uint8_t* grid, int32_t man) { ReachFlood(ThreadWorkState(), grid, man); }
 
 int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
   return FillDeadEndsFast(ThreadWorkState(), grid, width, height, man);

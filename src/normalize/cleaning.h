@@ -45,4 +45,3 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height);
 // running man position; dead-end filling may move him.
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
                       char cleanedDump);
-

@@ -43,7 +43,8 @@ void StoreBitmap(const std::vector<uint64_t>& words, size_t bytes, uint8_t* out)
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out, words.data(), bytes);
   } else {
-    for (size_t j = 0; j < bytes; ++j) out[j] = static_cast<uint8_t>(words[j >> 3] >> (8 * (j & 7)));
+    for (size_t j = 0; j < bytes; ++j)
+      out[j] = static_cast<uint8_t>(words[j >> 3] >> (8 * (j & 7)));
   }
 }
 
@@ -78,13 +79,20 @@ bool MapsOntoItself(const uint8_t* grid, int32_t width, int32_t height) {
 
 bool MapsOntoItself(const uint8_t* grid, int code, int32_t width, int32_t height) {
   switch (code) {
-    case 1: return MapsOntoItself<1>(grid, width, height);
-    case 2: return MapsOntoItself<2>(grid, width, height);
-    case 3: return MapsOntoItself<3>(grid, width, height);
-    case 4: return MapsOntoItself<4>(grid, width, height);
-    case 5: return MapsOntoItself<5>(grid, width, height);
-    case 6: return MapsOntoItself<6>(grid, width, height);
-    case 7: return MapsOntoItself<7>(grid, width, height);
+    case 1:
+      return MapsOntoItself<1>(grid, width, height);
+    case 2:
+      return MapsOntoItself<2>(grid, width, height);
+    case 3:
+      return MapsOntoItself<3>(grid, width, height);
+    case 4:
+      return MapsOntoItself<4>(grid, width, height);
+    case 5:
+      return MapsOntoItself<5>(grid, width, height);
+    case 6:
+      return MapsOntoItself<6>(grid, width, height);
+    case 7:
+      return MapsOntoItself<7>(grid, width, height);
   }
   return false;
 }

@@ -82,8 +82,7 @@ OrientationChoice ChoosePruned(uint8_t* copy, int32_t o, int32_t n, int64_t lr, 
   };
   // Rows of a grid of the given width copied into view: in reverse order (flip), each
   // reversed (mirror), or both (the whole grid reversed).
-  auto layOut = [&](const uint8_t* grid, int32_t width, int32_t height, bool flip,
-                    bool mirror) {
+  auto layOut = [&](const uint8_t* grid, int32_t width, int32_t height, bool flip, bool mirror) {
     for (int32_t row = 0; row < height; ++row) {
       const uint8_t* from = grid + int64_t{flip ? height - 1 - row : row} * width;
       uint8_t* to = view + int64_t{row} * width;
@@ -108,10 +107,13 @@ OrientationChoice ChoosePruned(uint8_t* copy, int32_t o, int32_t n, int64_t lr, 
     if (length == shortest) chooser.Consider(make(), candidateCode, man);
   };
   consider(0, lt * lo + lr, length0, [&] { return copy; });
-  consider(7, ln * (lo - lr) - lt - 1, length4, [&] { return layOut(transpose(), n, o, true, true); });
-  consider(6, ln * (lr + 1) - lt - 1, length5, [&] { return layOut(transpose(), n, o, false, true); });
+  consider(7, ln * (lo - lr) - lt - 1, length4,
+           [&] { return layOut(transpose(), n, o, true, true); });
+  consider(6, ln * (lr + 1) - lt - 1, length5,
+           [&] { return layOut(transpose(), n, o, false, true); });
   consider(4, lr * ln + lt, length4, transpose);
-  consider(5, (lo - lr - 1) * ln + lt, length5, [&] { return layOut(transpose(), n, o, true, false); });
+  consider(5, (lo - lr - 1) * ln + lt, length5,
+           [&] { return layOut(transpose(), n, o, true, false); });
   consider(1, (ln - lt - 1) * lo + lr, length1, [&] { return layOut(copy, o, n, true, false); });
   consider(3, (ln - lt) * lo - lr - 1, length0, [&] { return layOut(copy, o, n, true, true); });
   consider(2, (lt + 1) * lo - lr - 1, length1, [&] { return layOut(copy, o, n, false, true); });
@@ -123,8 +125,8 @@ OrientationChoice ChoosePruned(uint8_t* copy, int32_t o, int32_t n, int64_t lr, 
 // Fills the form with the chosen orientation: the turned size, the man carried into it,
 // the crop and a copy of the signature; shared by the byte grid and the bit boards.
 void StoreNormalForm(CanonicalForm& form, bool withMan, int32_t code, int32_t o, int32_t n,
-                     int64_t lt, int64_t lr, int32_t left, int32_t top,
-                     const uint8_t* signature, int32_t signatureLength, int64_t cells) {
+                     int64_t lt, int64_t lr, int32_t left, int32_t top, const uint8_t* signature,
+                     int32_t signatureLength, int64_t cells) {
   int64_t manRow = lt;
   int64_t manColumn = lr;
   FormKey& key = form.key;

@@ -16,9 +16,8 @@ enum class Method { kFast, kGrid };
 // The canonical form of the level, with its man or as the man-removed copy. checkMode:
 // 0, 'E', 'T' or 'i'; cleanedDump: 0, 'd' or 'D'; normalizedDump: 0, 'n' or 'N'; their
 // text is left in ThreadWorkState().dumpText. The level is not changed.
-CanonicalForm NormalizeLevel(const CLevel& level, ManChoice man, char checkMode,
-                             char cleanedDump, char normalizedDump,
-                             Method method = Method::kFast);
+CanonicalForm NormalizeLevel(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
+                             char normalizedDump, Method method = Method::kFast);
 
 // Takes off the level what the strip mode asks (in place: matching reads the man's region
 // in the stripped grid) and normalises it under the modes: the one recipe of the scan,
@@ -36,8 +35,8 @@ inline int32_t StartSquare(int32_t manPos, ManChoice man) {
 // column lr before turning, none when !withMan; crop at left/top) and a copy of its
 // signature; both normalisation paths end with it.
 void StoreNormalForm(CanonicalForm& form, bool withMan, int32_t code, int32_t o, int32_t n,
-                     int64_t lt, int64_t lr, int32_t left, int32_t top,
-                     const uint8_t* signature, int32_t signatureLength, int64_t cells);
+                     int64_t lt, int64_t lr, int32_t left, int32_t top, const uint8_t* signature,
+                     int32_t signatureLength, int64_t cells);
 
 // The choice among the eight orientations: the code, and the signature (in the scratch)
 // and its length.
@@ -60,5 +59,5 @@ struct GridMethod {
 // NormalizeLevel on the byte grid with the given steps: NormalizeLevel gives the worklist
 // cleaning and the pruned choice, the tests' reference (tests/support/plain_normalize.*)
 // the plain ones.
-CanonicalForm NormalizeOnGrid(const CLevel& level, ManChoice man, char checkMode,
-                              char cleanedDump, char normalizedDump, const GridMethod& method);
+CanonicalForm NormalizeOnGrid(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
+                              char normalizedDump, const GridMethod& method);

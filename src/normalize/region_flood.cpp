@@ -35,7 +35,8 @@ void FindOpenSquares(const uint8_t* grid, int64_t count, int32_t width, RegionFl
     for (int64_t at = from; at < from + 64 && at < count; at += 8) {
       // Box (bit 0) and wall (bit 2) block; each byte's top bit is set where neither is,
       // and a multiplication gathers the eight top bits into one byte.
-      const uint64_t blocked = Load8(grid + at, kRoomAfter ? 8 : count - at) & 0x0505050505050505ULL;
+      const uint64_t blocked =
+          Load8(grid + at, kRoomAfter ? 8 : count - at) & 0x0505050505050505ULL;
       const uint64_t clear = ~(blocked + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL;
       bits |= (((clear >> 7) * 0x0102040810204080ULL) >> 56) << (at - from);
     }
@@ -104,7 +105,7 @@ void FloodRegion(int64_t count, int32_t width, int64_t start, RegionFlood& s) {
     frontier[w] |= bits;
   };
   reach(first, bit);
-  const size_t rowWords = static_cast<size_t>(width) >> 6;  // a row down: so many words
+  const size_t rowWords = static_cast<size_t>(width) >> 6;     // a row down: so many words
   const unsigned rowBits = static_cast<unsigned>(width) & 63;  // and so many bits further
   while (!pending.empty()) {
     const size_t w = pending.back();

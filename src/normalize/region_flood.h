@@ -20,8 +20,7 @@ struct RegionFlood {
 // Fills s.region (count bits) with the open squares of a width-wide grid of count symbols
 // (0 floor, 1 box, 2 target, 3 box on target, 4 wall) 4-connected to start; none when
 // start is not an open square.
-void FloodSymbols(const uint8_t* grid, int64_t count, int32_t width, int64_t start,
-                  RegionFlood& s);
+void FloodSymbols(const uint8_t* grid, int64_t count, int32_t width, int64_t start, RegionFlood& s);
 // The same for a grid followed by at least 7 bytes that may be read: the level IDs
 // unpack into such a buffer.
 void FloodSymbolsWithRoom(const uint8_t* grid, int64_t count, int32_t width, int64_t start,

@@ -75,8 +75,7 @@ std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_
 bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
 // The same into a buffer with 16 bytes of room after out[count - 1], which it may
 // overwrite: every run is stored whole, without a loop.
-bool UnpackSignatureWithRoom(const uint8_t* signature, int32_t length, int64_t count,
-                             uint8_t* out);
+bool UnpackSignatureWithRoom(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
 
 // +1, -1 or 0: by length first, then by unsigned bytes.
 int CompareSignatures(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32_t lengthB);

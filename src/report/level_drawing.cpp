@@ -5,8 +5,8 @@
 #include "levels/level.h"
 #include "normalize/level_problems.h"
 #include "normalize/normalize.h"
-#include "report/text_pieces.h"
 #include "normalize/signature.h"
+#include "report/text_pieces.h"
 
 namespace {
 
@@ -172,8 +172,8 @@ TileGrid SymbolGrid(const std::vector<uint8_t>& symbols, int32_t width, int32_t 
 TileGrid CanonicalGrid(CLevel& level, int32_t stripMode, char checkMode, bool withoutMan) {
   // The same recipe as the entry of the level was made with.
   const FormModes modes{static_cast<StripMode>(stripMode), static_cast<CheckMode>(checkMode)};
-  const CanonicalForm form = StripAndNormalize(
-      level, modes, withoutMan ? ManChoice::kWithoutMan : ManChoice::kWithMan);
+  const CanonicalForm form =
+      StripAndNormalize(level, modes, withoutMan ? ManChoice::kWithoutMan : ManChoice::kWithMan);
   const FormKey& key = form.key;
   const int64_t count = int64_t{key.width} * key.height;
   std::vector<uint8_t> symbols(static_cast<size_t>(count > 0 ? count : 0));

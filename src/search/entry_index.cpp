@@ -42,8 +42,8 @@ LevelEntry* EntryPool::Add(const LevelEntry& entry) {
     blocks_.push_back(static_cast<LevelEntry*>(Carve(sizeof(LevelEntry) << kBlockShift)));
   }
   LevelEntry* stored = new (&At(count_)) LevelEntry(entry);
-  stored->key.signature = KeepBytes(entry.key.signature, static_cast<size_t>(
-                                                     entry.key.length > 0 ? entry.key.length : 0));
+  stored->key.signature = KeepBytes(
+      entry.key.signature, static_cast<size_t>(entry.key.length > 0 ? entry.key.length : 0));
   stored->fileName = entry.fileName ? KeepName(*entry.fileName) : nullptr;
   ++count_;
   return stored;

@@ -62,10 +62,10 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
       out.variant = MakeVariantForm(out.normal.form, static_cast<char>(modes.form.check));
     }
     if (modes.wantIds) {
-      out.idLength = static_cast<uint8_t>(
-          ComputeLevelId(out.normal.form.key, StripNumber(modes.form.strip),
-                         static_cast<char>(modes.form.check), out.idBuffer)
-              .size());
+      out.idLength =
+          static_cast<uint8_t>(ComputeLevelId(out.normal.form.key, StripNumber(modes.form.strip),
+                                              static_cast<char>(modes.form.check), out.idBuffer)
+                                   .size());
     }
     if (modes.manRemovedCopies && out.normal.form.manMoved) {
       PrepareForm(*level, modes, ManChoice::kWithoutMan, out.copy);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "levels/level_file.h"
-#include "normalize/variant_form.h"
-#include "normalize/level_problems.h"
-#include "search/level_entry.h"
 #include "normalize/level_id.h"
+#include "normalize/level_problems.h"
+#include "normalize/variant_form.h"
+#include "search/level_entry.h"
 #include "search/run_options.h"
 
 class CLevel;

@@ -140,8 +140,7 @@ bool CleanBoxesIn(WorkState& w, uint8_t* grid, int32_t width, int32_t height, in
     }
 
     // Without a new wall since the last filling there is no new dead end either.
-    const int32_t e =
-        boxesWalled == walledBefore ? 0 : FillDeadEndsIn(grid, width, height, man);
+    const int32_t e = boxesWalled == walledBefore ? 0 : FillDeadEndsIn(grid, width, height, man);
     extra += e;
     if (boxesWalled == walledBefore || e == 0) break;
   }
@@ -152,8 +151,8 @@ bool CleanBoxesIn(WorkState& w, uint8_t* grid, int32_t width, int32_t height, in
 
 // Cleaning by check mode as cleaning.h's CleanByCheckMode, by full passes: box cleaning,
 // then again after a new reach flood for as long as boxes become walls.
-void CleanByCheckModeIn(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
-                        int32_t& man, char checkMode, char cleanedDump) {
+void CleanByCheckModeIn(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
+                        char checkMode, char cleanedDump) {
   ReachFloodByWalk(w, grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
@@ -245,8 +244,8 @@ void PlainCleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t
   CleanByCheckModeIn(ThreadWorkState(), grid, width, height, man, checkMode, cleanedDump);
 }
 
-CanonicalForm NormalizePlain(const CLevel& level, ManChoice man, char checkMode,
-                             char cleanedDump, char normalizedDump) {
+CanonicalForm NormalizePlain(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
+                             char normalizedDump) {
   static constexpr GridMethod kPlain{CleanByCheckModeIn, ChooseWhole};
   return NormalizeOnGrid(level, man, checkMode, cleanedDump, normalizedDump, kPlain);
 }

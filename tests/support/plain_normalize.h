@@ -19,5 +19,5 @@ void PlainCleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t
                            char checkMode, char cleanedDump);
 
 // NormalizeLevel by the plain steps, always on the byte grid.
-CanonicalForm NormalizePlain(const CLevel& level, ManChoice man, char checkMode,
-                             char cleanedDump, char normalizedDump);
+CanonicalForm NormalizePlain(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
+                             char normalizedDump);

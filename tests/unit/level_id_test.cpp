@@ -51,8 +51,7 @@ Identified Identify(std::unique_ptr<CLevel> level, int32_t stripMode = 0, char c
                     ManChoice man = ManChoice::kWithMan) {
   Identified out;
   out.form = StripAndNormalize(
-      *level, FormModes{static_cast<StripMode>(stripMode), static_cast<CheckMode>(checkMode)},
-      man);
+      *level, FormModes{static_cast<StripMode>(stripMode), static_cast<CheckMode>(checkMode)}, man);
   out.entry.key = out.form.key;
   LevelIdBuffer buffer;
   out.id = std::string(ComputeLevelId(out.form.key, stripMode, checkMode, buffer));
@@ -273,7 +272,9 @@ TEST(MatchMarkTest, ManElsewhereInEveryOrientation) {
       picture.outside.assign(picture.rows.size(), std::vector<bool>(picture.rows[0].size(), false));
       const Identified checked = Identify(Turn(picture, code).rows);
       ASSERT_TRUE(checked.SameForm(stored));
-      EXPECT_EQ(ClassifyCandidate(checked.entry, checked.form, *checked.level, stored.entry, 0, RunOptions{}).markText,
+      EXPECT_EQ(ClassifyCandidate(checked.entry, checked.form, *checked.level, stored.entry, 0,
+                                  RunOptions{})
+                    .markText,
                 mark)
           << "symmetry " << code << ", man at " << square.first << "," << square.second;
     }
@@ -387,8 +388,7 @@ std::vector<int> Regions(int32_t width, int32_t height, const std::function<bool
 bool SamePuzzle(const Identified& a, const Identified& b) {
   const int32_t w = a.entry.key.width, h = a.entry.key.height;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h,
-                              grid.data()));
+  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h, grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
   for (int code = 0; code < 8; ++code) {
@@ -418,8 +418,7 @@ bool SamePuzzle(const Identified& a, const Identified& b) {
 bool SamePuzzleWithoutSymmetry(const Identified& a, const Identified& b) {
   const int32_t w = a.entry.key.width, h = a.entry.key.height;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h,
-                              grid.data()));
+  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h, grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
   return region[a.entry.key.man] == region[b.entry.key.man];
@@ -440,8 +439,7 @@ LevelEntry EntryOf(const Bytes& symbols, int32_t width, int32_t height, int32_t 
   entry.key.man = man;
   // Entries point at their signature bytes; these stay for the whole test program.
   static std::vector<std::unique_ptr<uint8_t[]>> kept;
-  kept.push_back(PackCells(cells.data(), static_cast<int64_t>(cells.size()),
-                           &entry.key.length));
+  kept.push_back(PackCells(cells.data(), static_cast<int64_t>(cells.size()), &entry.key.length));
   entry.key.signature = kept.back().get();
   return entry;
 }
@@ -674,7 +672,8 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
         if (x == v) continue;
         const Identified& a = all[members[x]];
         const Identified& b = all[members[v]];
-        const Classification kind = ClassifyCandidate(a.entry, a.form, *a.level, b.entry, 0, RunOptions());
+        const Classification kind =
+            ClassifyCandidate(a.entry, a.form, *a.level, b.entry, 0, RunOptions());
         if (kind.strong) {
           ++strong;
           EXPECT_EQ(a.id, b.id) << where[members[x]] << " " << kind.markText << " "

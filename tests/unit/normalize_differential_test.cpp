@@ -76,8 +76,8 @@ std::vector<Outcome> NormalizeAll(const CLevel& level, Way method, std::string& 
   int variant = 0;
   for (char mode : kModes) {
     for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
-      const CanonicalForm f = NormalizeBy(method, level, man, mode, CleanedDump(variant),
-                                          NormalizedDump(variant));
+      const CanonicalForm f =
+          NormalizeBy(method, level, man, mode, CleanedDump(variant), NormalizedDump(variant));
       printed += ThreadWorkState().dumpText;
       ++variant;
       Outcome o;
@@ -105,8 +105,7 @@ const char* NameOf(Way way) {
 // naming the level separates the levels' dumps).
 void CompareNormalizations(const std::vector<CLevel*>& levels,
                            const std::vector<std::string>& names,
-                           std::vector<Way> methods = {Way::kBoards, Way::kGrid,
-                                                       Way::kPlain}) {
+                           std::vector<Way> methods = {Way::kBoards, Way::kGrid, Way::kPlain}) {
   const size_t ways = methods.size();
   std::vector<std::vector<std::vector<Outcome>>> outcomes(ways);
   std::vector<std::string> printed(ways);

@@ -126,8 +126,7 @@ TEST(NormalizeLevelTest, NormalisedManMapsBackToTheLevel) {
     if (f.orientation & 1) x = f.key.height - 1 - x;
     if (f.orientation & 2) y = f.key.width - 1 - y;
     if (f.orientation >= 4) std::swap(x, y);
-    EXPECT_EQ((x + f.cropTop) * level->width + y + f.cropLeft, level->manPos)
-        << rows[0];
+    EXPECT_EQ((x + f.cropTop) * level->width + y + f.cropLeft, level->manPos) << rows[0];
   }
 }
 

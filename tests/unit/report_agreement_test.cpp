@@ -16,10 +16,10 @@
 #include "levels/level.h"
 #include "levels/level_file.h"
 #include "levels_test_util.h"
-#include "normalize/normalize.h"
-#include "run/run.h"
 #include "normalize/level_id.h"
+#include "normalize/normalize.h"
 #include "normalize/signature.h"
+#include "run/run.h"
 
 namespace {
 
@@ -426,9 +426,8 @@ TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
         const Normalised b = Load(std::get<1>(e), std::get<2>(e));
         ASSERT_TRUE(a.level && b.level);
         const char* reason = a.form.manMoved || b.form.manMoved ? "man moved in cleaning"
-                             : !OneRegionWithoutSymmetry(a.form.key, b.form.key)
-                                 ? "symmetric form"
-                                 : nullptr;
+                             : !OneRegionWithoutSymmetry(a.form.key, b.form.key) ? "symmetric form"
+                                                                                 : nullptr;
         const std::string pair = std::get<1>(key).substr(reference.size() + 1) + " level " +
                                  std::to_string(std::get<2>(key)) + " and " +
                                  std::get<1>(e).substr(reference.size() + 1) + " level " +
