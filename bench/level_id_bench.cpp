@@ -8,10 +8,10 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
+#include "normalize/level_id.h"
 #include "normalize/normalize.h"
 #include "report/escape.h"
 #include "search/level_entry.h"
-#include "search/level_id.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::string kLevels = PLENVIK_SOURCE_DIR "/../shared/levels/";
 
 struct Normalised {
   std::unique_ptr<CLevel> level;
-  LevelEntry entry;
+  CanonicalForm form;
 };
 
 std::vector<Normalised> Load(const char* name, char checkMode) {
@@ -29,13 +29,8 @@ std::vector<Normalised> Load(const char* name, char checkMode) {
   for (int number = 1; number <= file.LevelCount(); ++number) {
     std::unique_ptr<CLevel>& level = file.levels[static_cast<size_t>(number)];
     if (level == nullptr || level->manPos < 0) continue;
-    NormalizeLevel(*level, checkMode, 0, 0);
     Normalised n;
-    n.entry.normWidth = level->normWidth;
-    n.entry.normHeight = level->normHeight;
-    n.entry.normMan = level->normMan;
-    n.entry.signatureLength = level->signatureLength;
-    n.entry.signature = level->signature.get();  // owned by the level, kept below
+    n.form = NormalizeLevel(*level, ManChoice::kWithMan, checkMode, 0, 0);
     n.level = std::move(level);
     out.push_back(std::move(n));
   }
@@ -58,7 +53,7 @@ void LevelIds(benchmark::State& state, const char* name, char checkMode) {
   LevelIdBuffer buffer;
   for (auto _ : state) {
     for (const Normalised& n : levels) {
-      const std::string_view id = ComputeLevelId(n.entry, 0, checkMode, buffer);
+      const std::string_view id = ComputeLevelId(n.form.key, 0, checkMode, buffer);
       benchmark::DoNotOptimize(id.data());
     }
   }

@@ -26,8 +26,8 @@ void NormalizeCollection(benchmark::State& state, const char* name, Method metho
     for (int number = 1; number <= file.LevelCount(); ++number) {
       CLevel* level = file.levels[number].get();
       if (level == nullptr || level->manPos < 0) continue;
-      benchmark::DoNotOptimize(NormalizeLevel(*level, 0, 0, 0, method));
-      benchmark::DoNotOptimize(level->signature.get());
+      const CanonicalForm form = NormalizeLevel(*level, ManChoice::kWithMan, 0, 0, 0, method);
+      benchmark::DoNotOptimize(form.key.signature);
     }
   }
   const double done = static_cast<double>(levels) * static_cast<double>(state.iterations());

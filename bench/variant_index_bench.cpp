@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "levels/level_file.h"
+#include "normalize/normalize.h"
 #include "normalize/variant_form.h"
-#include "search/prepare.h"
 #include "search/variant_index.h"
 
 namespace {
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     file.ParseLevelFile(path);
     for (auto& level : file.levels) {
       if (!level || level->manPos < 0) continue;
-      MakeEntry(*level, PrepareModes{});
-      const VariantForm form = MakeVariantForm(*level, 0);
+      const CanonicalForm canonical = StripAndNormalize(*level, FormModes{}, ManChoice::kWithMan);
+      const VariantForm form = MakeVariantForm(canonical, 0);
       if (form.grid.width == 0) continue;
       index.Add(form.grid);
       ++levels;

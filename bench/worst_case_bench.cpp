@@ -22,6 +22,7 @@
 
 #include "levels/level.h"
 #include "normalize/normalize.h"
+#include "support/plain_normalize.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ Rows Maze(int64_t n) {
   return rows;
 }
 
-void Normalize(benchmark::State& state, Rows (*make)(int64_t), Method method) {
+// plain: the tests' reference method (full passes, every orientation packed whole).
+void Normalize(benchmark::State& state, Rows (*make)(int64_t), bool plain) {
   Rows rows = make(state.range(0));
   auto level = BuildLevel(rows, 1);
   if (level == nullptr) {
@@ -127,8 +129,9 @@ void Normalize(benchmark::State& state, Rows (*make)(int64_t), Method method) {
     return;
   }
   for (auto _ : state) {
-    NormalizeLevel(*level, 0, 0, 0, method);
-    benchmark::DoNotOptimize(level->signature.get());
+    const CanonicalForm form = plain ? NormalizePlain(*level, ManChoice::kWithMan, 0, 0, 0)
+                                     : NormalizeLevel(*level, ManChoice::kWithMan, 0, 0, 0);
+    benchmark::DoNotOptimize(form.key.signature);
   }
   const int64_t cells = int64_t{level->width} * level->height;
   state.counters["squares"] = static_cast<double>(cells);
@@ -140,21 +143,21 @@ void Sizes(benchmark::internal::Benchmark* b, int64_t largest) {
   b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN)->MinTime(0.2);
 }
 
-BENCHMARK_CAPTURE(Normalize, snake_fast, Snake, Method::kFast)
+BENCHMARK_CAPTURE(Normalize, snake_fast, Snake, false)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, snake_plain, Snake, Method::kPlain)
+BENCHMARK_CAPTURE(Normalize, snake_plain, Snake, true)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, staircases_fast, Staircases, Method::kFast)
+BENCHMARK_CAPTURE(Normalize, staircases_fast, Staircases, false)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, staircases_plain, Staircases, Method::kPlain)
+BENCHMARK_CAPTURE(Normalize, staircases_plain, Staircases, true)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, box_row_fast, BoxRow, Method::kFast)
+BENCHMARK_CAPTURE(Normalize, box_row_fast, BoxRow, false)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, box_row_plain, BoxRow, Method::kPlain)
+BENCHMARK_CAPTURE(Normalize, box_row_plain, BoxRow, true)
     ->Apply([](auto* b) { Sizes(b, 100000); });
-BENCHMARK_CAPTURE(Normalize, maze_fast, Maze, Method::kFast)
+BENCHMARK_CAPTURE(Normalize, maze_fast, Maze, false)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
-BENCHMARK_CAPTURE(Normalize, maze_plain, Maze, Method::kPlain)
+BENCHMARK_CAPTURE(Normalize, maze_plain, Maze, true)
     ->Apply([](auto* b) { Sizes(b, 1000000); });
 
 }  // namespace

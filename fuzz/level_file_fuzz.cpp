@@ -219,32 +219,22 @@ void CheckBothPaths(const std::string& path, char checkMode, char cleanedDump,
   file.ParseLevelFile(path);
   for (const auto& level : file.levels) {
     if (!level || level->manPos < 0) continue;
-    for (int32_t sign : {1, -1}) {
-      CLevel copies[2];
+    for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
+      CanonicalForm forms[2];
       std::string dumps[2];
-      bool moved[2];
       const Method methods[2] = {Method::kFast, Method::kGrid};
       for (int k = 0; k < 2; ++k) {
-        CLevel& copy = copies[k];
-        copy.cells = level->cells;
-        copy.width = level->width;
-        copy.height = level->height;
-        copy.manPos = sign * level->manPos;
-        copy.levelNumber = level->levelNumber;
-        copy.firstLine = level->firstLine;
-        copy.lastLine = level->lastLine;
-        moved[k] = NormalizeLevel(copy, checkMode, cleanedDump, normalizedDump, methods[k]);
+        forms[k] = NormalizeLevel(*level, man, checkMode, cleanedDump, normalizedDump, methods[k]);
         dumps[k] = ThreadWorkState().dumpText;
       }
-      const CLevel& x = copies[0];
-      const CLevel& y = copies[1];
-      Check(moved[0] == moved[1] && dumps[0] == dumps[1] && x.normWidth == y.normWidth &&
-                x.normHeight == y.normHeight && x.normMan == y.normMan &&
+      const CanonicalForm& x = forms[0];
+      const CanonicalForm& y = forms[1];
+      Check(x.manMoved == y.manMoved && dumps[0] == dumps[1] && x.key.width == y.key.width &&
+                x.key.height == y.key.height && x.key.man == y.key.man &&
                 x.orientation == y.orientation && x.cropLeft == y.cropLeft &&
-                x.cropTop == y.cropTop && x.boxTargetBalance == y.boxTargetBalance &&
-                x.signatureLength == y.signatureLength &&
-                std::equal(x.signature.get(), x.signature.get() + x.signatureLength,
-                           y.signature.get()),
+                x.cropTop == y.cropTop && x.boxBalance == y.boxBalance &&
+                x.key.length == y.key.length &&
+                std::equal(x.key.signature, x.key.signature + x.key.length, y.key.signature),
             "the bit boards and the byte grid normalise a level alike");
     }
   }

@@ -1,5 +1,4 @@
-// One level: its place in the file, its framed cell grid, the man, its metadata and the
-// results of normalisation.
+// One level: its place in the file, its framed cell grid, the man and its metadata.
 #pragma once
 
 #include <cstdint>
@@ -39,21 +38,10 @@ class CLevel {
   // Every man of the drawing in the order met, rows from the top and each row from right
   // to left; manPos is the last of them (the one the search uses).
   std::vector<int32_t> men;
-  int32_t boxTargetBalance = 0;
   bool mouse = true;
   std::vector<uint8_t> cells;
   std::string author;
   std::string title;
-
-  // Filled by NormalizeLevel.
-  int32_t normWidth = 0;
-  int32_t normHeight = 0;
-  int32_t normMan = 0;
-  int32_t signatureLength = 0;
-  int32_t orientation = 0;
-  int32_t cropLeft = 0;
-  int32_t cropTop = 0;
-  std::unique_ptr<uint8_t[]> signature;  // none until normalised; moves into the entry
 };
 
 // Turns the rows of one block into a level, or none. Leaves only empty strings in rows.

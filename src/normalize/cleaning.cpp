@@ -1,6 +1,7 @@
-// Decoration cleaning in its plain form: full passes over the grid, as the rules are
-// written. The worklist form (clean_engine.cpp) gives the same results and is the
-// default; the plain one stays as its reference.
+// Decoration cleaning: the reach flood, the reductions of the check modes, the reports,
+// and the cleaning by check mode over the worklist forms of clean_engine.cpp. The plain
+// form, full passes over the grid as the rules are written, is the tests' reference
+// (tests/support/plain_normalize.*).
 #include "normalize/cleaning.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "levels/level.h"
 #include "normalize/cleaning_internal.h"
+#include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
@@ -109,13 +111,16 @@ bool cleaning_detail::UnreachedSquares(const uint8_t* grid, int32_t width, int32
   return true;
 }
 
-void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man, Method method) {
+void cleaning_detail::ReachFlood(WorkState& w, uint8_t* grid, int32_t man) {
   SmallGridBits unreached;
-  if (method == Method::kFast &&
-      UnreachedSquares(grid, w.gridWidth, w.cellCount / w.gridWidth, man, unreached)) {
+  if (UnreachedSquares(grid, w.gridWidth, w.cellCount / w.gridWidth, man, unreached)) {
     ForEachSquare(unreached, [&](int32_t i) { grid[i] = kCleanedWall; });
     return;
   }
+  ReachFloodByWalk(w, grid, man);
+}
+
+void cleaning_detail::ReachFloodByWalk(WorkState& w, uint8_t* grid, int32_t man) {
   MarkReachable(w, grid, man);
   const uint8_t* work = w.workGrid.data();
   const int32_t width = w.gridWidth;
@@ -138,134 +143,6 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction) {
   return true;
 }
 
-namespace {
-
-int32_t FillDeadEndsPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
-                          int32_t& man) {
-  std::vector<uint8_t>& counterStore = w.deadEndCounters;
-  counterStore.assign(static_cast<size_t>(int64_t{width} * height), 0);
-  uint8_t* counters = counterStore.data();
-
-  // A free square counts its interior wall neighbours (the frame counts for nothing); a
-  // wall reads 5 or more, so it never reads as a dead end.
-  auto interiorWall = [&](int32_t i) { return IsWall(grid[i]) && grid[i] != kFrame; };
-  ForEachInterior(width, height, [&](int32_t i) {
-    counters[i] = IsWall(grid[i])
-                      ? 5
-                      : static_cast<uint8_t>(interiorWall(i - 1) + interiorWall(i + 1) +
-                                             interiorWall(i - width) + interiorWall(i + width));
-  });
-
-  int32_t filled = 0;
-  bool repeat = true;
-  while (repeat) {
-    repeat = false;
-    // Row-major pass over the squares that read exactly 3. The search reads the counters
-    // as the pass changes them, so a dead end that appears ahead is met in this pass.
-    for (int32_t row = 1; row < height - 1; ++row) {
-      uint8_t* const rowEnd = counters + int64_t{row} * width + width - 1;
-      uint8_t* at = counters + int64_t{row} * width + 1;
-      while (at < rowEnd) {
-        at = static_cast<uint8_t*>(std::memchr(at, 3, static_cast<size_t>(rowEnd - at)));
-        if (at == nullptr) break;
-        const int32_t i = static_cast<int32_t>(at - counters);
-        ++at;
-        if ((grid[i] & kTarget) != 0) continue;
-        if (man == i) {
-          // He must leave by the one open side before it closes.
-          if (!TryStep(grid, man, -1) && !TryStep(grid, man, 1) && !TryStep(grid, man, -width) &&
-              !TryStep(grid, man, width)) {
-            continue;
-          }
-        }
-        grid[i] = kCleanedWall;
-        ++filled;
-        counters[i] = 5;
-        // Left and upper neighbours were already passed: a new dead end there needs
-        // another pass. The right and lower ones still lie ahead in this one.
-        ++counters[i - 1];
-        ++counters[i - width];
-        if (counters[i - 1] == 3 || counters[i - width] == 3) repeat = true;
-        ++counters[i + 1];
-        ++counters[i + width];
-      }
-    }
-  }
-  return filled;
-}
-
-bool CleanBoxesPlain(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                     char option) {
-  const int64_t count = int64_t{width} * height;
-  int32_t extra = FillDeadEndsPlain(w, grid, width, height, man);
-  int32_t boxesWalled = 0;
-  std::vector<uint8_t>& frozenStore = w.frozenBoxCopy;
-  int32_t* candidates = w.positionList.data();
-
-  for (;;) {
-    const int32_t walledBefore = boxesWalled;
-    frozenStore.assign(grid, grid + count);
-    uint8_t* frozen = frozenStore.data();
-    int32_t candidateCount = 0;
-
-    ForEachInterior(width, height, [&](int32_t i) {
-      if (!HasBox(grid[i])) return;
-      const bool h = IsWall(grid[i - 1]) || IsWall(grid[i + 1]);
-      const bool v = IsWall(grid[i - width]) || IsWall(grid[i + width]);
-      if (h && v) {
-        // In a corner: it can never move, on a target or not.
-        grid[i] = kCleanedWall;
-        frozen[i] = kCleanedWall;
-        ++boxesWalled;
-        return;
-      }
-      const bool hb = HasBox(grid[i - 1]) || HasBox(grid[i + 1]);
-      const bool vb = HasBox(grid[i - width]) || HasBox(grid[i + width]);
-      if ((h && vb) || (v && hb) || (hb && vb)) {
-        // Perhaps frozen together with its neighbours: assume so and check below.
-        candidates[candidateCount++] = i;
-        frozen[i] = kCleanedWall;
-      }
-    });
-
-    if (candidateCount > 0) {
-      // Drop every candidate not blocked on both axes until the rest hold each other.
-      int32_t remaining = candidateCount;
-      bool dropped = true;
-      while (dropped && remaining > 0) {
-        dropped = false;
-        for (int32_t slot = candidateCount - 1; slot >= 0; --slot) {
-          const int32_t i = candidates[slot];
-          if (i == 0) continue;  // emptied slot (index 0 is a frame cell)
-          const bool h = IsWall(frozen[i - 1]) || IsWall(frozen[i + 1]);
-          const bool v = IsWall(frozen[i - width]) || IsWall(frozen[i + width]);
-          if (h && v) continue;
-          frozen[i] = 0;
-          candidates[slot] = 0;
-          dropped = true;
-          --remaining;
-        }
-      }
-      for (int32_t slot = 0; slot < candidateCount; ++slot) {
-        if (candidates[slot] == 0) continue;
-        grid[candidates[slot]] = kCleanedWall;
-        ++boxesWalled;
-      }
-    }
-
-    // Without a new wall since the last filling there is no new dead end either.
-    const int32_t e =
-        boxesWalled == walledBefore ? 0 : FillDeadEndsPlain(w, grid, width, height, man);
-    extra += e;
-    if (boxesWalled == walledBefore || e == 0) break;
-  }
-
-  ReportCleaned(w.currentLevel, grid, width, height, man, boxesWalled, extra, option);
-  return boxesWalled > 0;
-}
-
-}  // namespace
-
 void cleaning_detail::ReportCleaned(const CLevel* level, const uint8_t* grid, int32_t width,
                                     int32_t height,
                                     int32_t man, int32_t boxesWalled, int32_t extra,
@@ -280,18 +157,6 @@ void cleaning_detail::ReportCleaned(const CLevel* level, const uint8_t* grid, in
     dump += heading;
     DumpLevel(dump, grid, width, height, man % width, man / width, option == 'D');
   }
-}
-
-int32_t cleaning_detail::FillDeadEnds(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
-                                      int32_t& man, Method method) {
-  return method == Method::kPlain ? FillDeadEndsPlain(w, grid, width, height, man)
-                                  : FillDeadEndsFast(w, grid, width, height, man);
-}
-
-bool cleaning_detail::CleanBoxes(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
-                                 int32_t& man, char option, Method method) {
-  return method == Method::kPlain ? CleanBoxesPlain(w, grid, width, height, man, option)
-                                  : CleanBoxesFast(w, grid, width, height, man, option);
 }
 
 void cleaning_detail::RemoveInternalWalls(WorkState& w, uint8_t* grid, int32_t width,
@@ -350,10 +215,9 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height) {
                   [&](int32_t i) { grid[i] = (grid[i] & kTarget) != 0 ? kTarget : kCleanedWall; });
 }
 
-void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width,
-                                       int32_t height, int32_t& man, char checkMode,
-                                       char cleanedDump, Method method) {
-  ReachFlood(w, grid, man, method);
+void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width, int32_t height,
+                                       int32_t& man, char checkMode, char cleanedDump) {
+  ReachFlood(w, grid, man);
   if (checkMode == 'E') {
     RemoveBoxes(grid, width, height);
     return;
@@ -367,30 +231,19 @@ void cleaning_detail::CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t widt
   // same squares (a filled dead end never joins two parts of a region) and the box
   // cleaning would meet the grid exactly as its last dead-end filling left it, fill
   // nothing, wall nothing and print nothing.
-  if (method == Method::kFast) {
-    CleanRoundsFast(w, grid, width, height, man, cleanedDump);
-    return;
-  }
-  bool boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
-  while (boxWalled) {
-    if (man >= 0) ReachFlood(w, grid, man, method);
-    boxWalled = CleanBoxesPlain(w, grid, width, height, man, cleanedDump);
-  }
+  CleanRoundsFast(w, grid, width, height, man, cleanedDump);
 }
 
 // The operations of cleaning.h, in the calling thread's work state.
 
-void ReachFlood(uint8_t* grid, int32_t man) {
-  ReachFlood(ThreadWorkState(), grid, man, Method::kFast);
+void ReachFlood(uint8_t* grid, int32_t man) { ReachFlood(ThreadWorkState(), grid, man); }
+
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man) {
+  return FillDeadEndsFast(ThreadWorkState(), grid, width, height, man);
 }
 
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man, Method method) {
-  return FillDeadEnds(ThreadWorkState(), grid, width, height, man, method);
-}
-
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
-                Method method) {
-  return CleanBoxes(ThreadWorkState(), grid, width, height, man, option, method);
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option) {
+  return CleanBoxesFast(ThreadWorkState(), grid, width, height, man, option);
 }
 
 void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
@@ -398,6 +251,6 @@ void RemoveInternalWalls(uint8_t* grid, int32_t width, int32_t height) {
 }
 
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump, Method method) {
-  CleanByCheckMode(ThreadWorkState(), grid, width, height, man, checkMode, cleanedDump, method);
+                      char cleanedDump) {
+  CleanByCheckMode(ThreadWorkState(), grid, width, height, man, checkMode, cleanedDump);
 }

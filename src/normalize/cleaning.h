@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
-// How the repeated steps run. kFast keeps worklists and carries its counters from one
-// step to the next, so no input costs much more than linear time; kPlain makes full
-// passes over the grid exactly as the rules read, and serves as the reference. Both give
-// the same grid, man, counts and reports. For NormalizeLevel, kFast first tries the bit
-// boards of small levels (small_board.h) and kGrid is kFast without them.
-enum class Method { kFast, kPlain, kGrid };
+// The repeated steps keep worklists and carry their counters from one step to the next,
+// so no input costs much more than linear time. The tests' reference
+// (tests/support/plain_normalize.*) makes full passes over the grid exactly as the rules
+// read; both give the same grid, man, counts and reports.
 
 // Every interior square without wall kind that the man cannot reach (walking through
 // boxes) becomes a cleaned wall. A negative man position stands for its negation.
@@ -24,14 +22,12 @@ bool TryStep(uint8_t* grid, int32_t& man, int32_t direction);
 // Fills dead ends (a square with three interior wall neighbours and no target) with
 // cleaned wall, repeating until none is left. A man in a dead end first takes his one
 // move, if he can. Returns the number of squares filled.
-int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                     Method method = Method::kFast);
+int32_t FillDeadEnds(uint8_t* grid, int32_t width, int32_t height, int32_t& man);
 
 // Turns boxes that can never be pushed into cleaned walls and fills the dead ends that
 // follow. With option 'd' or 'D' a change is reported with a "Cleaned level" dump of
 // the grid (for the work state's currentLevel). Returns whether a box became a wall.
-bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option,
-                Method method = Method::kFast);
+bool CleanBoxes(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char option);
 
 // The -i reduction: removes every wall square one square thick along its row or its
 // column, and every wall square not joined to the first or last interior column.
@@ -48,5 +44,4 @@ void KeepTargetsOnly(uint8_t* grid, int32_t width, int32_t height);
 // reduction, which the caller runs after inspecting the cleaned grid. man is the
 // running man position; dead-end filling may move him.
 void CleanByCheckMode(uint8_t* grid, int32_t width, int32_t height, int32_t& man, char checkMode,
-                      char cleanedDump, Method method = Method::kFast);
-
+                      char cleanedDump);

@@ -74,16 +74,13 @@ void ForEachSquare(const SmallGridBits& bits, Visit visit) {
 }
 
 // The forms of the cleaning.h operations that work in a given work state (cleaning.h's
-// use the calling thread's).
-// The fast method floods a small grid by UnreachedSquares, the plain one always walks it.
-void ReachFlood(WorkState& w, uint8_t* grid, int32_t man, Method method);
-int32_t FillDeadEnds(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                     Method method);
-bool CleanBoxes(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                char option, Method method);
+// use the calling thread's). ReachFlood floods a small grid by UnreachedSquares and walks
+// a larger one; ReachFloodByWalk always walks it (MarkReachable).
+void ReachFlood(WorkState& w, uint8_t* grid, int32_t man);
+void ReachFloodByWalk(WorkState& w, uint8_t* grid, int32_t man);
 void RemoveInternalWalls(WorkState& w, uint8_t* grid, int32_t width, int32_t height);
 void CleanByCheckMode(WorkState& w, uint8_t* grid, int32_t width, int32_t height, int32_t& man,
-                      char checkMode, char cleanedDump, Method method);
+                      char checkMode, char cleanedDump);
 
 // The worklist forms of FillDeadEnds, CleanBoxes and the cleaning rounds (clean_engine.cpp).
 int32_t FillDeadEndsFast(WorkState& w, uint8_t* grid, int32_t width, int32_t height,

@@ -1,11 +1,8 @@
-// Signatures of grids, their order, the grid transforms and the level dump.
+// Signatures of grids: packing, unpacking, their lengths and their order.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
-
-class CLevel;
 
 // Cell values written by cleaning: a square turned into wall, and a square the flood
 // reached (work grid only). Both are wall kinds.
@@ -71,22 +68,14 @@ int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t*
 // bytes goes to *length.
 std::unique_ptr<uint8_t[]> PackCells(const uint8_t* cells, int64_t count, int32_t* length);
 
+// Unpacks a signature into count symbols, one per square row by row: 0 floor, 1 box,
+// 2 target, 3 box on target, 4 wall. False when the signature does not hold exactly
+// count squares (trailing zero bits of the last byte aside). Writes nothing past
+// out[count - 1].
+bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
+// The same into a buffer with 16 bytes of room after out[count - 1], which it may
+// overwrite: every run is stored whole, without a loop.
+bool UnpackSignatureWithRoom(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
+
 // +1, -1 or 0: by length first, then by unsigned bytes.
 int CompareSignatures(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32_t lengthB);
-
-void FlipRows(uint8_t* grid, int32_t width, int32_t height);    // top to bottom, in place
-void MirrorRows(uint8_t* grid, int32_t width, int32_t height);  // left to right, in place
-// Write a grid of width `height` and height `width` into out, which must hold
-// width * height bytes and must not overlap the source. Transpose reflects in the main
-// diagonal (out row i = source column i, top to bottom); AntiTranspose in the other one
-// (out row i = source column width - 1 - i, bottom to top).
-void Transpose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
-void AntiTranspose(const uint8_t* grid, int32_t width, int32_t height, uint8_t* out);
-
-// Appends the interior of a grid as level text, one line per row.
-void DumpLevel(std::string& out, const uint8_t* grid, int32_t width, int32_t height,
-               int32_t manColumn, int32_t manRow, bool markCleaned);
-
-// Appends the "Normalized level" heading and dump; nothing when manPos < 0 or option is 0.
-void DumpNormalized(std::string& out, const CLevel& level, const uint8_t* grid, int32_t manPos,
-                    char option);

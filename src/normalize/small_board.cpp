@@ -1,478 +1,28 @@
-// Bit-board normalisation of small levels. Square i of the framed grid is bit i % 64 of
-// word i / 64, as in the byte grid, so positions carry over unchanged; a neighbour is a
-// shift by 1 or by the row width. Each step follows the plain form of cleaning
-// (cleaning.cpp) rule by rule, in the same order where the order matters (the dead-end
-// passes and the box scan are sequential there), so the grid, the man, the counts and
-// the reports come out as on the byte grid.
+// Normalisation of small levels on bit boards (bit_board.h): the cleaning, the crop and
+// the choice among the eight orientations, packing the masks of the crop directly.
 #include "normalize/small_board.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "levels/level.h"
+#include "normalize/bit_board.h"
 #include "normalize/normalize.h"
+#include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
+namespace bit_board {
 namespace {
-
-template <int N>
-struct Bits {
-  uint64_t word[N];
-  uint64_t& operator[](int i) { return word[i]; }
-  uint64_t operator[](int i) const { return word[i]; }
-  bool operator==(const Bits&) const = default;
-};
-
-template <int N>
-inline Bits<N> Shl(const Bits<N>& x, int k) {  // toward higher squares; 0 < k < 64
-  Bits<N> r;
-  r[0] = x[0] << k;
-  if constexpr (N > 1) {
-    for (int i = 1; i < N; ++i) r[i] = (x[i] << k) | (x[i - 1] >> (64 - k));
-  }
-  return r;
-}
-
-template <int N>
-inline Bits<N> Shr(const Bits<N>& x, int k) {  // toward lower squares; 0 < k < 64
-  Bits<N> r;
-  if constexpr (N > 1) {
-    for (int i = 0; i + 1 < N; ++i) r[i] = (x[i] >> k) | (x[i + 1] << (64 - k));
-  }
-  r[N - 1] = x[N - 1] >> k;
-  return r;
-}
-
-template <int N>
-inline bool Test(const Bits<N>& x, int32_t i) {
-  return ((x[static_cast<uint32_t>(i) >> 6] >> (i & 63)) & 1) != 0;
-}
-template <int N>
-inline void Set(Bits<N>& x, int32_t i) {
-  x[static_cast<uint32_t>(i) >> 6] |= uint64_t{1} << (i & 63);
-}
-template <int N>
-inline void Clear(Bits<N>& x, int32_t i) {
-  x[static_cast<uint32_t>(i) >> 6] &= ~(uint64_t{1} << (i & 63));
-}
-template <int N>
-inline bool Any(const Bits<N>& x) {
-  uint64_t any = 0;
-  for (int i = 0; i < N; ++i) any |= x[i];
-  return any != 0;
-}
-template <int N>
-inline int32_t Count(const Bits<N>& x) {
-  int32_t count = 0;
-  for (int i = 0; i < N; ++i) count += std::popcount(x[i]);
-  return count;
-}
-// The lowest square set in x above `after`, or -1.
-template <int N>
-inline int32_t LowestAbove(const Bits<N>& x, int32_t after) {
-  int32_t from = after + 1;
-  for (int32_t k = from >> 6; k < N; ++k) {
-    uint64_t word = x[k];
-    if (k == (from >> 6)) word &= ~uint64_t{0} << (from & 63);
-    if (word != 0) return k * 64 + std::countr_zero(word);
-  }
-  return -1;
-}
-// The highest square set in x, or -1.
-template <int N>
-inline int32_t Highest(const Bits<N>& x) {
-  for (int32_t k = N - 1; k >= 0; --k) {
-    if (x[k] != 0) return k * 64 + 63 - std::countl_zero(x[k]);
-  }
-  return -1;
-}
-// Bits [at, at + length) of x as a word (length < 64), the first at bit 0.
-template <int N>
-inline uint64_t Extract(const Bits<N>& x, int32_t at, int32_t length) {
-  const int k = static_cast<int>(static_cast<uint32_t>(at) >> 6);
-  const int32_t shift = at & 63;
-  uint64_t word = x[k] >> shift;
-  if (shift != 0 && k + 1 < N) word |= x[k + 1] << (64 - shift);
-  return word & ((uint64_t{1} << length) - 1);
-}
-
-#define BITS_OP(name, expr)                                      \
-  template <int N>                                               \
-  inline Bits<N> name(const Bits<N>& a, const Bits<N>& b) {      \
-    Bits<N> r;                                                   \
-    for (int i = 0; i < N; ++i) r[i] = (expr);                   \
-    return r;                                                    \
-  }
-BITS_OP(And, a[i] & b[i])
-BITS_OP(Or, a[i] | b[i])
-BITS_OP(AndNot, a[i] & ~b[i])  // a without b
-#undef BITS_OP
-
-// Cell byte of a cleaned wall (signature.h's kCleanedWall), written for the dumps.
-constexpr uint8_t kCleaned = kCleanedWall;
-
-// The cropped grid as masks, by rows (bit j: column j) and by columns (bit j: row j).
-struct CropMasks {
-  uint64_t rowWalls[64], rowBoxes[64], rowTargets[64];
-  uint64_t columnWalls[64], columnBoxes[64], columnTargets[64];
-};
-
-// The grid as boards. `wall` holds every square of wall kind, the frame and the squares
-// past the grid included; `cleaned` the interior ones of value kCleanedWall; box and
-// target only interior squares without wall kind.
-template <int N>
-class Board {
- public:
-  Board(int32_t width, int32_t height) : w_(width), h_(height), count_(width * height) {}
-
-  // Reads the level's cells; false for a cell the level builder never writes (the frame
-  // must be whole and the interior hold only floor, drawn wall, cleaned wall, box and
-  // target).
-  bool Load(const uint8_t* cells);
-
-  void ReachFlood(int32_t man);
-  void RemoveBoxes() {
-    const Bits<N> boxes = box_;
-    ForEach(boxes, [&](int32_t i) { SetWall(i); });
-  }
-  void KeepTargetsOnly() {
-    // Every interior square without the target bit becomes a cleaned wall, the others a
-    // plain target.
-    const Bits<N> walled = AndNot(interior_, target_);
-    wall_ = Or(AndNot(wall_, interior_), walled);
-    innerWall_ = walled;
-    cleaned_ = walled;
-    box_ = Bits<N>{};
-  }
-  // The rounds of box cleaning for check modes 0 and 'i', after the first reach flood.
-  void CleanRounds(int32_t& man, char option, const CLevel* level) {
-    bool walled = CleanBoxes(man, option, level);
-    while (walled) {
-      if (man >= 0) ReachFlood(man);
-      walled = CleanBoxes(man, option, level);
-    }
-  }
-
-  int32_t Balance() const { return Count(box_) - Count(target_); }
-  // The byte grid the boards stand for (count cells).
-  void Write(uint8_t* grid) const;
-
-  // The crop: rows [top, top + rows) and columns [left, left + columns) hold every
-  // square without wall kind; their walls, boxes and targets go to masks.
-  void Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns, CropMasks& masks) const;
-
- private:
-  template <typename Visit>
-  static void ForEach(const Bits<N>& x, Visit visit) {
-    for (int32_t k = 0; k < N; ++k) {
-      for (uint64_t word = x[k]; word != 0; word &= word - 1) {
-        visit(k * 64 + std::countr_zero(word));
-      }
-    }
-  }
-  void SetWall(int32_t i) {  // an interior square
-    Set(wall_, i);
-    Set(innerWall_, i);
-    Set(cleaned_, i);
-    Clear(box_, i);
-    Clear(target_, i);
-  }
-  bool IsWall(int32_t i) const { return Test(wall_, i); }
-  bool HasBox(int32_t i) const { return Test(box_, i); }
-  // The interior squares without wall kind that have exactly three interior walls
-  // around them (the frame counts for nothing).
-  Bits<N> ThreeWalls() const;
-  bool IsThreeWalls(int32_t i) const {
-    if (!Test(interior_, i) || IsWall(i)) return false;
-    const int32_t walls = Test(innerWall_, i - 1) + Test(innerWall_, i + 1) +
-                          Test(innerWall_, i - w_) + Test(innerWall_, i + w_);
-    return walls == 3;
-  }
-  bool TryStep(int32_t& man, int32_t direction);
-  int32_t FillDeadEnds(int32_t& man);
-  bool CleanBoxes(int32_t& man, char option, const CLevel* level);
-
-  int32_t w_;
-  int32_t h_;
-  int32_t count_;
-  Bits<N> wall_{};
-  Bits<N> innerWall_{};  // wall_ within the interior, kept beside it for the counts
-  Bits<N> cleaned_{};
-  Bits<N> box_{};
-  Bits<N> target_{};
-  Bits<N> interior_{};
-};
-
-template <int N>
-bool Board<N>::Load(const uint8_t* cells) {
-  // Interior: squares 1 to width - 2 of rows 1 to height - 2, a row's run at a time.
-  const uint64_t run = (uint64_t{1} << (w_ - 2)) - 1;
-  for (int32_t row = 1; row < h_ - 1; ++row) {
-    const int32_t at = row * w_ + 1;
-    const int k = at >> 6;
-    interior_[k] |= run << (at & 63);
-    if ((at & 63) + w_ - 2 > 64) interior_[k + 1] |= run >> (64 - (at & 63));
-  }
-  // The squares past the grid read as frame.
-  alignas(16) uint8_t padded[N * 64];
-  std::memcpy(padded, cells, static_cast<size_t>(count_));
-  std::memset(padded + count_, 0xFF, static_cast<size_t>(N * 64 - count_));
-  Bits<N> frame{}, high{}, drawn{};
-#if defined(__SSE2__)
-  const __m128i kindMask = _mm_set1_epi8(kWallMask);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
-  const __m128i one = _mm_set1_epi8(kDrawnWall);
-  const __m128i cleanedByte = _mm_set1_epi8(static_cast<char>(kCleaned));
-  for (int32_t k = 0; k < N * 4; ++k) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16 * k));
-    auto put = [&](Bits<N>& board, int mask) {
-      board[k >> 2] |= uint64_t{static_cast<uint16_t>(mask)} << (16 * (k & 3));
-    };
-    put(wall_, ~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, kindMask), zero)));
-    put(box_, _mm_movemask_epi8(_mm_slli_epi16(v, 2)));     // bit 5 to the top
-    put(target_, _mm_movemask_epi8(_mm_slli_epi16(v, 1)));  // bit 6
-    put(high, _mm_movemask_epi8(v));
-    put(frame, _mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)));
-    put(drawn, _mm_movemask_epi8(_mm_cmpeq_epi8(v, one)));
-    put(cleaned_, _mm_movemask_epi8(_mm_cmpeq_epi8(v, cleanedByte)));
-  }
-#else
-  for (int32_t i = 0; i < N * 64; ++i) {
-    const uint8_t b = padded[i];
-    if ((b & kWallMask) != 0) Set(wall_, i);
-    if ((b & kBox) != 0) Set(box_, i);
-    if ((b & kTarget) != 0) Set(target_, i);
-    if ((b & 0x80) != 0) Set(high, i);
-    if (b == 0xFF) Set(frame, i);
-    if (b == kDrawnWall) Set(drawn, i);
-    if (b == kCleaned) Set(cleaned_, i);
-  }
-#endif
-  uint64_t bad = 0;
-  for (int i = 0; i < N; ++i) {
-    bad |= frame[i] ^ ~interior_[i];
-    bad |= (high[i] | (wall_[i] & ~(drawn[i] | cleaned_[i]))) & interior_[i];
-  }
-  if (bad != 0) return false;
-  box_ = And(box_, interior_);
-  target_ = And(target_, interior_);
-  cleaned_ = And(cleaned_, interior_);
-  innerWall_ = And(wall_, interior_);
-  return true;
-}
-
-template <int N>
-void Board<N>::ReachFlood(int32_t man) {
-  const int32_t start = man < 0 ? -man : man;
-  Bits<N> free;
-  for (int i = 0; i < N; ++i) free[i] = ~wall_[i];
-  Bits<N> reach{};
-  Set(reach, start);
-  // One step of growth a round into the free squares next to the region.
-  for (;;) {
-    const Bits<N> around =
-        Or(Or(Shl(reach, 1), Shr(reach, 1)), Or(Shl(reach, w_), Shr(reach, w_)));
-    uint64_t changed = 0;
-    for (int i = 0; i < N; ++i) {
-      const uint64_t grown = reach[i] | (around[i] & free[i]);
-      changed |= grown ^ reach[i];
-      reach[i] = grown;
-    }
-    if (changed == 0) break;
-  }
-  const Bits<N> unreached = AndNot(free, reach);
-  wall_ = Or(wall_, unreached);
-  innerWall_ = Or(innerWall_, unreached);
-  cleaned_ = Or(cleaned_, unreached);
-  box_ = AndNot(box_, unreached);
-  target_ = AndNot(target_, unreached);
-}
-
-template <int N>
-Bits<N> Board<N>::ThreeWalls() const {
-  const Bits<N> a = Shl(innerWall_, 1), b = Shr(innerWall_, 1);
-  const Bits<N> c = Shl(innerWall_, w_), d = Shr(innerWall_, w_);
-  Bits<N> three;
-  for (int i = 0; i < N; ++i) {
-    // Exactly three of four: one pair both set, the other pair one of two.
-    const uint64_t three_ = ((a[i] & b[i]) & (c[i] ^ d[i])) | ((c[i] & d[i]) & (a[i] ^ b[i]));
-    three[i] = three_ & interior_[i] & ~wall_[i];
-  }
-  return three;
-}
-
-template <int N>
-bool Board<N>::TryStep(int32_t& man, int32_t direction) {
-  const int32_t next = man + direction;
-  if (IsWall(next)) return false;
-  if (HasBox(next)) {
-    const int32_t beyond = next + direction;
-    if (IsWall(beyond) || HasBox(beyond)) return false;
-    Clear(box_, next);
-    Set(box_, beyond);
-  }
-  man = next;
-  return true;
-}
-
-// Passes in row-major order over the squares with three interior walls, each pass
-// reading the grid as it changes: a square that becomes a dead end ahead of the pass is
-// met in it, one behind it asks for another pass.
-template <int N>
-int32_t Board<N>::FillDeadEnds(int32_t& man) {
-  int32_t filled = 0;
-  int32_t at = -1;
-  bool repeat = false;
-  Bits<N> ends = AndNot(ThreeWalls(), target_);
-  for (;;) {
-    const int32_t i = LowestAbove(ends, at);
-    if (i < 0) {
-      if (!repeat) break;
-      repeat = false;
-      at = -1;
-      continue;
-    }
-    at = i;
-    if (man == i) {
-      // He must leave by the one open side before it closes.
-      if (!TryStep(man, -1) && !TryStep(man, 1) && !TryStep(man, -w_) && !TryStep(man, w_)) {
-        continue;
-      }
-    }
-    SetWall(i);
-    ++filled;
-    if (IsThreeWalls(i - 1) || IsThreeWalls(i - w_)) repeat = true;
-    ends = AndNot(ThreeWalls(), target_);
-  }
-  return filled;
-}
-
-template <int N>
-bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
-  int32_t extra = FillDeadEnds(man);
-  int32_t walled = 0;
-  for (;;) {
-    const int32_t before = walled;
-    // The scan in row-major order: a box walled in a corner is a wall for the boxes
-    // after it.
-    Bits<N> candidates{};
-    const Bits<N> boxes = box_;
-    ForEach(boxes, [&](int32_t i) {
-      const bool h = IsWall(i - 1) || IsWall(i + 1);
-      const bool v = IsWall(i - w_) || IsWall(i + w_);
-      if (h && v) {
-        SetWall(i);
-        ++walled;
-        return;
-      }
-      const bool hb = HasBox(i - 1) || HasBox(i + 1);
-      const bool vb = HasBox(i - w_) || HasBox(i + w_);
-      if ((h && vb) || (v && hb) || (hb && vb)) Set(candidates, i);
-    });
-    // The frozen set: the largest set of candidates each held along its row and its
-    // column by a wall or another member.
-    if (Any(candidates)) {
-      Bits<N> frozen = candidates;
-      for (;;) {
-        const Bits<N> block = Or(wall_, frozen);
-        const Bits<N> across = Or(Shl(block, 1), Shr(block, 1));
-        const Bits<N> along = Or(Shl(block, w_), Shr(block, w_));
-        const Bits<N> kept = And(frozen, And(across, along));
-        if (kept == frozen) break;
-        frozen = kept;
-      }
-      walled += Count(frozen);
-      ForEach(frozen, [&](int32_t i) { SetWall(i); });
-    }
-    const int32_t e = walled == before ? 0 : FillDeadEnds(man);
-    extra += e;
-    if (walled == before || e == 0) break;
-  }
-  if (man > 0 && walled + extra != 0 && option != 0 && level != nullptr) {
-    char heading[160];
-    std::snprintf(heading, sizeof heading,
-                  "Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra "
-                  "walls %d\n",
-                  level->levelNumber, level->firstLine, level->lastLine, walled, extra);
-    std::string& dump = ThreadWorkState().dumpText;
-    dump += heading;
-    uint8_t grid[N * 64];
-    Write(grid);
-    DumpLevel(dump, grid, w_, h_, man % w_, man / w_, option == 'D');
-  }
-  return walled > 0;
-}
-
-template <int N>
-void Board<N>::Write(uint8_t* grid) const {
-  for (int32_t i = 0; i < count_; ++i) {
-    uint8_t b = 0;
-    if (!Test(interior_, i)) {
-      b = kFrame;
-    } else if (Test(cleaned_, i)) {
-      b = kCleaned;
-    } else if (IsWall(i)) {
-      b = kDrawnWall;
-    } else {
-      b = static_cast<uint8_t>((HasBox(i) ? kBox : 0) | (Test(target_, i) ? kTarget : 0));
-    }
-    grid[i] = b;
-  }
-}
-
-template <int N>
-void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns,
-                    CropMasks& masks) const {
-  const Bits<N> open = AndNot(interior_, wall_);
-  const int32_t last = Highest(open);
-  if (last < 0) {
-    top = left = rows = columns = 0;
-    return;
-  }
-  const int32_t first = LowestAbove(open, -1);
-  top = first / w_;
-  const int32_t bottom = last / w_;
-  uint64_t used = 0;
-  for (int32_t row = top; row <= bottom; ++row) used |= Extract(open, row * w_, w_);
-  left = std::countr_zero(used);
-  columns = 64 - std::countl_zero(used) - left;
-  rows = bottom - top + 1;
-  std::memset(masks.columnWalls, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
-  std::memset(masks.columnBoxes, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
-  std::memset(masks.columnTargets, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
-  for (int32_t row = 0; row < rows; ++row) {
-    const int32_t at = (top + row) * w_ + left;
-    const uint64_t walls = Extract(wall_, at, columns);
-    const uint64_t boxes = Extract(box_, at, columns);
-    const uint64_t targets = Extract(target_, at, columns);
-    masks.rowWalls[row] = walls;
-    masks.rowBoxes[row] = boxes;
-    masks.rowTargets[row] = targets;
-    const uint64_t bit = uint64_t{1} << row;
-    for (uint64_t m = walls; m != 0; m &= m - 1) masks.columnWalls[std::countr_zero(m)] |= bit;
-    for (uint64_t m = boxes; m != 0; m &= m - 1) masks.columnBoxes[std::countr_zero(m)] |= bit;
-    for (uint64_t m = targets; m != 0; m &= m - 1) masks.columnTargets[std::countr_zero(m)] |= bit;
-  }
-}
 
 // The packing buffers, for the largest crop.
 constexpr int64_t kMaxCells = kSmallBoardCells;
 constexpr int64_t kPackBytes = (3 * kMaxCells + 7) / 8 + 8;
 
 template <int N>
-bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
-                      bool* manMoved) {
+bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char cleanedDump,
+                      char normalizedDump, CanonicalForm& form) {
   const int32_t width = level.width;
   const int32_t height = level.height;
   Board<N> board(width, height);
@@ -480,8 +30,7 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
 
   std::string& dump = ThreadWorkState().dumpText;
   dump.clear();
-  int32_t man = level.manPos;
-  *manMoved = false;
+  int32_t man = start;
   board.ReachFlood(man);
   auto dumpNormalized = [&] {
     if (man < 0 || normalizedDump == 0) return;
@@ -496,8 +45,8 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
     board.KeepTargetsOnly();
   } else {
     board.CleanRounds(man, cleanedDump, &level);
-    *manMoved = man != level.manPos;
-    level.boxTargetBalance += board.Balance();
+    form.manMoved = man != start;
+    form.boxBalance = board.Balance();
     dumpNormalized();
   }
 
@@ -554,30 +103,32 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
   consider(3, (ln - lt) * lo - lr - 1, length0, rows, true, true);
   consider(2, (lt + 1) * lo - lr - 1, length1, rows, false, true);
 
-  StoreNormalForm(level, code, o, n, lt, lr, left, top, bestOut, length, cells);
+  StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, bestOut, length, cells);
   return true;
 }
 
 }  // namespace
+}  // namespace bit_board
 
-bool NormalizeSmallLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
-                         bool* manMoved) {
+bool NormalizeSmallLevel(const CLevel& level, ManChoice manChoice, char checkMode,
+                         char cleanedDump, char normalizedDump, CanonicalForm& form) {
   if (checkMode == 'i') return false;
   const int32_t width = level.width;
   const int32_t height = level.height;
   if (width < 3 || height < 3 || width >= 64 || height >= 64) return false;
   const int64_t count = int64_t{width} * height;
   if (count > kSmallBoardCells || static_cast<int64_t>(level.cells.size()) < count) return false;
-  const int64_t man = level.manPos < 0 ? -int64_t{level.manPos} : level.manPos;
+  const int32_t start = StartSquare(level.manPos, manChoice);
+  const int64_t man = start < 0 ? -int64_t{start} : start;
   if (man >= count) return false;
   switch ((count + 63) / 64) {
-    case 1: return NormalizeOnBoard<1>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 2: return NormalizeOnBoard<2>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 3: return NormalizeOnBoard<3>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 4: return NormalizeOnBoard<4>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 5: return NormalizeOnBoard<5>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 6: return NormalizeOnBoard<6>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    case 7: return NormalizeOnBoard<7>(level, checkMode, cleanedDump, normalizedDump, manMoved);
-    default: return NormalizeOnBoard<8>(level, checkMode, cleanedDump, normalizedDump, manMoved);
+    case 1: return bit_board::NormalizeOnBoard<1>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 2: return bit_board::NormalizeOnBoard<2>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 3: return bit_board::NormalizeOnBoard<3>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 4: return bit_board::NormalizeOnBoard<4>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 5: return bit_board::NormalizeOnBoard<5>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 6: return bit_board::NormalizeOnBoard<6>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 7: return bit_board::NormalizeOnBoard<7>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    default: return bit_board::NormalizeOnBoard<8>(level, start, checkMode, cleanedDump, normalizedDump, form);
   }
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class CLevel;
+#include "normalize/canonical_form.h"
 
 // What a square of a variant form holds. The man is not part of it: his square counts
 // as floor or target.
@@ -61,21 +61,9 @@ struct VariantForm {
   int32_t cropTop = 0;
 };
 
-// Decodes a signature (of NormalizeLevel) of a grid of width * height squares into
-// squares, row by row. False when the signature does not decode to exactly that many.
-bool UnpackSignature(const uint8_t* signature, int32_t length, int32_t width, int32_t height,
-                     uint8_t* out);
-
-// The variant form from a canonical form: the signature and its size, the man in it
-// (-1 for none; a man outside the grid counts as none), its orientation code and the
-// crop. The canonical grid is the cropped
-// grid in that orientation, so the form is the canonical grid turned back. Empty (width
-// 0) when the signature does not decode.
-VariantForm MakeVariantForm(const uint8_t* signature, int32_t length, int32_t normWidth,
-                            int32_t normHeight, int32_t normMan, int32_t orientation,
-                            int32_t cropLeft, int32_t cropTop);
-
-// The same from a level that NormalizeLevel has filled under checkMode (the strip of
-// boxes or targets and the check mode act through the normalisation). Under -T only
-// targets are left and the form has no man.
-VariantForm MakeVariantForm(const CLevel& level, char checkMode);
+// The variant form from a canonical form (made under checkMode: the strip of boxes or
+// targets and the check mode act through the normalisation). The canonical grid is the
+// cropped grid in the form's orientation, so the variant form is the canonical grid
+// turned back. Under -T only targets are left and the form has no man. Empty (width 0)
+// when the signature does not decode.
+VariantForm MakeVariantForm(const CanonicalForm& form, char checkMode);

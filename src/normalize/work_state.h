@@ -51,8 +51,6 @@ struct WorkState {
   std::string dumpText;
 
   OrientationScratch orientation;
-  std::vector<uint8_t> deadEndCounters;  // plain dead-end filling
-  std::vector<uint8_t> frozenBoxCopy;    // plain box cleaning
   EngineScratch engine;
 
   // After a grid of more than this many cells every buffer is given back, so that no

@@ -1,13 +1,12 @@
 #include "report/level_drawing.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "levels/level.h"
 #include "normalize/level_problems.h"
 #include "normalize/normalize.h"
+#include "normalize/signature.h"
 #include "report/text_pieces.h"
-#include "search/level_id.h"
 
 namespace {
 
@@ -117,9 +116,8 @@ TileGrid DrawnGrid(const CLevel& level) {
     if (other == level.manPos || other < 0 || other >= count) continue;
     grid.otherMen.push_back(int64_t{other / fw - 1} * grid.width + other % fw - 1);
   }
-  // A man-removed copy carries its man's square negated.
-  const int64_t man = std::llabs(int64_t{level.manPos});
-  if (level.manPos != 0 && level.manPos != -1 && man < count) {
+  const int64_t man = level.manPos;
+  if (man > 0 && man < count) {
     const int64_t row = man / fw - 1;
     const int64_t column = man % fw - 1;
     if (row >= 0 && row < grid.height && column >= 0 && column < grid.width) {
@@ -172,24 +170,18 @@ TileGrid SymbolGrid(const std::vector<uint8_t>& symbols, int32_t width, int32_t 
 }
 
 TileGrid CanonicalGrid(CLevel& level, int32_t stripMode, char checkMode, bool withoutMan) {
-  // The same steps as the entry of the level was made with.
-  if (stripMode == 1 || stripMode == 2) {
-    const uint8_t clear = stripMode == 1 ? kBox : static_cast<uint8_t>(kBox | kTarget);
-    for (int32_t r = 1; r < level.height - 1; ++r) {
-      uint8_t* row = level.cells.data() + static_cast<size_t>(r) * level.width;
-      for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
-    }
-  }
-  if (withoutMan && level.manPos > 0) level.manPos = -level.manPos;
-  level.signature.reset();
-  NormalizeLevel(level, checkMode, 0, 0);
-  const int64_t count = int64_t{level.normWidth} * level.normHeight;
+  // The same recipe as the entry of the level was made with.
+  const FormModes modes{static_cast<StripMode>(stripMode), static_cast<CheckMode>(checkMode)};
+  const CanonicalForm form =
+      StripAndNormalize(level, modes, withoutMan ? ManChoice::kWithoutMan : ManChoice::kWithMan);
+  const FormKey& key = form.key;
+  const int64_t count = int64_t{key.width} * key.height;
   std::vector<uint8_t> symbols(static_cast<size_t>(count > 0 ? count : 0));
-  if (!level.signature || count <= 0 ||
-      !UnpackSignature(level.signature.get(), level.signatureLength, count, symbols.data())) {
+  if (!key.signature || count <= 0 ||
+      !UnpackSignature(key.signature, key.length, count, symbols.data())) {
     return TileGrid();
   }
-  return SymbolGrid(symbols, level.normWidth, level.normHeight, level.normMan);
+  return SymbolGrid(symbols, key.width, key.height, key.man);
 }
 
 bool AppendTileShapes(std::string& out, const TileGrid& grid) {

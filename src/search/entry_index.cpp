@@ -42,8 +42,8 @@ LevelEntry* EntryPool::Add(const LevelEntry& entry) {
     blocks_.push_back(static_cast<LevelEntry*>(Carve(sizeof(LevelEntry) << kBlockShift)));
   }
   LevelEntry* stored = new (&At(count_)) LevelEntry(entry);
-  stored->signature = KeepBytes(entry.signature, static_cast<size_t>(
-                                                     entry.signatureLength > 0 ? entry.signatureLength : 0));
+  stored->key.signature = KeepBytes(
+      entry.key.signature, static_cast<size_t>(entry.key.length > 0 ? entry.key.length : 0));
   stored->fileName = entry.fileName ? KeepName(*entry.fileName) : nullptr;
   ++count_;
   return stored;
@@ -118,11 +118,11 @@ uint64_t Mix(uint64_t h) {
 
 // Hash of exactly what CompareEntries looks at.
 uint64_t HashKey(const LevelEntry& e) {
-  uint64_t h = Mix((static_cast<uint64_t>(static_cast<uint32_t>(e.signatureLength)) << 32) ^
-                   (static_cast<uint64_t>(static_cast<uint32_t>(e.normWidth)) << 16) ^
-                   static_cast<uint32_t>(e.normHeight));
-  const uint8_t* p = e.signature;
-  int32_t n = p ? e.signatureLength : 0;
+  uint64_t h = Mix((static_cast<uint64_t>(static_cast<uint32_t>(e.key.length)) << 32) ^
+                   (static_cast<uint64_t>(static_cast<uint32_t>(e.key.width)) << 16) ^
+                   static_cast<uint32_t>(e.key.height));
+  const uint8_t* p = e.key.signature;
+  int32_t n = p ? e.key.length : 0;
   while (n >= 8) {
     uint64_t chunk;
     std::memcpy(&chunk, p, 8);

@@ -17,11 +17,11 @@ int Difference(int32_t a, int32_t b) {
 
 int CompareEntries(const LevelEntry& a, const LevelEntry& b) {
   // The three integers decide most comparisons before any signature byte is read.
-  if (a.signatureLength != b.signatureLength)
-    return Difference(a.signatureLength, b.signatureLength);
-  if (a.normWidth != b.normWidth) return Difference(a.normWidth, b.normWidth);
-  if (a.normHeight != b.normHeight) return Difference(a.normHeight, b.normHeight);
-  if (a.signatureLength <= 0) return 0;
-  const int order = std::memcmp(a.signature, b.signature, static_cast<size_t>(a.signatureLength));
+  if (a.key.length != b.key.length) return Difference(a.key.length, b.key.length);
+  if (a.key.width != b.key.width) return Difference(a.key.width, b.key.width);
+  if (a.key.height != b.key.height) return Difference(a.key.height, b.key.height);
+  if (a.key.length <= 0) return 0;
+  const int order =
+      std::memcmp(a.key.signature, b.key.signature, static_cast<size_t>(a.key.length));
   return (order > 0) - (order < 0);
 }

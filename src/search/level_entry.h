@@ -4,18 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "normalize/canonical_form.h"
+
 // One level as the stores keep it: 64 bytes, none of them owning. An entry made by the
-// scan points at its level's signature; the store that takes it keeps a copy whose
-// signature and file name point into the store's own arenas (see entry_index.h).
+// scan holds the key of its level's canonical form, pointing at the form's signature; the
+// store that takes it keeps a copy whose signature and file name point into the store's
+// own arenas (see entry_index.h).
 struct LevelEntry {
-  const uint8_t* signature = nullptr;  // signatureLength bytes
+  FormKey key;  // key.man is -1 for a man-removed copy
   // Display name of the reference file; one string for the entries of one file. Null
   // for levels of the command-line phase.
   const std::string* fileName = nullptr;
-  int32_t normWidth = 0;
-  int32_t normHeight = 0;
-  int32_t normMan = 0;  // -1 for a man-removed copy
-  int32_t signatureLength = 0;
   int32_t firstLine = 0;
   int32_t lastLine = 0;
   int32_t levelNumber = 0;
@@ -26,11 +25,11 @@ struct LevelEntry {
   // store, 0 for none.
   uint32_t olderEqual = 0;
   char mark = 0;  // '=', '~' or '#' of the match reported for the entry
-  bool manMoved = false;
 
   bool HasFileName() const { return fileName && !fileName->empty(); }
 };
+static_assert(sizeof(LevelEntry) <= 64, "the stores hold an entry per level: keep it small");
 
 // Signature length, then width, then height, then unsigned signature bytes. Negative
-// when a sorts before b; normMan and bookkeeping play no part.
+// when a sorts before b; the man and bookkeeping play no part.
 int CompareEntries(const LevelEntry& a, const LevelEntry& b);

@@ -9,6 +9,7 @@ struct MatchState {
   Search& search;
   const RunOptions& options;
   LevelEntry& entry;
+  const CanonicalForm& form;
   const CLevel& level;
   bool isCopy;
   LevelEntry& firstEntry;
@@ -98,7 +99,7 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary, bool s
     if (candidate != &st.firstEntry) {
       st.searchSecondary = false;
       Classification kind =
-          ClassifyCandidate(st.entry, st.level, *candidate, st.targetCount, s);
+          ClassifyCandidate(st.entry, st.form, st.level, *candidate, st.targetCount, s);
       if (kind.strong || s.reportManMoved) {
         if (ReportMatch(st, *candidate, fromSecondary, kind)) return true;
         if (kind.strong && !showAll) return false;
@@ -115,12 +116,12 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary, bool s
 
 }  // namespace
 
-Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
-                                 const LevelEntry& v, int32_t targetCount,
+Classification ClassifyCandidate(const LevelEntry& entry, const CanonicalForm& form,
+                                 const CLevel& level, const LevelEntry& v, int32_t targetCount,
                                  const RunOptions& s) {
   Classification kind;
   kind.markChar = '=';
-  kind.strong = v.normMan == entry.normMan && v.normMan >= 0;
+  kind.strong = v.key.man == entry.key.man && v.key.man >= 0;
   kind.markText = "==";
   if (s.Loose()) {
     kind.markText = "~~";
@@ -135,18 +136,18 @@ Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
     return kind;
   }
   if (kind.strong) return kind;
-  if (v.normMan < 0 || entry.normMan < 0 || v.normWidth <= 0) {
+  if (v.key.man < 0 || entry.key.man < 0 || v.key.width <= 0) {
     kind.markText = "##";
     kind.markChar = '#';
     return kind;
   }
   // Carry the stored level's man back into this level's own grid.
-  int32_t row = v.normMan / v.normWidth;
-  int32_t column = v.normMan % v.normWidth;
-  if (level.orientation & 1) row = v.normHeight - row - 1;
-  if (level.orientation & 2) column = v.normWidth - column - 1;
-  if (level.orientation > 3) std::swap(row, column);
-  int64_t goal = static_cast<int64_t>(row + level.cropTop) * level.width + column + level.cropLeft;
+  int32_t row = v.key.man / v.key.width;
+  int32_t column = v.key.man % v.key.width;
+  if (form.orientation & 1) row = v.key.height - row - 1;
+  if (form.orientation & 2) column = v.key.width - column - 1;
+  if (form.orientation > 3) std::swap(row, column);
+  int64_t goal = static_cast<int64_t>(row + form.cropTop) * level.width + column + form.cropLeft;
   bool sameRegion = goal >= 0 && goal < static_cast<int64_t>(level.cells.size()) &&
                     ManRegionMatch(level, level.manPos, static_cast<int32_t>(goal)) >= 0;
   if (sameRegion) {
@@ -160,10 +161,10 @@ Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
   return kind;
 }
 
-MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
-                        LevelEntry& firstEntry, const MatchContext& context) {
+MatchOutcome MatchEntry(LevelEntry& entry, const CanonicalForm& form, const CLevel& level,
+                        bool isCopy, LevelEntry& firstEntry, const MatchContext& context) {
   const RunOptions& s = context.options;
-  MatchState st{context.search, s, entry, level, isCopy, firstEntry, context.sink};
+  MatchState st{context.search, s, entry, form, level, isCopy, firstEntry, context.sink};
   if (s.checkMode == CheckMode::kTargets) st.targetCount = CountTargets(level);
 
   Search& run = context.search;

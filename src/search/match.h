@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "normalize/canonical_form.h"
 #include "search/entry_index.h"
 #include "search/report_sink.h"
 #include "search/run_options.h"
@@ -29,9 +30,12 @@ struct Classification {
   bool strong = false;
 };
 
-Classification ClassifyCandidate(const LevelEntry& entry, const CLevel& level,
-                                 const LevelEntry& candidate, int32_t targetCount,
-                                 const RunOptions& options);
+// `form` is the entry's canonical form, `level` the level it was made from (stripped as
+// the modes ask): a candidate whose man differs is carried back into the level's grid for
+// the man-region test.
+Classification ClassifyCandidate(const LevelEntry& entry, const CanonicalForm& form,
+                                 const CLevel& level, const LevelEntry& candidate,
+                                 int32_t targetCount, const RunOptions& options);
 
 struct MatchOutcome {
   bool store;    // the entry is to be stored
@@ -43,5 +47,5 @@ struct MatchOutcome {
 
 // Matches the entry against the stored levels and tells the sink of each reported match
 // and of a unique level.
-MatchOutcome MatchEntry(LevelEntry& entry, const CLevel& level, bool isCopy,
-                        LevelEntry& firstEntry, const MatchContext& context);
+MatchOutcome MatchEntry(LevelEntry& entry, const CanonicalForm& form, const CLevel& level,
+                        bool isCopy, LevelEntry& firstEntry, const MatchContext& context);

@@ -8,35 +8,11 @@
 #include "normalize/normalize.h"
 #include "normalize/work_state.h"
 
-void NormalForm::TakeFrom(CLevel& level) {
-  normWidth = level.normWidth;
-  normHeight = level.normHeight;
-  normMan = level.normMan;
-  signatureLength = level.signatureLength;
-  orientation = level.orientation;
-  cropLeft = level.cropLeft;
-  cropTop = level.cropTop;
-  boxTargetBalance = level.boxTargetBalance;
-  signature = std::move(level.signature);
-}
-
-void NormalForm::GiveTo(CLevel& level) {
-  level.normWidth = normWidth;
-  level.normHeight = normHeight;
-  level.normMan = normMan;
-  level.signatureLength = signatureLength;
-  level.orientation = orientation;
-  level.cropLeft = cropLeft;
-  level.cropTop = cropTop;
-  level.boxTargetBalance = boxTargetBalance;
-  level.signature = std::move(signature);
-}
-
 namespace {
 
-void PrepareForm(CLevel& level, const PrepareModes& modes, PreparedForm& out) {
-  out.entry = MakeEntry(level, modes);
-  out.form.TakeFrom(level);
+void PrepareForm(CLevel& level, const PrepareModes& modes, ManChoice man, PreparedForm& out) {
+  out.form = StripAndNormalize(level, modes.form, man);
+  out.entry = MakeEntry(level, out.form);
   std::string& dump = ThreadWorkState().dumpText;
   if (!dump.empty()) {
     out.dump = std::move(dump);
@@ -81,48 +57,27 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     // Found on the level as drawn, before the modes strip anything from it.
     if (modes.wantProblems) out.problems = FindLevelProblems(*level);
     if (level->manPos < 0) continue;
-    PrepareForm(*level, modes, out.normal);
+    PrepareForm(*level, modes, ManChoice::kWithMan, out.normal);
     if (modes.variantForms) {
-      const NormalForm& f = out.normal.form;
-      out.variant = MakeVariantForm(
-          f.signature.get(), f.signatureLength, f.normWidth, f.normHeight,
-          modes.checkMode == CheckMode::kTargets ? -1 : f.normMan, f.orientation, f.cropLeft,
-          f.cropTop);
+      out.variant = MakeVariantForm(out.normal.form, static_cast<char>(modes.form.check));
     }
     if (modes.wantIds) {
-      out.idLength = static_cast<uint8_t>(
-          ComputeLevelId(out.normal.entry, StripNumber(modes.stripMode),
-                         static_cast<char>(modes.checkMode), out.idBuffer)
-              .size());
+      out.idLength =
+          static_cast<uint8_t>(ComputeLevelId(out.normal.form.key, StripNumber(modes.form.strip),
+                                              static_cast<char>(modes.form.check), out.idBuffer)
+                                   .size());
     }
-    if (modes.manRemovedCopies && out.normal.entry.manMoved) {
-      level->manPos = -level->manPos;
-      PrepareForm(*level, modes, out.copy);
-      level->manPos = -level->manPos;
+    if (modes.manRemovedCopies && out.normal.form.manMoved) {
+      PrepareForm(*level, modes, ManChoice::kWithoutMan, out.copy);
       out.hasCopy = true;
     }
   }
   return prepared;
 }
 
-LevelEntry MakeEntry(CLevel& level, const PrepareModes& modes) {
+LevelEntry MakeEntry(const CLevel& level, const CanonicalForm& form) {
   LevelEntry entry;
-  if (modes.stripMode != StripMode::kNone) {
-    const uint8_t clear =
-        modes.stripMode == StripMode::kBoxes ? kBox : static_cast<uint8_t>(kBox | kTarget);
-    for (int32_t r = 1; r < level.height - 1; ++r) {
-      uint8_t* row = level.cells.data() + static_cast<size_t>(r) * level.width;
-      for (int32_t c = 1; c < level.width - 1; ++c) row[c] &= static_cast<uint8_t>(~clear);
-    }
-  }
-  entry.manMoved = NormalizeLevel(level, static_cast<char>(modes.checkMode),
-                                  static_cast<char>(modes.cleanedDumpMode),
-                                  static_cast<char>(modes.normalizedDumpMode));
-  entry.normWidth = level.normWidth;
-  entry.normHeight = level.normHeight;
-  entry.normMan = level.normMan;
-  entry.signatureLength = level.signatureLength;
-  entry.signature = level.signature.get();
+  entry.key = form.key;
   entry.firstLine = level.firstLine;
   entry.lastLine = level.lastLine;
   return entry;

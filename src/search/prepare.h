@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "levels/level_file.h"
-#include "normalize/variant_form.h"
+#include "normalize/level_id.h"
 #include "normalize/level_problems.h"
+#include "normalize/variant_form.h"
 #include "search/level_entry.h"
-#include "search/level_id.h"
 #include "search/run_options.h"
 
 class CLevel;
@@ -21,10 +21,7 @@ class CLevel;
 // What preparing needs of the options: a copy, so that threads preparing at the same
 // time read nothing the run changes.
 struct PrepareModes {
-  StripMode stripMode = StripMode::kNone;
-  CheckMode checkMode = CheckMode::kWhole;
-  CleanedDump cleanedDumpMode = CleanedDump::kNone;
-  NormalizedDump normalizedDumpMode = NormalizedDump::kNone;
+  FormModes form;
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
   bool variantForms = false;  // --variants
@@ -32,43 +29,22 @@ struct PrepareModes {
 
   PrepareModes() = default;
   PrepareModes(const RunOptions& options, bool ids, bool problems = false)
-      : stripMode(options.stripMode),
-        checkMode(options.checkMode),
-        cleanedDumpMode(options.cleanedDumpMode),
-        normalizedDumpMode(options.normalizedDumpMode),
+      : form{options.stripMode, options.checkMode, options.cleanedDumpMode,
+             options.normalizedDumpMode},
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
         wantIds(ids),
         variantForms(options.variants > 0),
         wantProblems(problems) {}
 };
 
-// Strips boxes/targets as asked, normalises the level and makes its entry, which points
-// at level.signature. The dump text of -d/-D/-n/-N is left in ThreadWorkState().dumpText.
-LevelEntry MakeEntry(CLevel& level, const PrepareModes& modes);
+// The entry of a level with that canonical form: the form's key and the level's place.
+LevelEntry MakeEntry(const CLevel& level, const CanonicalForm& form);
 
-// What normalisation leaves in a level besides the entry. A worker moves it out of the
-// level, so that the -m copy's normalisation does not overwrite the normal one, and the
-// ordered thread moves it back in at the point where one thread would have made it.
-struct NormalForm {
-  int32_t normWidth = 0;
-  int32_t normHeight = 0;
-  int32_t normMan = 0;
-  int32_t signatureLength = 0;
-  int32_t orientation = 0;
-  int32_t cropLeft = 0;
-  int32_t cropTop = 0;
-  int32_t boxTargetBalance = 0;
-  std::unique_ptr<uint8_t[]> signature;
-
-  void TakeFrom(CLevel& level);
-  void GiveTo(CLevel& level);
-};
-
-// One normalisation of a level: its entry (pointing at form.signature), its form and
-// its dump text.
+// One normalisation of a level: its canonical form, its entry (whose key points at the
+// form's signature) and its dump text.
 struct PreparedForm {
+  CanonicalForm form;
   LevelEntry entry;
-  NormalForm form;
   std::string dump;
 };
 

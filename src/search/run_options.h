@@ -7,23 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// -b and -t: what is taken off the levels before they are compared.
-enum class StripMode : uint8_t { kNone, kBoxes, kBoxesAndTargets };
-
-// -E, -T and -i: what of a level is compared. The values are the letters cleaning and
-// the level IDs take.
-enum class CheckMode : char {
-  kWhole = 0,
-  kFreeSquares = 'E',
-  kTargets = 'T',
-  kNoInnerWalls = 'i',
-};
-
-// -d and -D: print the cleaned level where cleaning changed it (-D marks added walls).
-enum class CleanedDump : char { kNone = 0, kChanged = 'd', kChangedMarked = 'D' };
-
-// -n and -N: print every normalised level (-N marks added walls).
-enum class NormalizedDump : char { kNone = 0, kAll = 'n', kAllMarked = 'N' };
+#include "normalize/canonical_form.h"
 
 // -u, -U and -l: what the extract file receives.
 enum class ExtractMode : uint8_t {

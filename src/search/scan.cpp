@@ -126,15 +126,14 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
     constexpr size_t kAhead = 4;
     if (const size_t ahead = static_cast<size_t>(i) + kAhead; ahead < prepared.levels.size()) {
       const PreparedLevel& next = prepared.levels[ahead];
-      if (next.normal.entry.signature) run.levelIndex->Prefetch(next.normal.entry);
+      if (next.normal.entry.key.signature) run.levelIndex->Prefetch(next.normal.entry);
     }
     PreparedLevel& p = prepared.levels[static_cast<size_t>(i)];
-    p.normal.form.GiveTo(*level);
     if (!p.normal.dump.empty()) sink.Dump(p.normal.dump);
     const std::string_view id(p.idBuffer.data(), p.idLength);
     LevelProblem problem = LevelProblem::kNone;
     // Under -b and -t the boxes were removed on request: an unequal count is no fault.
-    if (level->boxTargetBalance != 0 && s.stripMode == StripMode::kNone) {
+    if (p.normal.form.boxBalance != 0 && s.stripMode == StripMode::kNone) {
       problem = LevelProblem::kBallsTargets;
       sink.Problem(*level, i, problem);
     }
@@ -144,7 +143,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
     LevelStatus status = LevelStatus::kStored;
     LevelEntry* against = nullptr;
     if (compare) {
-      MatchOutcome outcome = MatchEntry(*entry, *level, false, *firstEntry, context);
+      MatchOutcome outcome = MatchEntry(*entry, p.normal.form, *level, false, *firstEntry, context);
       status = outcome.matched ? LevelStatus::kDuplicate : LevelStatus::kUnique;
       against = outcome.against;
     }
@@ -155,13 +154,11 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
 
     if (p.hasCopy) {
       // The same level once more, without its man.
-      level->manPos = -level->manPos;
-      p.copy.form.GiveTo(*level);
       if (!p.copy.dump.empty()) sink.Dump(p.copy.dump);
       LevelEntry* copy = &p.copy.entry;
       copy->levelNumber = i;
       bool store = true;
-      if (compare) store = MatchEntry(*copy, *level, true, *firstEntry, context).store;
+      if (compare) store = MatchEntry(*copy, p.copy.form, *level, true, *firstEntry, context).store;
       if (store) StoreEntry(copy, true, stores, displayName, turn);
     }
     sink.LevelDone({*level, i, status, problem, firstEntry, id, found,

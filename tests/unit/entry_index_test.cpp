@@ -15,10 +15,10 @@ namespace {
 LevelEntry EntryOf(const std::vector<uint8_t>& bytes, int32_t width, int32_t height, int32_t id,
                    const std::string* name = nullptr) {
   LevelEntry e;
-  e.signature = bytes.data();
-  e.signatureLength = static_cast<int32_t>(bytes.size());
-  e.normWidth = width;
-  e.normHeight = height;
+  e.key.signature = bytes.data();
+  e.key.length = static_cast<int32_t>(bytes.size());
+  e.key.width = width;
+  e.key.height = height;
   e.levelNumber = id;
   e.fileName = name;
   return e;
@@ -48,7 +48,7 @@ TEST(EntryPool, CopiesOutliveTheirSourcesAndShareFileNames) {
     const LevelEntry& e = *stored[static_cast<size_t>(i)];
     ASSERT_EQ(&pool.At(static_cast<uint32_t>(i)), &e);
     ASSERT_EQ(e.levelNumber, i);
-    ASSERT_EQ(std::vector<uint8_t>(e.signature, e.signature + e.signatureLength),
+    ASSERT_EQ(std::vector<uint8_t>(e.key.signature, e.key.signature + e.key.length),
               expected[static_cast<size_t>(i)])
         << "entry " << i;
     if (i % 3 == 2) {
@@ -91,7 +91,7 @@ TEST(EntryIndex, EqualEntriesComeNewestFirstInBothForms) {
     ASSERT_EQ(index->Count(), id);
     for (const auto& [key, ids] : inserted) {
       LevelEntry probe = EntryOf(keys[key.first], key.second, 5, 0);
-      probe.normMan = 17;  // plays no part
+      probe.key.man = 17;  // plays no part
       EntryIndex::Cursor cursor;
       std::vector<int32_t> found;
       for (LevelEntry* e = index->First(probe, cursor); e; e = index->Next(probe, cursor)) {

@@ -30,11 +30,11 @@ std::vector<std::pair<int, Form>> FormsOf(const std::string& path) {
   for (size_t i = 0; i < file.levels.size(); ++i) {
     CLevel* level = file.levels[i].get();
     if (!level || level->manPos < 0) continue;
-    NormalizeLevel(*level, 0, 0, 0);
+    const CanonicalForm f = NormalizeLevel(*level, ManChoice::kWithMan, 0, 0, 0);
     forms.push_back({static_cast<int>(i),
-                     {std::string(reinterpret_cast<const char*>(level->signature.get()),
-                                  static_cast<size_t>(level->signatureLength)),
-                      level->normWidth, level->normHeight}});
+                     {std::string(reinterpret_cast<const char*>(f.key.signature),
+                                  static_cast<size_t>(f.key.length)),
+                      f.key.width, f.key.height}});
   }
   return forms;
 }

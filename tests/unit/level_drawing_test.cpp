@@ -54,12 +54,6 @@ TEST(DrawnGridTest, KeepsTheFilesDrawingAndTellsOutsideFromFloor) {
   }
 }
 
-TEST(DrawnGridTest, ManRemovedCopyStillShowsItsMan) {
-  auto level = Build({"#####", "#@$.#", "#####"});
-  level->manPos = -level->manPos;
-  EXPECT_EQ(GridText(DrawnGrid(*level)), JoinLines({"#####", "#@$.#", "#####"}));
-}
-
 TEST(CanonicalGridTest, TurnedMirroredAndDecoratedDrawingsGiveOneForm) {
   // The same puzzle: as drawn, turned a quarter, mirrored with a box outside the walls
   // and a dead-end corridor, which cleaning fills.

@@ -18,11 +18,11 @@ struct EntryFields {
 
 LevelEntry Make(const EntryFields& f) {
   LevelEntry e;
-  e.signatureLength = f.length;
-  e.normWidth = f.width;
-  e.normHeight = f.height;
-  e.normMan = f.man;
-  if (!f.bytes.empty()) e.signature = f.bytes.data();
+  e.key.length = f.length;
+  e.key.width = f.width;
+  e.key.height = f.height;
+  e.key.man = f.man;
+  if (!f.bytes.empty()) e.key.signature = f.bytes.data();
   return e;
 }
 
@@ -72,7 +72,6 @@ TEST(CompareEntries, BookkeepingPlaysNoPart) {
   const EntryFields fields{3, 4, 4, {1, 2, 3}};  // the entries point at its bytes
   LevelEntry a = Make(fields);
   LevelEntry b = Make(fields);
-  b.manMoved = true;
   b.firstLine = 10;
   b.lastLine = 20;
   b.levelNumber = 3;

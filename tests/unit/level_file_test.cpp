@@ -645,9 +645,8 @@ TEST(ParseLevelFileTest, ReusedLevelsKeepNothingOfTheirPast) {
   ASSERT_EQ(old->LevelCount(), 2);
   for (auto& level : old->levels) {
     if (!level) continue;
-    level->normWidth = level->normHeight = 9;
-    level->signature = std::make_unique<uint8_t[]>(4);
-    level->boxTargetBalance = 3;
+    level->mouse = !level->mouse;
+    level->men.assign(3, 9);
   }
 
   TempDir dir;
@@ -676,9 +675,7 @@ TEST(ParseLevelFileTest, ReusedLevelsKeepNothingOfTheirPast) {
     EXPECT_EQ(b.mouse, a.mouse);
     EXPECT_EQ(b.title, a.title);
     EXPECT_EQ(b.author, a.author);
-    EXPECT_EQ(b.boxTargetBalance, a.boxTargetBalance);
-    EXPECT_EQ(b.normWidth, 0);
-    EXPECT_EQ(b.signature, nullptr);
+    EXPECT_EQ(b.men, a.men);
   }
 }
 

@@ -1,6 +1,6 @@
 // Level IDs: the bytes they hash, the puzzle rule they follow (same canonical form, men
 // in corresponding regions) and their stability under every redrawing of real levels.
-#include "search/level_id.h"
+#include "normalize/level_id.h"
 
 #include <gtest/gtest.h>
 
@@ -32,40 +32,29 @@ const std::string kLevels = PLENVIK_SOURCE_DIR "/../shared/levels/";
 
 // A level normalised as the scan does it under the given mode, and its ID.
 struct Identified {
-  LevelEntry entry;
+  CanonicalForm form;
+  LevelEntry entry;  // holds the form's key
   std::unique_ptr<CLevel> level;
-  bool manMoved = false;
   std::string id;
 
   Bytes Signature() const {
-    return Bytes(entry.signature, entry.signature + entry.signatureLength);
+    return Bytes(entry.key.signature, entry.key.signature + entry.key.length);
   }
   // The canonical form the text report compares: signature, width and height.
   bool SameForm(const Identified& other) const {
-    return Signature() == other.Signature() && entry.normWidth == other.entry.normWidth &&
-           entry.normHeight == other.entry.normHeight;
+    return Signature() == other.Signature() && entry.key.width == other.entry.key.width &&
+           entry.key.height == other.entry.key.height;
   }
 };
 
-Identified Identify(std::unique_ptr<CLevel> level, int32_t stripMode = 0, char checkMode = 0) {
+Identified Identify(std::unique_ptr<CLevel> level, int32_t stripMode = 0, char checkMode = 0,
+                    ManChoice man = ManChoice::kWithMan) {
   Identified out;
-  if (stripMode != 0) {
-    // -b clears the boxes, -t the boxes and the targets, before normalising.
-    const uint8_t clear = stripMode == 1 ? kBox : static_cast<uint8_t>(kBox | kTarget);
-    for (int32_t r = 1; r < level->height - 1; ++r) {
-      for (int32_t c = 1; c < level->width - 1; ++c) {
-        level->cells[static_cast<size_t>(r * level->width + c)] &= static_cast<uint8_t>(~clear);
-      }
-    }
-  }
-  out.manMoved = NormalizeLevel(*level, checkMode, 0, 0);
-  out.entry.normWidth = level->normWidth;
-  out.entry.normHeight = level->normHeight;
-  out.entry.normMan = level->normMan;
-  out.entry.signatureLength = level->signatureLength;
-  out.entry.signature = level->signature.get();  // the level keeps owning it
+  out.form = StripAndNormalize(
+      *level, FormModes{static_cast<StripMode>(stripMode), static_cast<CheckMode>(checkMode)}, man);
+  out.entry.key = out.form.key;
   LevelIdBuffer buffer;
-  out.id = std::string(ComputeLevelId(out.entry, stripMode, checkMode, buffer));
+  out.id = std::string(ComputeLevelId(out.form.key, stripMode, checkMode, buffer));
   out.level = std::move(level);
   return out;
 }
@@ -173,7 +162,7 @@ TEST(LevelIdTest, WorkedExampleOfTheDocumentation) {
       // the half turn maps it onto the lower room (squares 12-15, 17-20), 00 F0 1E, which
       // is smaller and so stands for both.
       0x00, 0xF0, 0x1E};
-  EXPECT_EQ(LevelIdBytes(two.entry, 0, 0), expected);
+  EXPECT_EQ(LevelIdBytes(two.entry.key, 0, 0), expected);
   EXPECT_EQ(two.id, "4be4bf0a6b06cee4222a13e05b7fc754");
 }
 
@@ -283,7 +272,9 @@ TEST(MatchMarkTest, ManElsewhereInEveryOrientation) {
       picture.outside.assign(picture.rows.size(), std::vector<bool>(picture.rows[0].size(), false));
       const Identified checked = Identify(Turn(picture, code).rows);
       ASSERT_TRUE(checked.SameForm(stored));
-      EXPECT_EQ(ClassifyCandidate(checked.entry, *checked.level, stored.entry, 0, RunOptions{}).markText,
+      EXPECT_EQ(ClassifyCandidate(checked.entry, checked.form, *checked.level, stored.entry, 0,
+                                  RunOptions{})
+                    .markText,
                 mark)
           << "symmetry " << code << ", man at " << square.first << "," << square.second;
     }
@@ -313,8 +304,7 @@ TEST(LevelIdTest, ManRemovedCopyHasNoIdWhereMenCount) {
   std::vector<std::string> rows = kTwoRooms;
   auto level = BuildLevel(rows, 1);
   ASSERT_NE(level, nullptr);
-  level->manPos = -level->manPos;
-  EXPECT_EQ(Identify(std::move(level)).id, "");
+  EXPECT_EQ(Identify(std::move(level), 0, 0, ManChoice::kWithoutMan).id, "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -396,10 +386,9 @@ std::vector<int> Regions(int32_t width, int32_t height, const std::function<bool
 // symmetry of the form maps onto each other: the canonical grid turned by each of the
 // eight symmetries, compared whole, and a region lookup for the turned man.
 bool SamePuzzle(const Identified& a, const Identified& b) {
-  const int32_t w = a.entry.normWidth, h = a.entry.normHeight;
+  const int32_t w = a.entry.key.width, h = a.entry.key.height;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.signature, a.entry.signatureLength, w * h,
-                              grid.data()));
+  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h, grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
   for (int code = 0; code < 8; ++code) {
@@ -416,10 +405,10 @@ bool SamePuzzle(const Identified& a, const Identified& b) {
     for (int r = 0; r < h && same; ++r) {
       for (int c = 0; c < w; ++c) {
         same = same && grid[static_cast<size_t>(r * w + c)] == grid[source(r, c)];
-        if (source(r, c) == b.entry.normMan) turnedMan = r * w + c;
+        if (source(r, c) == b.entry.key.man) turnedMan = r * w + c;
       }
     }
-    if (same && region[turnedMan] == region[a.entry.normMan]) return true;
+    if (same && region[turnedMan] == region[a.entry.key.man]) return true;
   }
   return false;
 }
@@ -427,13 +416,12 @@ bool SamePuzzle(const Identified& a, const Identified& b) {
 // Whether the men of two levels with the same canonical form stand in one region of it,
 // with no symmetry applied.
 bool SamePuzzleWithoutSymmetry(const Identified& a, const Identified& b) {
-  const int32_t w = a.entry.normWidth, h = a.entry.normHeight;
+  const int32_t w = a.entry.key.width, h = a.entry.key.height;
   Bytes grid(static_cast<size_t>(w * h));
-  EXPECT_TRUE(UnpackSignature(a.entry.signature, a.entry.signatureLength, w * h,
-                              grid.data()));
+  EXPECT_TRUE(UnpackSignature(a.entry.key.signature, a.entry.key.length, w * h, grid.data()));
   const std::vector<int> region =
       Regions(w, h, [&](int i) { return grid[static_cast<size_t>(i)] == 0 || grid[i] == 2; });
-  return region[a.entry.normMan] == region[b.entry.normMan];
+  return region[a.entry.key.man] == region[b.entry.key.man];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -446,14 +434,13 @@ LevelEntry EntryOf(const Bytes& symbols, int32_t width, int32_t height, int32_t 
   Bytes cells;
   for (uint8_t symbol : symbols) cells.push_back(cellOf[symbol]);
   LevelEntry entry;
-  entry.normWidth = width;
-  entry.normHeight = height;
-  entry.normMan = man;
+  entry.key.width = width;
+  entry.key.height = height;
+  entry.key.man = man;
   // Entries point at their signature bytes; these stay for the whole test program.
   static std::vector<std::unique_ptr<uint8_t[]>> kept;
-  kept.push_back(PackCells(cells.data(), static_cast<int64_t>(cells.size()),
-                           &entry.signatureLength));
-  entry.signature = kept.back().get();
+  kept.push_back(PackCells(cells.data(), static_cast<int64_t>(cells.size()), &entry.key.length));
+  entry.key.signature = kept.back().get();
   return entry;
 }
 
@@ -533,7 +520,7 @@ TEST(LevelIdBytesTest, RegionIsThePlainFloodOfTheMansSquareUpToSymmetry) {
       const int32_t man = static_cast<int32_t>(random() % static_cast<unsigned>(count));
       if (trial % 4 != 3) grid[static_cast<size_t>(man)] = 0;
       const LevelEntry entry = EntryOf(grid, w, h, man);
-      ASSERT_EQ(LevelIdBytes(entry, 0, 0), ExpectedIdBytes(grid, w, h, man))
+      ASSERT_EQ(LevelIdBytes(entry.key, 0, 0), ExpectedIdBytes(grid, w, h, man))
           << w << " x " << h << ", symmetry " << code << ", man at " << man;
     }
   }
@@ -608,7 +595,7 @@ TEST_F(RealLevelIdTest, ManMovedWithinHisRegionKeepsTheIdAndOutOfItChangesIt) {
       return (level.cells[static_cast<size_t>(i)] & (kWallMask | kBox)) == 0;
     });
     const Identified original = Identify(MovedMan(level, level.manPos));
-    if (original.manMoved) continue;
+    if (original.form.manMoved) continue;
     // Up to 16 squares on each side of the line: in the man's region or not.
     std::vector<int32_t> same, other;
     for (int32_t i = 0; i < level.width * level.height; ++i) {
@@ -621,7 +608,7 @@ TEST_F(RealLevelIdTest, ManMovedWithinHisRegionKeepsTheIdAndOutOfItChangesIt) {
         const Identified moved = Identify(MovedMan(level, (*squares)[s]));
         // A man in a dead end takes a step in cleaning and may push a box; where that
         // changes the form, the form decides.
-        if (moved.manMoved || !moved.SameForm(original)) continue;
+        if (moved.form.manMoved || !moved.SameForm(original)) continue;
         const std::string what = where[k] + ", man to square " + std::to_string((*squares)[s]);
         if (squares == &same) {
           ++within;
@@ -670,8 +657,8 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
   for (size_t k = 0; k < all.size(); ++k) {
     const Bytes signature = all[k].Signature();
     std::string form(signature.begin(), signature.end());
-    form += "/" + std::to_string(all[k].entry.normWidth) + "x" +
-            std::to_string(all[k].entry.normHeight);
+    form += "/" + std::to_string(all[k].entry.key.width) + "x" +
+            std::to_string(all[k].entry.key.height);
     auto [it, added] = formOfId.emplace(all[k].id, form);
     EXPECT_TRUE(added || it->second == form) << where[k] << ": its ID belongs to another form";
     byForm[form].push_back(k);
@@ -685,7 +672,8 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
         if (x == v) continue;
         const Identified& a = all[members[x]];
         const Identified& b = all[members[v]];
-        const Classification kind = ClassifyCandidate(a.entry, *a.level, b.entry, 0, RunOptions());
+        const Classification kind =
+            ClassifyCandidate(a.entry, a.form, *a.level, b.entry, 0, RunOptions());
         if (kind.strong) {
           ++strong;
           EXPECT_EQ(a.id, b.id) << where[members[x]] << " " << kind.markText << " "
@@ -694,7 +682,7 @@ TEST_F(RealLevelIdTest, IdsAgreeWithTheMatchMarksOnRealCollections) {
         }
         if (a.id != b.id) continue;
         // Same puzzle without a strong mark: say why.
-        const bool pushedInCleaning = a.manMoved || b.manMoved;
+        const bool pushedInCleaning = a.form.manMoved || b.form.manMoved;
         const bool symmetricForm = !SamePuzzleWithoutSymmetry(a, b);
         EXPECT_TRUE(pushedInCleaning || symmetricForm)
             << where[members[x]] << " and " << where[members[v]] << ": same ID, mark "

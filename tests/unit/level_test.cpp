@@ -55,11 +55,9 @@ void ExpectWellFormed(const CLevel& level, int32_t number) {
   // Fields this Part does not set keep the defaults of a new level.
   EXPECT_EQ(level.firstLine, 0);
   EXPECT_EQ(level.lastLine, 0);
-  EXPECT_EQ(level.boxTargetBalance, 0);
   EXPECT_TRUE(level.mouse);
   EXPECT_TRUE(level.author.empty());
   EXPECT_TRUE(level.title.empty());
-  EXPECT_EQ(level.signature, nullptr);
 }
 
 void ExpectAllEmpty(const Rows& rows) {

@@ -21,6 +21,7 @@
 #include "normalize/normalize.h"
 #include "normalize/small_board.h"
 #include "normalize/work_state.h"
+#include "support/plain_normalize.h"
 
 namespace {
 
@@ -60,36 +61,43 @@ char NormalizedDump(int n) { return n % 2 == 0 ? 'N' : 'n'; }
 
 // Normalises the level in every check mode, with and without its man, by one method.
 // The dump text of each normalisation is appended to printed.
-std::vector<Outcome> NormalizeAll(CLevel& level, Method method, std::string& printed) {
+// The ways to normalise: NormalizeLevel by its two methods, and the plain reference.
+enum class Way { kBoards, kGrid, kPlain };
+
+CanonicalForm NormalizeBy(Way way, const CLevel& level, ManChoice man, char checkMode,
+                          char cleanedDump, char normalizedDump) {
+  if (way == Way::kPlain) return NormalizePlain(level, man, checkMode, cleanedDump, normalizedDump);
+  return NormalizeLevel(level, man, checkMode, cleanedDump, normalizedDump,
+                        way == Way::kBoards ? Method::kFast : Method::kGrid);
+}
+
+std::vector<Outcome> NormalizeAll(const CLevel& level, Way method, std::string& printed) {
   std::vector<Outcome> outcomes;
-  const int32_t man = level.manPos;
   int variant = 0;
   for (char mode : kModes) {
-    for (int32_t sign : {1, -1}) {
-      level.manPos = sign * man;
-      level.boxTargetBalance = 0;
-      Outcome o;
-      o.manMoved = NormalizeLevel(level, mode, CleanedDump(variant), NormalizedDump(variant),
-                                  method);
+    for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
+      const CanonicalForm f =
+          NormalizeBy(method, level, man, mode, CleanedDump(variant), NormalizedDump(variant));
       printed += ThreadWorkState().dumpText;
       ++variant;
-      o.normWidth = level.normWidth;
-      o.normHeight = level.normHeight;
-      o.normMan = level.normMan;
-      o.orientation = level.orientation;
-      o.cropLeft = level.cropLeft;
-      o.cropTop = level.cropTop;
-      o.balance = level.boxTargetBalance;
-      o.signature.assign(level.signature.get(), level.signature.get() + level.signatureLength);
+      Outcome o;
+      o.manMoved = f.manMoved;
+      o.normWidth = f.key.width;
+      o.normHeight = f.key.height;
+      o.normMan = f.key.man;
+      o.orientation = f.orientation;
+      o.cropLeft = f.cropLeft;
+      o.cropTop = f.cropTop;
+      o.balance = f.boxBalance;
+      o.signature.assign(f.key.signature, f.key.signature + f.key.length);
       outcomes.push_back(std::move(o));
     }
   }
-  level.manPos = man;
   return outcomes;
 }
 
-const char* NameOf(Method method) {
-  return method == Method::kFast ? "boards" : method == Method::kGrid ? "grid" : "plain";
+const char* NameOf(Way way) {
+  return way == Way::kBoards ? "boards" : way == Way::kGrid ? "grid" : "plain";
 }
 
 // Normalises a batch of levels by each method and compares every outcome and the dumps
@@ -97,8 +105,7 @@ const char* NameOf(Method method) {
 // naming the level separates the levels' dumps).
 void CompareNormalizations(const std::vector<CLevel*>& levels,
                            const std::vector<std::string>& names,
-                           std::vector<Method> methods = {Method::kFast, Method::kGrid,
-                                                          Method::kPlain}) {
+                           std::vector<Way> methods = {Way::kBoards, Way::kGrid, Way::kPlain}) {
   const size_t ways = methods.size();
   std::vector<std::vector<std::vector<Outcome>>> outcomes(ways);
   std::vector<std::string> printed(ways);
@@ -142,10 +149,13 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     for (char mode : kModes) {
       std::vector<uint8_t> grids[2] = {level.cells, level.cells};
       int32_t men[2] = {man, man};
-      const Method methods[2] = {Method::kFast, Method::kPlain};
       for (int k = 0; k < 2; ++k) {
         SetUpWorkState(w, h, &level);
-        CleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0, methods[k]);
+        if (k == 0) {
+          CleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0);
+        } else {
+          PlainCleanByCheckMode(grids[k].data(), w, h, men[k], mode, 0);
+        }
       }
       EXPECT_EQ(grids[0], grids[1]) << where << " mode " << int{mode} << " man " << man;
       EXPECT_EQ(men[0], men[1]) << where << " mode " << int{mode} << " man " << man;
@@ -156,8 +166,8 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     int32_t filled[2];
     for (int k = 0; k < 2; ++k) {
       SetUpWorkState(w, h, &level);
-      filled[k] = FillDeadEnds(grids[k].data(), w, h, men[k],
-                               k == 0 ? Method::kFast : Method::kPlain);
+      filled[k] = k == 0 ? FillDeadEnds(grids[k].data(), w, h, men[k])
+                         : PlainFillDeadEnds(grids[k].data(), w, h, men[k]);
     }
     EXPECT_EQ(filled[0], filled[1]) << where;
     EXPECT_EQ(grids[0], grids[1]) << where;
@@ -165,8 +175,8 @@ void CompareCleaning(const CLevel& level, const std::string& where) {
     bool walled[2];
     for (int k = 0; k < 2; ++k) {
       SetUpWorkState(w, h, &level);
-      walled[k] = CleanBoxes(grids[k].data(), w, h, men[k], 0,
-                             k == 0 ? Method::kFast : Method::kPlain);
+      walled[k] = k == 0 ? CleanBoxes(grids[k].data(), w, h, men[k], 0)
+                         : PlainCleanBoxes(grids[k].data(), w, h, men[k], 0);
     }
     EXPECT_EQ(walled[0], walled[1]) << where;
     EXPECT_EQ(grids[0], grids[1]) << where;
@@ -242,7 +252,7 @@ TEST(NormalizeDifferentialTest, BoardsOnEveryRealLevel) {
       levels.push_back(level);
       names.push_back(path.string() + " level " + std::to_string(number));
     }
-    CompareNormalizations(levels, names, {Method::kFast, Method::kGrid});
+    CompareNormalizations(levels, names, {Way::kBoards, Way::kGrid});
     if (HasFailure()) return;
   }
 }
@@ -522,8 +532,9 @@ TEST(NormalizeDifferentialTest, LevelsAtTheBoardLimit) {
     const std::string where = "level at the board limit:\n" + Drawn(rows);
     auto level = BuildLevel(rows, static_cast<int32_t>(owned.size()) + 1);
     ASSERT_NE(level, nullptr);
-    bool moved = false;
-    ASSERT_TRUE(NormalizeSmallLevel(*level, 0, 0, 0, &moved)) << where;  // the boards take it
+    CanonicalForm form;
+    ASSERT_TRUE(NormalizeSmallLevel(*level, ManChoice::kWithMan, 0, 0, 0, form))
+        << where;  // the boards take it
     levels.push_back(level.get());
     names.push_back(where);
     owned.push_back(std::move(level));

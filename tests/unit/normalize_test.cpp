@@ -20,15 +20,19 @@ std::unique_ptr<CLevel> Make(std::vector<std::string> rows, int32_t number = 1) 
   return level;
 }
 
-Bytes SignatureOf(const CLevel& level) {
-  return Bytes(level.signature.get(), level.signature.get() + level.signatureLength);
+Bytes SignatureOf(const CanonicalForm& form) {
+  return Bytes(form.key.signature, form.key.signature + form.key.length);
+}
+
+CanonicalForm Normal(const CLevel& level, char checkMode = 0) {
+  return NormalizeLevel(level, ManChoice::kWithMan, checkMode, 0, 0);
 }
 
 struct Expected {
   const char* name;
   std::vector<std::string> rows;
   char checkMode;
-  bool manless;  // normalise with the man position negated
+  bool manless;  // the man-removed form
   int32_t orientation;
   int32_t normWidth;
   int32_t normHeight;
@@ -84,19 +88,20 @@ TEST(NormalizeLevelTest, WorkedExamples) {
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.name);
     auto level = Make(c.rows);
-    if (c.manless) level->manPos = -level->manPos;
     const Bytes cellsBefore = level->cells;
     const int32_t manBefore = level->manPos;
-    const bool moved = NormalizeLevel(*level, c.checkMode, 0, 0);
-    EXPECT_EQ(moved, c.manMoved);
-    EXPECT_EQ(level->orientation, c.orientation);
-    EXPECT_EQ(level->normWidth, c.normWidth);
-    EXPECT_EQ(level->normHeight, c.normHeight);
-    EXPECT_EQ(level->normMan, c.normMan);
-    EXPECT_EQ(SignatureOf(*level), c.signature);
-    EXPECT_EQ(level->cropLeft, c.cropLeft);
-    EXPECT_EQ(level->cropTop, c.cropTop);
-    EXPECT_EQ(level->boxTargetBalance, c.balance);
+    const CanonicalForm f = NormalizeLevel(
+        *level, c.manless ? ManChoice::kWithoutMan : ManChoice::kWithMan, c.checkMode, 0, 0);
+    EXPECT_EQ(f.manMoved, c.manMoved);
+    EXPECT_EQ(f.orientation, c.orientation);
+    EXPECT_EQ(f.key.width, c.normWidth);
+    EXPECT_EQ(f.key.height, c.normHeight);
+    EXPECT_EQ(f.key.man, c.normMan);
+    EXPECT_EQ(SignatureOf(f), c.signature);
+    EXPECT_EQ(f.key.signature, f.signature.get());
+    EXPECT_EQ(f.cropLeft, c.cropLeft);
+    EXPECT_EQ(f.cropTop, c.cropTop);
+    EXPECT_EQ(f.boxBalance, c.balance);
     // The level's own grid and man stay as they were; the work grid is released.
     EXPECT_EQ(level->cells, cellsBefore);
     EXPECT_EQ(level->manPos, manBefore);
@@ -115,14 +120,13 @@ TEST(NormalizeLevelTest, NormalisedManMapsBackToTheLevel) {
   };
   for (const auto& rows : drawings) {
     auto level = Make(rows);
-    NormalizeLevel(*level, 0, 0, 0);
-    int32_t x = level->normMan / level->normWidth;  // row
-    int32_t y = level->normMan % level->normWidth;  // column
-    if (level->orientation & 1) x = level->normHeight - 1 - x;
-    if (level->orientation & 2) y = level->normWidth - 1 - y;
-    if (level->orientation >= 4) std::swap(x, y);
-    EXPECT_EQ((x + level->cropTop) * level->width + y + level->cropLeft, level->manPos)
-        << rows[0];
+    const CanonicalForm f = Normal(*level);
+    int32_t x = f.key.man / f.key.width;  // row
+    int32_t y = f.key.man % f.key.width;  // column
+    if (f.orientation & 1) x = f.key.height - 1 - x;
+    if (f.orientation & 2) y = f.key.width - 1 - y;
+    if (f.orientation >= 4) std::swap(x, y);
+    EXPECT_EQ((x + f.cropTop) * level->width + y + f.cropLeft, level->manPos) << rows[0];
   }
 }
 
@@ -130,7 +134,7 @@ TEST(NormalizeLevelTest, AllEightSymmetriesGiveOneForm) {
   const std::vector<std::string> rows = {"######", "# .  #", "#  $ ####", "# @     #",
                                          "#########"};
   auto original = Make(rows);
-  NormalizeLevel(*original, 0, 0, 0);
+  const CanonicalForm originalForm = Normal(*original);
   // Redraw the level in each symmetry from its grid interior.
   const int32_t w = original->width - 2;
   const int32_t h = original->height - 2;
@@ -158,41 +162,37 @@ TEST(NormalizeLevelTest, AllEightSymmetriesGiveOneForm) {
       }
     }
     auto level = Make(drawn);
-    NormalizeLevel(*level, 0, 0, 0);
-    EXPECT_EQ(SignatureOf(*level), SignatureOf(*original)) << "symmetry " << code;
-    EXPECT_EQ(level->normWidth, original->normWidth) << "symmetry " << code;
-    EXPECT_EQ(level->normHeight, original->normHeight) << "symmetry " << code;
-    EXPECT_EQ(level->normMan, original->normMan) << "symmetry " << code;
+    const CanonicalForm f = Normal(*level);
+    EXPECT_EQ(SignatureOf(f), SignatureOf(originalForm)) << "symmetry " << code;
+    EXPECT_EQ(f.key.width, originalForm.key.width) << "symmetry " << code;
+    EXPECT_EQ(f.key.height, originalForm.key.height) << "symmetry " << code;
+    EXPECT_EQ(f.key.man, originalForm.key.man) << "symmetry " << code;
   }
 }
 
 TEST(NormalizeLevelTest, BoxTargetBalanceCountsTheCleanedGrid) {
   // Two boxes, one target: one box freezes in a corner and is gone from the count.
   auto level = Make({"######", "#$   #", "# @$.#", "######"});
-  level->boxTargetBalance = 10;
-  NormalizeLevel(*level, 0, 0, 0);
-  EXPECT_EQ(level->boxTargetBalance, 10);
+  EXPECT_EQ(Normal(*level).boxBalance, 0);
   auto unbalanced = Make({"#####", "#@$ #", "#  .#", "# . #", "#####"});
-  NormalizeLevel(*unbalanced, 0, 0, 0);
-  EXPECT_EQ(unbalanced->boxTargetBalance, -1);
-  // -E and -T leave the balance alone.
-  NormalizeLevel(*unbalanced, 'E', 0, 0);
-  NormalizeLevel(*unbalanced, 'T', 0, 0);
-  EXPECT_EQ(unbalanced->boxTargetBalance, -1);
+  EXPECT_EQ(Normal(*unbalanced).boxBalance, -1);
+  // -E and -T do not count them.
+  EXPECT_EQ(Normal(*unbalanced, 'E').boxBalance, 0);
+  EXPECT_EQ(Normal(*unbalanced, 'T').boxBalance, 0);
 }
 
-TEST(NormalizeLevelTest, SignatureIsReplacedOnEveryCall) {
+TEST(NormalizeLevelTest, EachCallGivesItsOwnForm) {
   auto level = Make({"#####", "#@$.#", "#####"});
-  NormalizeLevel(*level, 0, 0, 0);
-  const Bytes first = SignatureOf(*level);
-  NormalizeLevel(*level, 'T', 0, 0);
-  EXPECT_EQ(SignatureOf(*level), Bytes({0x40}));
-  NormalizeLevel(*level, 0, 0, 0);
-  EXPECT_EQ(SignatureOf(*level), first);
+  const CanonicalForm first = Normal(*level);
+  const CanonicalForm targets = Normal(*level, 'T');
+  EXPECT_EQ(SignatureOf(targets), Bytes({0x40}));
+  EXPECT_EQ(SignatureOf(Normal(*level)), SignatureOf(first));
+  EXPECT_NE(first.key.signature, targets.key.signature);
 }
 
-std::string Normalize(CLevel& level, char checkMode, char cleanedDump, char normalizedDump) {
-  NormalizeLevel(level, checkMode, cleanedDump, normalizedDump);
+std::string Normalize(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
+                      ManChoice man = ManChoice::kWithMan) {
+  NormalizeLevel(level, man, checkMode, cleanedDump, normalizedDump);
   return ThreadWorkState().dumpText;
 }
 
@@ -227,8 +227,7 @@ TEST(NormalizeLevelTest, DumpsOfTheCleanedGrid) {
             "#@ X .#\n"
             "#######\n");
   EXPECT_EQ(Normalize(*level, 'T', 'd', 'N'), "");
-  level->manPos = -level->manPos;
-  EXPECT_EQ(Normalize(*level, 0, 'd', 'n'), "");
+  EXPECT_EQ(Normalize(*level, 0, 'd', 'n', ManChoice::kWithoutMan), "");
 }
 
 TEST(NormalizeLevelTest, InternalWallsModeRemovesThinWalls) {
@@ -237,12 +236,12 @@ TEST(NormalizeLevelTest, InternalWallsModeRemovesThinWalls) {
   auto plain = Make({"#######", "#@    #", "#  #  #", "# $ . #", "#     #", "#######"});
   auto reduced = Make({"#######", "#@    #", "#  #  #", "# $ . #", "#     #", "#######"});
   auto open = Make({"#######", "#@    #", "#     #", "# $ . #", "#     #", "#######"});
-  NormalizeLevel(*plain, 0, 0, 0);
-  NormalizeLevel(*reduced, 'i', 0, 0);
-  NormalizeLevel(*open, 0, 0, 0);
-  EXPECT_NE(SignatureOf(*plain), SignatureOf(*open));
-  EXPECT_EQ(SignatureOf(*reduced), SignatureOf(*open));
-  EXPECT_EQ(reduced->normMan, open->normMan);
+  const CanonicalForm plainForm = Normal(*plain);
+  const CanonicalForm reducedForm = Normal(*reduced, 'i');
+  const CanonicalForm openForm = Normal(*open);
+  EXPECT_NE(SignatureOf(plainForm), SignatureOf(openForm));
+  EXPECT_EQ(SignatureOf(reducedForm), SignatureOf(openForm));
+  EXPECT_EQ(reducedForm.key.man, openForm.key.man);
 }
 
 // Every thread normalises in its own work state: two threads normalising the same levels
@@ -273,9 +272,8 @@ TEST(NormalizeLevelTest, ThreadsNormaliseInTheirOwnWorkStates) {
     for (const auto& rows : drawings) {
       for (char mode : {'\0', 'i', 'E'}) {
         auto level = Make(rows);
-        NormalizeLevel(*level, mode, 0, 0);
-        forms.push_back({SignatureOf(*level), level->normWidth, level->normHeight,
-                         level->normMan, level->orientation});
+        const CanonicalForm f = Normal(*level, mode);
+        forms.push_back({SignatureOf(f), f.key.width, f.key.height, f.key.man, f.orientation});
       }
     }
     return forms;

@@ -16,9 +16,10 @@
 #include "levels/level.h"
 #include "levels/level_file.h"
 #include "levels_test_util.h"
+#include "normalize/level_id.h"
 #include "normalize/normalize.h"
+#include "normalize/signature.h"
 #include "run/run.h"
-#include "search/level_id.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ bool StrongMark(const std::string& mark) { return mark != "##"; }
 // equal ID that the text report shows no strong match for.
 struct Normalised {
   std::unique_ptr<CLevel> level;
-  bool manMoved = false;
+  CanonicalForm form;
 };
 
 Normalised Load(const std::string& path, int number) {
@@ -225,23 +226,23 @@ Normalised Load(const std::string& path, int number) {
   Normalised n;
   if (number < 1 || number > file.LevelCount()) return n;
   n.level = std::move(file.levels[static_cast<size_t>(number)]);
-  n.manMoved = NormalizeLevel(*n.level, 0, 0, 0);
+  n.form = NormalizeLevel(*n.level, ManChoice::kWithMan, 0, 0, 0);
   return n;
 }
 
 // Whether the two normalised men stand in one region of the canonical form, with no
 // symmetry of the form applied (squares without wall or box, 4-connected).
-bool OneRegionWithoutSymmetry(const CLevel& a, const CLevel& b) {
-  const int w = a.normWidth, h = a.normHeight;
+bool OneRegionWithoutSymmetry(const FormKey& a, const FormKey& b) {
+  const int w = a.width, h = a.height;
   std::vector<uint8_t> grid(static_cast<size_t>(w * h));
-  if (!UnpackSignature(a.signature.get(), a.signatureLength, w * h, grid.data())) return false;
+  if (!UnpackSignature(a.signature, a.length, w * h, grid.data())) return false;
   std::vector<bool> seen(grid.size(), false);
-  std::vector<int> stack = {a.normMan};
-  seen[static_cast<size_t>(a.normMan)] = true;
+  std::vector<int> stack = {a.man};
+  seen[static_cast<size_t>(a.man)] = true;
   while (!stack.empty()) {
     const int p = stack.back();
     stack.pop_back();
-    if (p == b.normMan) return true;
+    if (p == b.man) return true;
     const int r = p / w, c = p % w;
     const int next[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
     for (const auto& q : next) {
@@ -424,10 +425,9 @@ TEST_F(ReportAgreementTest, JsonAgreesWithTheTextReportOnRealCollections) {
         const Normalised a = Load(std::get<1>(key), std::get<2>(key));
         const Normalised b = Load(std::get<1>(e), std::get<2>(e));
         ASSERT_TRUE(a.level && b.level);
-        const char* reason = a.manMoved || b.manMoved ? "man moved in cleaning"
-                             : !OneRegionWithoutSymmetry(*a.level, *b.level)
-                                 ? "symmetric form"
-                                 : nullptr;
+        const char* reason = a.form.manMoved || b.form.manMoved ? "man moved in cleaning"
+                             : !OneRegionWithoutSymmetry(a.form.key, b.form.key) ? "symmetric form"
+                                                                                 : nullptr;
         const std::string pair = std::get<1>(key).substr(reference.size() + 1) + " level " +
                                  std::to_string(std::get<2>(key)) + " and " +
                                  std::get<1>(e).substr(reference.size() + 1) + " level " +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "levels/level.h"
+#include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
 
 namespace {

@@ -69,20 +69,14 @@ struct Forms {
   Form manless;
 };
 
-Form Normalized(CLevel& level) {
-  NormalizeLevel(level, 0, 0, 0);
-  return {std::vector<uint8_t>(level.signature.get(),
-                               level.signature.get() + level.signatureLength),
-          level.normWidth, level.normHeight};
+Form Normalized(const CLevel& level, ManChoice man) {
+  const CanonicalForm f = NormalizeLevel(level, man, 0, 0, 0);
+  return {std::vector<uint8_t>(f.key.signature, f.key.signature + f.key.length), f.key.width,
+          f.key.height};
 }
 
-Forms FormsOf(CLevel& level) {
-  Forms forms;
-  forms.normal = Normalized(level);
-  level.manPos = -level.manPos;
-  forms.manless = Normalized(level);
-  level.manPos = -level.manPos;
-  return forms;
+Forms FormsOf(const CLevel& level) {
+  return {Normalized(level, ManChoice::kWithMan), Normalized(level, ManChoice::kWithoutMan)};
 }
 
 struct SampledLevel {

@@ -13,6 +13,7 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
+#include "normalize/normalize.h"
 #include "normalize/signature.h"
 #include "normalize/variant_form.h"
 #include "search/prepare.h"
@@ -29,15 +30,16 @@ const std::string kLevels = PLENVIK_SOURCE_DIR "/../shared/levels/";
 // A level read from rows and normalised under the modes, with its variant form.
 struct Made {
   std::unique_ptr<CLevel> level;
+  CanonicalForm canonical;
   VariantForm form;
 };
 
-Made MakeForm(Rows rows, const PrepareModes& modes = {}) {
+Made MakeForm(Rows rows, const FormModes& modes = {}) {
   Made made;
   made.level = BuildLevel(rows, 1);
   if (!made.level || made.level->manPos < 0) return made;
-  MakeEntry(*made.level, modes);
-  made.form = MakeVariantForm(*made.level, static_cast<char>(modes.checkMode));
+  made.canonical = StripAndNormalize(*made.level, modes, ManChoice::kWithMan);
+  made.form = MakeVariantForm(made.canonical, static_cast<char>(modes.check));
   return made;
 }
 
@@ -276,7 +278,7 @@ struct Corpus {
 
 // Bases, each followed by planted variants of 1 to k + 1 edits (some planted on an
 // earlier variant), all made into forms under the modes.
-Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const PrepareModes& modes,
+Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const FormModes& modes,
                   std::mt19937& rng) {
   Corpus corpus;
   auto add = [&](const Rows& rows, const std::string& name) {
@@ -344,13 +346,13 @@ void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what)
 TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
   struct Setting {
     int k;
-    PrepareModes modes;
+    FormModes modes;
     const char* name;
   };
   auto modes = [](StripMode strip, CheckMode check) {
-    PrepareModes m;
-    m.stripMode = strip;
-    m.checkMode = check;
+    FormModes m;
+    m.strip = strip;
+    m.check = check;
     return m;
   };
   const Setting settings[] = {
@@ -439,8 +441,8 @@ TEST(VariantForm, IsTheCleanedCropInTheLevelsOwnOrientation) {
   EXPECT_EQ(made.form.cropLeft, 2);
   EXPECT_EQ(made.form.cropTop, 2);
   // Under -b the boxes are gone before cleaning.
-  PrepareModes boxesStripped;
-  boxesStripped.stripMode = StripMode::kBoxes;
+  FormModes boxesStripped;
+  boxesStripped.strip = StripMode::kBoxes;
   EXPECT_EQ(Text(MakeForm({"######", "#@$ .#", "#    #", "######"}, boxesStripped).form.grid),
             "@  .|    |");
 }
@@ -462,12 +464,12 @@ TEST(VariantForm, SignaturesDecodeToTheSquaresPacked) {
     const int32_t length =
         PackSymbolsInto(squares.data(), static_cast<int64_t>(squares.size()), packed.data());
     std::vector<uint8_t> back(squares.size(), 9);
-    ASSERT_TRUE(UnpackSignature(packed.data(), length, width, height, back.data()));
+    ASSERT_TRUE(UnpackSignature(packed.data(), length, int64_t{width} * height, back.data()));
     ASSERT_EQ(back, squares) << "width " << width << " height " << height;
   }
   const uint8_t one[] = {0x80};  // a box, then padding
   uint8_t out[4];
-  EXPECT_FALSE(UnpackSignature(one, 1, 4, 1, out));  // padding decodes to 2 floors only
+  EXPECT_FALSE(UnpackSignature(one, 1, 4, out));  // padding decodes to 2 floors only
 }
 
 // Every orientation of a real level gives the form back through its canonical signature.
@@ -481,14 +483,14 @@ TEST(VariantForm, RoundTripsThroughTheCanonicalSignature) {
     if (!level || level->manPos < 0) continue;
     Made made = MakeForm(LevelRows(*level));
     ASSERT_GT(made.form.grid.width, 0);
-    const VariantGrid canonical = Orient(made.form.grid, made.level->orientation);
+    const VariantGrid canonical = Orient(made.form.grid, made.canonical.orientation);
     std::vector<uint8_t> packed(
         static_cast<size_t>(PackBufferSize(static_cast<int64_t>(canonical.cells.size()))));
     const int32_t length = PackSymbolsInto(
         canonical.cells.data(), static_cast<int64_t>(canonical.cells.size()), packed.data());
-    ASSERT_EQ(length, made.level->signatureLength);
-    EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + length, made.level->signature.get()));
-    EXPECT_EQ(canonical.man, made.level->normMan);
+    ASSERT_EQ(length, made.canonical.key.length);
+    EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + length, made.canonical.key.signature));
+    EXPECT_EQ(canonical.man, made.canonical.key.man);
     ++checked;
   }
   EXPECT_GT(checked, 100);
@@ -578,7 +580,7 @@ TEST(VariantLabels, ChangesAreInTheLaterLevelsDrawing) {
   for (const std::string& row : TurnRight(kRoom)) b.push_back("   " + row);
   Made made = MakeForm(a);
   Made other = MakeForm(b);
-  EXPECT_NE(made.level->orientation, other.level->orientation);
+  EXPECT_NE(made.canonical.orientation, other.canonical.orientation);
   VariantIndex index(2, 1000);
   index.Add(other.form.grid);
   index.Add(made.form.grid);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-struct LevelEntry;
+#include "normalize/canonical_form.h"
 
 // Room for the longest ID: two mode letters, ':' and 32 hex digits.
 using LevelIdBuffer = std::array<char, 36>;
@@ -17,19 +17,13 @@ using LevelIdBuffer = std::array<char, 36>;
 // Stable identity of a normalised level: 32 lowercase hex digits of XXH3-128 in
 // canonical (big-endian) byte order, prefixed by the mode letters and ':' under
 // -b/-t/-E/-T/-i ("b:", "t:", "E:", "T:", "i:", combined ones such as "bT:").
-// Call after MakeEntry: `entry` holds the signature, normWidth/Height and normMan, which
-// alone decide the ID (the signature unpacks to the canonical grid). Writes the ID into
-// `buffer` and returns it; empty for an entry that has no man where men count (a
+// The key of the level's canonical form (its signature, size and man) alone decides
+// the ID (the signature unpacks to the canonical grid). Writes the ID into
+// `buffer` and returns it; empty for a form that has no man where men count (a
 // man-removed copy in the default mode). Allocates nothing once the thread's work
 // buffers have grown to the largest level seen.
-std::string_view ComputeLevelId(const LevelEntry& entry, int32_t stripMode, char checkMode,
+std::string_view ComputeLevelId(const FormKey& key, int32_t stripMode, char checkMode,
                                 LevelIdBuffer& buffer);
 
 // The bytes ComputeLevelId hashes (format 1); empty when it gives no ID.
-std::vector<uint8_t> LevelIdBytes(const LevelEntry& entry, int32_t stripMode, char checkMode);
-
-// Unpacks a signature into count symbols, one per square row by row: 0 floor, 1 box,
-// 2 target, 3 box on target, 4 wall. False when the signature does not hold exactly
-// count squares (trailing zero bits of the last byte aside). Writes nothing past
-// out[count - 1].
-bool UnpackSignature(const uint8_t* signature, int32_t length, int64_t count, uint8_t* out);
+std::vector<uint8_t> LevelIdBytes(const FormKey& key, int32_t stripMode, char checkMode);
