@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "levels/level.h"
+#include "normalize/normalize.h"
 #include "normalize/variant_form.h"
 #include "search/prepare.h"
 #include "search/variant_search.h"
@@ -32,8 +33,9 @@ VariantResults PairsOf(const Rows& b, const Rows& a, int k) {
   int32_t number = 0;
   for (const Rows* rows : {&b, &a}) {
     std::unique_ptr<CLevel> level = Parsed(*rows);
-    LevelEntry entry = MakeEntry(*level, PrepareModes());
-    const VariantForm form = MakeVariantForm(*level, 0);
+    const CanonicalForm canonical = StripAndNormalize(*level, FormModes(), ManChoice::kWithMan);
+    LevelEntry entry = MakeEntry(*level, canonical);
+    const VariantForm form = MakeVariantForm(canonical, 0);
     search.LevelDone(
         {*level, ++number, LevelStatus::kUnique, LevelProblem::kNone, &entry, {}, nullptr, &form});
   }
