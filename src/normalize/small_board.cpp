@@ -163,6 +163,10 @@ class Board {
     }
   }
 
+  // The problem finder's boards (small_board.h); the board is used up.
+  void FindProblems(int32_t man, ProblemBoards& out,
+                    bool (*mayWallBox)(const ProblemBoards&));
+
   int32_t Balance() const { return Count(box_) - Count(target_); }
   // The byte grid the boards stand for (count cells).
   void Write(uint8_t* grid) const;
@@ -466,6 +470,33 @@ void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns
   }
 }
 
+template <int N>
+void Board<N>::FindProblems(int32_t man, ProblemBoards& out,
+                            bool (*mayWallBox)(const ProblemBoards&)) {
+  out.words = N;
+  out.width = w_;
+  out.man = man;
+  for (int i = 0; i < N; ++i) {
+    out.wall[i] = wall_[i];
+    out.box[i] = box_[i];
+    out.target[i] = target_[i];
+    out.interior[i] = interior_[i];
+    out.region[i] = 0;
+    out.cleaned[i] = 0;
+  }
+  if (man <= 0) return;
+  ReachFlood(man);
+  for (int i = 0; i < N; ++i) {
+    out.region[i] = interior_[i] & ~wall_[i];
+    out.cleaned[i] = wall_[i];
+  }
+  if (!mayWallBox(out)) return;
+  Set(target_, man);  // never filled
+  int32_t nowhere = 0;  // a frame square: no dead end holds him
+  CleanBoxes(nowhere, 0, nullptr);
+  for (int i = 0; i < N; ++i) out.cleaned[i] = wall_[i];
+}
+
 // The packing buffers, for the largest crop.
 constexpr int64_t kMaxCells = kSmallBoardCells;
 constexpr int64_t kPackBytes = (3 * kMaxCells + 7) / 8 + 8;
@@ -559,6 +590,46 @@ bool NormalizeOnBoard(CLevel& level, char checkMode, char cleanedDump, char norm
 }
 
 }  // namespace
+
+namespace {
+
+template <int N>
+bool ProblemBoardsOf(const CLevel& level, ProblemBoards& boards,
+                     bool (*mayWallBox)(const ProblemBoards&)) {
+  Board<N> board(level.width, level.height);
+  if (!board.Load(level.cells.data())) return false;
+  board.FindProblems(level.manPos, boards, mayWallBox);
+  return true;
+}
+
+// The number of words of a level the boards take, or 0.
+int WordsFor(const CLevel& level) {
+  const int32_t width = level.width;
+  const int32_t height = level.height;
+  if (width < 3 || height < 3 || width >= 64 || height >= 64) return 0;
+  const int64_t count = int64_t{width} * height;
+  if (count > kSmallBoardCells || static_cast<int64_t>(level.cells.size()) < count) return 0;
+  const int64_t man = level.manPos < 0 ? -int64_t{level.manPos} : level.manPos;
+  if (man >= count) return 0;
+  return static_cast<int>((count + 63) / 64);
+}
+
+}  // namespace
+
+bool FindProblemBoards(const CLevel& level, ProblemBoards& boards,
+                       bool (*mayWallBox)(const ProblemBoards&)) {
+  switch (WordsFor(level)) {
+    case 0: return false;
+    case 1: return ProblemBoardsOf<1>(level, boards, mayWallBox);
+    case 2: return ProblemBoardsOf<2>(level, boards, mayWallBox);
+    case 3: return ProblemBoardsOf<3>(level, boards, mayWallBox);
+    case 4: return ProblemBoardsOf<4>(level, boards, mayWallBox);
+    case 5: return ProblemBoardsOf<5>(level, boards, mayWallBox);
+    case 6: return ProblemBoardsOf<6>(level, boards, mayWallBox);
+    case 7: return ProblemBoardsOf<7>(level, boards, mayWallBox);
+    default: return ProblemBoardsOf<8>(level, boards, mayWallBox);
+  }
+}
 
 bool NormalizeSmallLevel(CLevel& level, char checkMode, char cleanedDump, char normalizedDump,
                          bool* manMoved) {
