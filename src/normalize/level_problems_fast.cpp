@@ -98,6 +98,9 @@ bool MayWallBox(const ProblemBoards& b) {
 
 template <int N>
 void AppendSquares(const Words<N>& x, std::vector<int32_t>& out) {
+  uint64_t any = 0;
+  for (int k = 0; k < N; ++k) any |= x[k];
+  if (any == 0) return;
   for (int k = 0; k < N; ++k) {
     for (uint64_t word = x[k]; word != 0; word &= word - 1) {
       out.push_back(k * 64 + std::countr_zero(word));
@@ -110,11 +113,14 @@ template <int N>
 void TallyOn(const ProblemBoards& b, bool hasMan, ProblemTally& tally) {
   const Words<N> box = Of<N>(b.box);
   const Words<N> target = Of<N>(b.target);
+  uint64_t offTarget = 0;
   for (int i = 0; i < N; ++i) {
     tally.boxes += std::popcount(box[i]);
     tally.targets += std::popcount(target[i]);
-    tally.matched += std::popcount(box[i] & target[i]);
+    offTarget |= box[i] & ~target[i];
   }
+  // Counted only when every box stands on a target; otherwise any count below the boxes'.
+  tally.matched = offTarget == 0 ? tally.boxes : -1;
   if (!hasMan) return;
   const Words<N> region = Of<N>(b.region);
   Words<N> frame, wall;

@@ -13,7 +13,8 @@ class CLevel;
 struct ProblemTally {
   int32_t boxes = 0;
   int32_t targets = 0;
-  int32_t matched = 0;  // boxes on targets
+  int32_t matched = 0;  // boxes on targets (read only as "all of them"; the boards give
+                        // -1 when some box is off target)
   int32_t exit = -1;    // a square of the man's region on the drawing's edge
   // Squares in rising order: boxes off target that never move, with walls on both sides
   // (corner) or held by other boxes (frozen); boxes and targets outside his region.
