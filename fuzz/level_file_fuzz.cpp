@@ -19,7 +19,8 @@
 // - every --ids line names a level of the input, and equal levels have equal IDs;
 // - every tag of the HTML page is one the page writer writes;
 // - every level of the input normalises alike on the bit boards of small levels and on
-//   the byte grid (the run's check mode and dumps, with and without its man).
+//   the byte grid (the run's check mode and dumps, with and without its man), and has
+//   the same problems found on either.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -36,6 +37,7 @@
 
 #include "levels/level.h"
 #include "levels/level_file.h"
+#include "normalize/level_problems.h"
 #include "normalize/normalize.h"
 #include "normalize/work_state.h"
 #include "support/memory_tree.h"
@@ -210,15 +212,30 @@ void CheckIds(const std::string& text, MemoryTree& tree, std::map<std::string, C
 
 // Every '<' of the page opens (or closes) a tag of the page writer's own, and the page
 // holds exactly its one style sheet and one script.
+bool SameProblems(const LevelProblems& a, const LevelProblems& b) {
+  if (a.width != b.width || a.list.size() != b.list.size()) return false;
+  for (size_t k = 0; k < a.list.size(); ++k) {
+    const FoundProblem& x = a.list[k];
+    const FoundProblem& y = b.list[k];
+    if (x.kind != y.kind || x.count != y.count || x.other != y.other || x.squares != y.squares) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Normalises every level of the file by both paths of NormalizeLevel (on bit boards when
 // the level is small, and always on the byte grid) and checks that every result and
-// every dump agree.
+// every dump agree; and so do the problems found by both paths.
 void CheckBothPaths(const std::string& path, char checkMode, char cleanedDump,
                     char normalizedDump) {
   CLevelFile file;
   file.ParseLevelFile(path);
   for (const auto& level : file.levels) {
-    if (!level || level->manPos < 0) continue;
+    if (!level) continue;
+    Check(SameProblems(FindLevelProblems(*level), FindLevelProblemsOnGrid(*level)),
+          "the bit boards and the byte grid find a level's problems alike");
+    if (level->manPos < 0) continue;
     for (ManChoice man : {ManChoice::kWithMan, ManChoice::kWithoutMan}) {
       CanonicalForm forms[2];
       std::string dumps[2];

@@ -5,7 +5,7 @@
 // step follows the plain form of cleaning (cleaning.cpp) rule by rule, in the same order
 // where the order matters (the dead-end passes and the box scan are sequential there), so
 // the grid, the man, the counts and the reports come out as on the byte grid. Only
-// small_board.cpp includes it.
+// small_board.cpp and problem_boards.cpp include it.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "levels/level.h"
 #include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
+#include "normalize/small_board.h"
 #include "normalize/work_state.h"
 
 namespace bit_board {
@@ -164,6 +165,9 @@ class Board {
       walled = CleanBoxes(man, option, level);
     }
   }
+
+  // The problem finder's boards (small_board.h); the board is used up.
+  void FindProblems(int32_t man, ProblemBoards& out, bool (*mayWallBox)(const ProblemBoards&));
 
   int32_t Balance() const { return Count(box_) - Count(target_); }
   // The byte grid the boards stand for (count cells).

@@ -7,6 +7,7 @@
 #include "levels/level.h"
 #include "levels/level_file.h"
 #include "normalize/cleaning.h"
+#include "normalize/level_problems_internal.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
@@ -24,6 +25,12 @@ void Add(LevelProblems& found, ProblemKind kind, int32_t count = 0, int32_t othe
 }  // namespace
 
 LevelProblems FindLevelProblems(const CLevel& level) {
+  LevelProblems found;
+  if (FindLevelProblemsOnBoards(level, found)) return found;
+  return FindLevelProblemsOnGrid(level);
+}
+
+LevelProblems FindLevelProblemsOnGrid(const CLevel& level) {
   LevelProblems found;
   const int32_t width = level.width;
   const int32_t height = level.height;
@@ -57,55 +64,59 @@ LevelProblems FindLevelProblems(const CLevel& level) {
   }
   auto inRegion = [&](int32_t i) { return !IsWall(reached[static_cast<size_t>(i)]); };
 
-  int32_t boxes = 0;
-  int32_t targets = 0;
-  int32_t matched = 0;  // boxes on targets
-  int32_t exit = -1;    // a square of the region on the drawing's edge
-  std::vector<int32_t> corner, frozen, boxesOut, targetsOut;
+  ProblemTally tally;
   for (int32_t row = 1; row < height - 1; ++row) {
     for (int32_t i = row * width + 1; i < (row + 1) * width - 1; ++i) {
       const uint8_t b = drawn[i];
-      boxes += HasBox(b);
-      targets += HasTarget(b);
-      matched += HasBox(b) && HasTarget(b);
+      tally.boxes += HasBox(b);
+      tally.targets += HasTarget(b);
+      tally.matched += HasBox(b) && HasTarget(b);
       if (!hasMan || IsWall(b)) continue;
       if (!inRegion(i)) {
-        if (HasBox(b)) boxesOut.push_back(i);
-        if (HasTarget(b)) targetsOut.push_back(i);
+        if (HasBox(b)) tally.boxesOut.push_back(i);
+        if (HasTarget(b)) tally.targetsOut.push_back(i);
         continue;
       }
-      if (exit < 0 && (drawn[i - 1] == kFrame || drawn[i + 1] == kFrame ||
-                       drawn[i - width] == kFrame || drawn[i + width] == kFrame)) {
-        exit = i;
+      if (tally.exit < 0 && (drawn[i - 1] == kFrame || drawn[i + 1] == kFrame ||
+                             drawn[i - width] == kFrame || drawn[i + width] == kFrame)) {
+        tally.exit = i;
       }
       if (HasBox(b) && !HasTarget(b) && IsWall(cleaned[static_cast<size_t>(i)])) {
         const bool across = IsWall(drawn[i - 1]) || IsWall(drawn[i + 1]);
         const bool along = IsWall(drawn[i - width]) || IsWall(drawn[i + width]);
-        (across && along ? corner : frozen).push_back(i);
+        (across && along ? tally.corner : tally.frozen).push_back(i);
       }
     }
   }
+  return ProblemsOf(level, tally);
+}
 
-  if (!hasMan) Add(found, ProblemKind::kNoMan);
+LevelProblems ProblemsOf(const CLevel& level, ProblemTally& tally) {
+  LevelProblems found;
+  found.width = level.width;
+  if (level.manPos <= 0) Add(found, ProblemKind::kNoMan);
   if (level.men.size() > 1) {
     std::vector<int32_t> men = level.men;
     std::sort(men.begin(), men.end());
     const auto n = static_cast<int32_t>(men.size());
     Add(found, ProblemKind::kSeveralMen, n, level.manPos, std::move(men));
   }
-  if (exit >= 0) Add(found, ProblemKind::kOpen, 0, 0, {exit});
-  if (boxes != targets) Add(found, ProblemKind::kBoxesTargets, boxes, targets);
+  if (tally.exit >= 0) Add(found, ProblemKind::kOpen, 0, 0, {tally.exit});
+  const int32_t boxes = tally.boxes;
+  if (boxes != tally.targets) Add(found, ProblemKind::kBoxesTargets, boxes, tally.targets);
   if (boxes == 0) Add(found, ProblemKind::kNoBox);
-  if (boxes > 0 && matched == boxes && matched == targets) Add(found, ProblemKind::kSolved);
+  if (boxes > 0 && tally.matched == boxes && tally.matched == tally.targets) {
+    Add(found, ProblemKind::kSolved);
+  }
   auto addSquares = [&](ProblemKind kind, std::vector<int32_t>& squares) {
     if (squares.empty()) return;
     const int32_t n = static_cast<int32_t>(squares.size());
     Add(found, kind, n, 0, std::move(squares));
   };
-  addSquares(ProblemKind::kDeadCorner, corner);
-  addSquares(ProblemKind::kFrozenBox, frozen);
-  addSquares(ProblemKind::kBoxOutOfReach, boxesOut);
-  addSquares(ProblemKind::kTargetOutOfReach, targetsOut);
+  addSquares(ProblemKind::kDeadCorner, tally.corner);
+  addSquares(ProblemKind::kFrozenBox, tally.frozen);
+  addSquares(ProblemKind::kBoxOutOfReach, tally.boxesOut);
+  addSquares(ProblemKind::kTargetOutOfReach, tally.targetsOut);
   return found;
 }
 

@@ -52,9 +52,14 @@ struct LevelProblems {
 };
 
 // The problems of a level as BuildLevel made it (before any cleaning or stripping). The
-// man's region and the frozen boxes come from the cleaning rules the normaliser uses,
-// run on a copy in the calling thread's work state.
+// man's region and the frozen boxes come from the cleaning rules the normaliser uses:
+// on the bit boards of small levels (small_board.h) when they take the level, otherwise
+// on a copy of the byte grid in the calling thread's work state.
 LevelProblems FindLevelProblems(const CLevel& level);
+
+// The same, always on the byte grid: the path of the levels too large for the boards,
+// and the reference the boards are checked against.
+LevelProblems FindLevelProblemsOnGrid(const CLevel& level);
 
 // The problems of a block that gave no level for its size: a row too long to read, and
 // too large (every such block).

@@ -18,6 +18,8 @@
 #include "levels/level.h"
 #include "levels/level_file.h"
 #include "normalize/cleaning.h"
+#include "normalize/level_problems.h"
+#include "normalize/level_problems_internal.h"
 #include "normalize/normalize.h"
 #include "normalize/small_board.h"
 #include "normalize/work_state.h"
@@ -540,6 +542,119 @@ TEST(NormalizeDifferentialTest, LevelsAtTheBoardLimit) {
     owned.push_back(std::move(level));
   }
   CompareNormalizations(levels, names);
+}
+
+// ---- The problem finder: bit boards against the byte grid ----
+
+// Everything of a level's problems, one line a problem.
+std::string ProblemText(const LevelProblems& found) {
+  std::string text = "width " + std::to_string(found.width) + "\n";
+  for (const FoundProblem& p : found.list) {
+    text += std::to_string(static_cast<int>(p.kind)) + ": " + std::to_string(p.count) + " " +
+            std::to_string(p.other) + " [";
+    for (int32_t i : p.squares) text += " " + std::to_string(i);
+    text += " ]\n";
+  }
+  return text;
+}
+
+// Finds the level's problems on the boards and on the byte grid and compares them;
+// returns the problems, or nothing when the boards did not take the level. seen counts
+// the kinds found.
+bool CompareProblems(const CLevel& level, const std::string& where,
+                     std::vector<int>* seen = nullptr) {
+  const LevelProblems onGrid = FindLevelProblemsOnGrid(level);
+  EXPECT_EQ(ProblemText(FindLevelProblems(level)), ProblemText(onGrid)) << where;
+  LevelProblems onBoards;
+  if (!FindLevelProblemsOnBoards(level, onBoards)) return false;
+  EXPECT_EQ(ProblemText(onBoards), ProblemText(onGrid)) << where;
+  if (seen != nullptr) {
+    for (const FoundProblem& p : onGrid.list) ++(*seen)[static_cast<size_t>(p.kind)];
+  }
+  return true;
+}
+
+// Every level of the collections, with or without a man, unsampled.
+TEST(LevelProblemsDifferentialTest, EveryRealLevel) {
+  if (!fs::is_directory(kLevels)) GTEST_SKIP() << "no level collections at " << kLevels;
+  size_t onBoards = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kLevels)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".xz" || ext == ".md") continue;
+    CLevelFile file;
+    file.ParseLevelFile(entry.path().string());
+    for (int number = 1; number <= file.LevelCount(); ++number) {
+      const CLevel* level = file.levels[number].get();
+      if (level == nullptr) continue;
+      onBoards += CompareProblems(*level, entry.path().string() + " level " +
+                                              std::to_string(number));
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(onBoards, 5000u);  // the boards take most real levels
+}
+
+// A generated level made faulty: a second or third man, no man, holes in the outer wall.
+Rows WithFaults(Generator& generator, Rows rows) {
+  const int h = static_cast<int>(rows.size());
+  const int w = static_cast<int>(rows[0].size());
+  for (int k = generator.Int(0, 2) == 0 ? generator.Int(1, 2) : 0; k > 0; --k) {
+    const int r = generator.Int(0, h - 1), c = generator.Int(0, w - 1);
+    if (rows[r][c] == ' ' || rows[r][c] == '.') rows[r][c] = rows[r][c] == '.' ? '+' : '@';
+  }
+  if (generator.Chance(0.1)) {
+    for (auto& row : rows) {
+      for (char& ch : row) ch = ch == '@' ? ' ' : ch == '+' ? '.' : ch;
+    }
+  }
+  for (int k = generator.Chance(0.2) ? generator.Int(1, 3) : 0; k > 0; --k) {
+    const int r = generator.Int(0, h - 1);
+    rows[r][generator.Chance(0.5) ? 0 : w - 1] = ' ';
+  }
+  return rows;
+}
+
+// Random levels of every shape the generator makes, made faulty, and levels at the
+// boards' limits (framed rows of 63 squares, framed grids of 512) and just past them.
+// Every kind a drawn level can have must turn up, so that each list is compared.
+TEST(LevelProblemsDifferentialTest, GeneratedLevels) {
+  Generator generator(271828);
+  std::vector<int> seen(kProblemKinds, 0);
+  for (int n = 0; n < 3000; ++n) {
+    Rows rows = WithFaults(generator, generator.Any());
+    const std::string where = "generated level:\n" + Drawn(rows);
+    auto level = BuildLevel(rows, n + 1);
+    ASSERT_NE(level, nullptr) << where;
+    const bool small = int64_t{level->width} * level->height <= kSmallBoardCells;
+    EXPECT_EQ(CompareProblems(*level, where, &seen), small) << where;
+    if (HasFailure()) return;
+  }
+  // Limits: rooms of 59 and 60 squares a row (framed rows of 63 take the boards, 64 do
+  // not), and of 28 x 12 and 28 x 13 (framed grids of 512 and 544 squares).
+  const std::pair<int, int> sizes[] = {{59, 4}, {60, 4}, {28, 12}, {28, 13}, {4, 59}, {12, 28}};
+  for (const auto& [w, h] : sizes) {
+    for (int code = 0; code < 8; ++code) {
+      Rows maze = generator.Maze(w - 1, h - 1);
+      generator.Scatter(maze, 0.0, 0.15, 0.1);
+      generator.PlaceMan(maze);
+      Rows blocks = generator.BoxBlocks(w, h);
+      generator.Scatter(blocks, 0.1, 0.3, 0.1);
+      generator.PlaceMan(blocks);
+      for (Rows rows : {maze, blocks}) {
+        rows = WithFaults(generator, Transformed(rows, code));
+        const std::string where = "level at the limits:\n" + Drawn(rows);
+        auto level = BuildLevel(rows, 1);
+        ASSERT_NE(level, nullptr) << where;
+        const bool small = level->width < 64 && level->height < 64 &&
+                           int64_t{level->width} * level->height <= kSmallBoardCells;
+        EXPECT_EQ(CompareProblems(*level, where, &seen), small) << where;
+      }
+    }
+  }
+  for (int kind = static_cast<int>(ProblemKind::kNoMan); kind < kProblemKinds; ++kind) {
+    EXPECT_GT(seen[static_cast<size_t>(kind)], 0) << "no generated level has problem kind " << kind;
+  }
 }
 
 }  // namespace
