@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "search/ordered_work.h"
+
 namespace {
 
 // Per row of a grid: its first and last square that is not wall (-1 when none).
@@ -78,6 +80,21 @@ uint32_t WindowKey(const VariantGrid& g, const Window& w, int32_t direction,
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
+// its first square `across` columns right of the upper's: the same wherever the pair
+// stands, as the windows' keys are.
+uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
+  uint64_t x = (uint64_t{upper} << 32 | lower) ^
+               static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
+               static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDULL;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ULL;
+  x ^= x >> 33;
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
 // A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
 struct Candidate {
   uint32_t b = 0;
@@ -89,12 +106,80 @@ struct Candidate {
   auto operator<=>(const Candidate&) const = default;
 };
 
+
+
+// The windows of one height in one direction of a level, one per top row (height 0
+// where a row in it is all wall), and their keys.
+struct Windows {
+  std::vector<Window> at;
+  std::vector<uint32_t> keys;
+
+  void Cut(const VariantGrid& g, const RowSpans& spans, int32_t h, int32_t direction,
+           std::vector<uint8_t>& buffer) {
+    at.assign(static_cast<size_t>(std::max(0, g.height - h + 1)), Window{});
+    keys.assign(at.size(), 0);
+    for (int32_t top = 0; top + h <= g.height; ++top) {
+      Window& w = at[static_cast<size_t>(top)];
+      if (!CutWindow(spans, top, h, w)) {
+        w.height = 0;
+        continue;
+      }
+      keys[static_cast<size_t>(top)] = WindowKey(g, w, direction, buffer);
+    }
+  }
+};
+
+constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+
+// The n disjoint windows of height h whose counts add up to the least, by a dynamic
+// programme over the rows (dp[i][j]: j windows among the first i rows): their total,
+// kNone when n do not fit, and their tops in `chosen` (bottom first).
+uint64_t ChooseWindows(const Windows& w, int32_t height, int32_t h, int32_t n,
+                       const std::vector<uint16_t>& counts, uint32_t mask,
+                       std::vector<uint64_t>& dp, std::vector<int32_t>* chosen) {
+  const size_t stride = static_cast<size_t>(n) + 1;
+  dp.assign((static_cast<size_t>(height) + 1) * stride, kNone);
+  for (int32_t i = 0; i <= height; ++i) dp[static_cast<size_t>(i) * stride] = 0;
+  for (int32_t i = 1; i <= height; ++i) {
+    for (int32_t j = 1; j <= n; ++j) {
+      uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
+      const int32_t t = i - h;
+      if (t >= 0 && w.at[static_cast<size_t>(t)].height != 0) {
+        const uint64_t before = dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
+        if (before != kNone) {
+          v = std::min(v, before + counts[w.keys[static_cast<size_t>(t)] & mask]);
+        }
+      }
+      dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
+    }
+  }
+  const uint64_t total = dp[static_cast<size_t>(height) * stride + static_cast<size_t>(n)];
+  if (total == kNone || chosen == nullptr) return total;
+  chosen->clear();
+  for (int32_t i = height, j = n; j > 0;) {
+    const uint64_t here = dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
+    if (here == dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
+      --i;
+      continue;
+    }
+    chosen->push_back(i - h);
+    i -= h;
+    --j;
+  }
+  return total;
+}
+
+// A level's grid and its transpose (bands of columns are bands of rows of the
+// transpose), with their rows measured.
+struct BothWays {
+  VariantGrid grids[2];
+  RowSpans spans[2];
+};
+
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
     : k_(std::max(1, k)), bound_(candidateBound) {}
-
-int32_t VariantIndex::WindowHeight(int32_t rows) const { return std::max(1, rows / (k_ + 1)); }
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(levels_.size());
@@ -118,106 +203,146 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   return id;
 }
 
-void VariantIndex::Build() {
+void VariantIndex::Build(int threads) {
+  // Levels are worked on in blocks, on the threads; what a block gives is taken in
+  // order on the calling thread, so the index is the same for any number of threads.
+  constexpr size_t kBlock = 256;
+  OrderedWorkPlan plan;
+  plan.count = (levels_.size() + kBlock - 1) / kBlock;
+  plan.threads = std::max(1, threads);
+  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
+  auto blockLevels = [&](size_t block) {
+    const uint32_t first = static_cast<uint32_t>(block * kBlock);
+    return std::pair<uint32_t, uint32_t>(
+        first, static_cast<uint32_t>(std::min(levels_.size(), (block + 1) * kBlock)));
+  };
+  auto load = [&](uint32_t id, BothWays& both) {
+    Unpack(id, both.grids[0]);
+    both.grids[1] = Orient(both.grids[0], 4);
+    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d]);
+  };
+  const int32_t narrow = k_ + 2;  // bands a level keeps where they fit
+  const int32_t wide = k_ + 1;    // where only these fit
+
   // How common each window is, by the low bits of its key (keys that share them add
-  // up: a count too high only makes a choice less good, never a pair missed).
+  // up: a count too high only makes a choice less good, never a pair missed). Every
+  // window of both band heights in both directions counts once.
   int32_t countBits = 16;
   while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
   std::vector<uint16_t> counts(size_t{1} << countBits, 0);
   const uint32_t countMask = (uint32_t{1} << countBits) - 1;
-  VariantGrid grids[2];
-  RowSpans spans;
-  std::vector<uint8_t> buffer;
-  std::vector<Window> windows[2];
-  std::vector<uint32_t> keys[2];
-  int32_t heights[2] = {};
-  // The windows of a level's grid (direction 0) and of its transpose (direction 1).
-  auto windowsOf = [&](uint32_t id) {
-    Unpack(id, grids[0]);
-    grids[1] = Orient(grids[0], 4);
-    for (int32_t d = 0; d < 2; ++d) {
-      const VariantGrid& grid = grids[d];
-      spans.Measure(grid);
-      const int32_t h = WindowHeight(spans.rows);
-      heights[d] = h;
-      windows[d].assign(static_cast<size_t>(std::max(0, grid.height - h + 1)), Window{});
-      keys[d].assign(windows[d].size(), 0);
-      for (int32_t top = 0; top + h <= grid.height; ++top) {
-        Window& w = windows[d][static_cast<size_t>(top)];
-        if (!CutWindow(spans, top, h, w)) {
-          w.height = 0;  // not a window: a row in it is all wall
-          continue;
-        }
-        keys[d][static_cast<size_t>(top)] = WindowKey(grid, w, d, buffer);
-      }
-    }
-  };
-  for (uint32_t id = 0; id < levels_.size(); ++id) {
-    windowsOf(id);
-    for (int32_t d = 0; d < 2; ++d) {
-      for (size_t t = 0; t < windows[d].size(); ++t) {
-        if (windows[d][t].height == 0) continue;
-        uint16_t& c = counts[keys[d][t] & countMask];
-        if (c < UINT16_MAX) ++c;
-      }
-    }
-  }
-
-  // Each level keeps K + 1 disjoint windows, all of rows or all of columns, that are
-  // rarest in all: the cheapest choice by a dynamic programme over its rows (best[i][j]:
-  // j windows among the first i rows), in the direction where it is cheaper.
-  const int32_t n = k_ + 1;
-  const size_t stride = static_cast<size_t>(n) + 1;
-  constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  std::vector<uint64_t> best[2];
-  bands_.clear();
-  bands_.reserve(levels_.size() * static_cast<size_t>(n));
-  unbanded_.clear();
-  for (uint32_t id = 0; id < levels_.size(); ++id) {
-    windowsOf(id);
-    uint64_t total[2];
-    for (int32_t d = 0; d < 2; ++d) {
-      const int32_t h = heights[d];
-      const int32_t height = grids[d].height;
-      std::vector<uint64_t>& dp = best[d];
-      dp.assign((static_cast<size_t>(height) + 1) * stride, kNone);
-      for (int32_t i = 0; i <= height; ++i) dp[static_cast<size_t>(i) * stride] = 0;
-      for (int32_t i = 1; i <= height; ++i) {
-        for (int32_t j = 1; j <= n; ++j) {
-          uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
-          const int32_t t = i - h;
-          if (t >= 0 && windows[d][static_cast<size_t>(t)].height != 0) {
-            const uint64_t before =
-                dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
-            if (before != kNone) {
-              v = std::min(v, before + counts[keys[d][static_cast<size_t>(t)] & countMask]);
+  {
+    std::vector<std::vector<uint32_t>> keys(plan.count);
+    plan.prepare = [&](size_t block) {
+      BothWays both;
+      Windows w;
+      std::vector<uint8_t> buffer;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        load(id, both);
+        for (int32_t d = 0; d < 2; ++d) {
+          const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
+                                      BandHeight(both.spans[d].rows, wide)};
+          for (int32_t i = 0; i < (heights[0] == heights[1] ? 1 : 2); ++i) {
+            w.Cut(both.grids[d], both.spans[d], heights[i], d, buffer);
+            for (size_t t = 0; t < w.at.size(); ++t) {
+              if (w.at[t].height != 0) keys[block].push_back(w.keys[t]);
             }
           }
-          dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
         }
       }
-      total[d] = dp[static_cast<size_t>(height) * stride + static_cast<size_t>(n)];
-    }
-    if (total[0] == kNone && total[1] == kNone) {
-      const size_t rows = static_cast<size_t>(levels_[id].rows);
-      if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
-      unbanded_[rows].push_back(id);
-      continue;
-    }
-    const int32_t d = total[1] < total[0] ? 1 : 0;
-    const std::vector<uint64_t>& dp = best[d];
-    for (int32_t i = grids[d].height, j = n; j > 0;) {
-      const uint64_t here = dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
-      if (here == dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
-        --i;
-        continue;
+    };
+    plan.consume = [&](size_t block) {
+      for (uint32_t key : keys[block]) {
+        uint16_t& c = counts[key & countMask];
+        if (c < UINT16_MAX) ++c;
       }
-      const int32_t t = i - heights[d];
-      const Window& w = windows[d][static_cast<size_t>(t)];
-      bands_.push_back({keys[d][static_cast<size_t>(t)], id, w.top, w.left});
-      i = t;
-      --j;
-    }
+      keys[block] = std::vector<uint32_t>();
+    };
+    RunOrderedWork(plan);
+  }
+
+  // Each level keeps K + 2 disjoint windows, all of rows or all of columns, that are
+  // rarest in all, in the direction where they are rarer, and enters every pair of them;
+  // where K + 2 fit neither way, K + 1, each entered alone; where K + 1 do not fit
+  // either, none.
+  bands_.clear();
+  unbanded_.clear();
+  for (auto& byDirection : kept_) {
+    for (auto& rows : byDirection) rows.clear();
+  }
+  {
+    std::vector<std::vector<Band>> kept(plan.count);
+    plan.prepare = [&](size_t block) {
+      BothWays both;
+      Windows w[2];
+      std::vector<uint8_t> buffer;
+      std::vector<uint64_t> dp;
+      std::vector<int32_t> chosen;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        load(id, both);
+        Stored& s = levels_[id];
+        s.bands = 0;
+        // An entry places its window in 16 bits.
+        if (std::max(s.width, s.height) > UINT16_MAX) continue;
+        for (int32_t n : {narrow, wide}) {
+          uint64_t total[2];
+          int32_t heights[2];
+          for (int32_t d = 0; d < 2; ++d) {
+            heights[d] = BandHeight(both.spans[d].rows, n);
+            w[d].Cut(both.grids[d], both.spans[d], heights[d], d, buffer);
+            total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts,
+                                     countMask, dp, nullptr);
+          }
+          if (total[0] == kNone && total[1] == kNone) continue;
+          const int32_t d = total[1] < total[0] ? 1 : 0;
+          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
+                        &chosen);
+          std::sort(chosen.begin(), chosen.end());
+          auto entry = [&](uint32_t key, int32_t top) {
+            const Window& win = w[d].at[static_cast<size_t>(top)];
+            kept[block].push_back({key, id, static_cast<uint16_t>(win.top),
+                                   static_cast<uint16_t>(win.left)});
+          };
+          for (size_t i = 0; i < chosen.size(); ++i) {
+            const size_t upper = static_cast<size_t>(chosen[i]);
+            if (n == wide) {
+              entry(w[d].keys[upper], chosen[i]);
+              continue;
+            }
+            for (size_t j = i + 1; j < chosen.size(); ++j) {
+              const size_t lower = static_cast<size_t>(chosen[j]);
+              entry(PairKey(w[d].keys[upper], w[d].keys[lower], chosen[j] - chosen[i],
+                            w[d].at[lower].left - w[d].at[upper].left),
+                    chosen[i]);
+            }
+          }
+          s.bands = static_cast<uint8_t>(n);
+          s.direction = static_cast<uint8_t>(d);
+          break;
+        }
+      }
+    };
+    plan.consume = [&](size_t block) {
+      bands_.insert(bands_.end(), kept[block].begin(), kept[block].end());
+      kept[block] = std::vector<Band>();
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        const Stored& s = levels_[id];
+        if (s.bands != 0) {
+          std::vector<uint8_t>& kept = kept_[s.bands - wide][s.direction];
+          const size_t rows = static_cast<size_t>(s.direction == 1 ? s.columns : s.rows);
+          if (kept.size() <= rows) kept.resize(rows + 1, 0);
+          kept[rows] = 1;
+          continue;
+        }
+        const size_t rows = static_cast<size_t>(levels_[id].rows);
+        if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
+        unbanded_[rows].push_back(id);
+      }
+    };
+    RunOrderedWork(plan);
   }
   counts = std::vector<uint16_t>();
 
@@ -287,13 +412,16 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   bool used[8] = {};
   std::vector<Candidate> candidates;
   std::vector<uint8_t> buffer;
+  Windows windows;
   VariantGrid b;
-  auto addCandidate = [&](const Candidate& c, size_t weight) {
-    if (st.alignments + weight > bound_) {
+  // Candidates are gathered before the bound is counted, each once: the same alignment
+  // can come from several pairs, but not from many more than the bound allows.
+  const size_t gathered = 4 * bound_;
+  auto add = [&](const Candidate& c) {
+    if (candidates.size() >= gathered) {
       st.boundHit = true;
       return false;
     }
-    st.alignments += weight;
     candidates.push_back(c);
     return true;
   };
@@ -317,32 +445,58 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       RowSpans spans;
       spans.Measure(gd);
       // A level within k has between rowsA - k and rowsA + k rows holding a square (in
-      // either direction); each window height among theirs is looked up at every place.
+      // either direction). The heights of the bands such levels keep, pairs (m = 0) and
+      // single bands (m = 1), each looked up once at every place.
       const int32_t lowest = std::max(1, spans.rows - k_);
       const int32_t highest = spans.rows + k_;
-      for (int32_t lo = lowest; lo <= highest && !st.boundHit;) {
-        const int32_t h = WindowHeight(lo);
-        int32_t hi = lo;
-        while (hi + 1 <= highest && WindowHeight(hi + 1) == h) ++hi;
-        Window wa;
-        for (int32_t top = 0; top + h <= gd.height && !st.boundHit; ++top) {
-          if (!CutWindow(spans, top, h, wa)) continue;
-          const auto [first, last] = Bucket(WindowKey(gd, wa, d, buffer));
-          for (size_t e = first; e < last; ++e) {
-            const Band& band = bands_[e];
-            if (band.level >= a) break;  // a bucket is sorted by level
-            ++st.bucketEntries;
-            const Stored& s = levels_[band.level];
-            const int32_t rowsB = d == 1 ? s.columns : s.rows;
-            if (rowsB < lo || rowsB > hi || !allowed(band.level)) continue;
-            const int32_t across = band.top - wa.top;
-            const int32_t along = band.left - wa.left;
-            const Candidate c = d == 1 ? Candidate{band.level, o, along, across, false}
-                                       : Candidate{band.level, o, across, along, false};
-            if (!addCandidate(c, 1)) break;
+      for (int32_t m = 0; m < 2 && !st.boundHit; ++m) {
+        const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
+        const std::vector<uint8_t>& kept = kept_[1 - m][d];
+        int32_t heights[2 * 8 + 1];
+        int32_t count = 0;
+        for (int32_t rows = lowest; rows <= highest; ++rows) {
+          if (static_cast<size_t>(rows) < kept.size() && kept[static_cast<size_t>(rows)]) {
+            heights[count++] = BandHeight(rows, n);
           }
         }
-        lo = hi + 1;
+        count = static_cast<int32_t>(std::unique(heights, heights + count) - heights);
+        for (int32_t i = 0; i < count && !st.boundHit; ++i) {
+          const int32_t h = heights[i];
+          windows.Cut(gd, spans, h, d, buffer);
+          const size_t places = windows.at.size();
+          // Every window (single bands), or every pair of disjoint windows, upper first.
+          for (size_t p = 0; p < places && !st.boundHit; ++p) {
+            const Window& wa = windows.at[p];
+            if (wa.height == 0) continue;
+            for (size_t q = m == 0 ? p + static_cast<size_t>(h) : p; q < places; ++q) {
+              const Window& wq = windows.at[q];
+              if (wq.height == 0) continue;
+              const uint32_t key =
+                  m == 1 ? windows.keys[p]
+                         : PairKey(windows.keys[p], windows.keys[q], static_cast<int32_t>(q - p),
+                                   wq.left - wa.left);
+              const auto [first, last] = Bucket(key);
+              for (size_t e = first; e < last; ++e) {
+                const Band& band = bands_[e];
+                if (band.level >= a) break;  // a bucket is sorted by level
+                ++st.bucketEntries;
+                const Stored& s = levels_[band.level];
+                const int32_t rowsB = d == 1 ? s.columns : s.rows;
+                if (s.bands != n || s.direction != d || rowsB < lowest || rowsB > highest ||
+                    BandHeight(rowsB, n) != h || !allowed(band.level)) {
+                  continue;
+                }
+                const int32_t across = band.top - wa.top;
+                const int32_t along = band.left - wa.left;
+                if (!add(d == 1 ? Candidate{band.level, o, along, across, false}
+                                : Candidate{band.level, o, across, along, false})) {
+                  break;
+                }
+              }
+              if (m == 1 || st.boundHit) break;
+            }
+          }
+        }
       }
     }
     {
@@ -356,20 +510,31 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
         for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
           if (id >= a) break;
-          if (!allowed(id)) continue;
-          const Stored& s = levels_[id];
-          const size_t offsets = static_cast<size_t>(g.height + s.height + 1) *
-                                 static_cast<size_t>(g.width + s.width + 1);
-          if (!addCandidate({id, o, 0, 0, true}, offsets)) break;
-          ++st.fallbackLevels;
+          if (allowed(id) && !add({id, o, 0, 0, true})) break;
         }
       }
     }
   }
 
-  // Check every candidate square by square, level by level.
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The bound: an alignment counts 1, a level checked at every offset its offsets.
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    const Stored& s = levels_[c.b];
+    const size_t weight = c.all ? static_cast<size_t>(turned[c.o].height + s.height + 1) *
+                                      static_cast<size_t>(turned[c.o].width + s.width + 1)
+                                : 1;
+    if (st.alignments + weight > bound_) {
+      st.boundHit = true;
+      candidates.resize(i);
+      break;
+    }
+    st.alignments += weight;
+    st.fallbackLevels += c.all;
+  }
+
+  // Check every candidate square by square, level by level.
   std::vector<uint8_t> regions[8];
   bool regionMade[8] = {};
   for (size_t i = 0; i < candidates.size();) {
