@@ -10,15 +10,27 @@
 
 namespace {
 
-// Per row of a grid: its first and last square that is not wall (-1 when none).
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDULL;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// Per row of a grid: its first and last square that is not wall (-1 when none) and a
+// hash of the squares between them.
 struct RowSpans {
   std::vector<int32_t> first;
   std::vector<int32_t> last;
+  std::vector<uint64_t> hash;
   int32_t rows = 0;  // rows holding a square that is not wall
 
   void Measure(const VariantGrid& g) {
     first.assign(static_cast<size_t>(g.height), -1);
     last.assign(static_cast<size_t>(g.height), -1);
+    hash.assign(static_cast<size_t>(g.height), 0);
     rows = 0;
     for (int32_t r = 0; r < g.height; ++r) {
       const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
@@ -29,6 +41,7 @@ struct RowSpans {
       while (p[l] == kVariantWall) --l;
       first[static_cast<size_t>(r)] = f;
       last[static_cast<size_t>(r)] = l;
+      hash[static_cast<size_t>(r)] = XXH3_64bits(p + f, static_cast<size_t>(l - f + 1));
       ++rows;
     }
   }
@@ -58,40 +71,26 @@ bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
   return true;
 }
 
-// The key of a window: a hash of its height, its width and its squares; the same for
-// the same squares wherever the window stands.
-// `direction` 1 marks a window of the transposed grid (a band of columns).
-uint32_t WindowKey(const VariantGrid& g, const Window& w, int32_t direction,
-                   std::vector<uint8_t>& buffer) {
-  const int32_t width = w.right - w.left;
-  buffer.resize(8 + static_cast<size_t>(width) * static_cast<size_t>(w.height));
-  const int32_t height = w.height | direction << 30;
-  std::memcpy(buffer.data(), &height, 4);
-  std::memcpy(buffer.data() + 4, &width, 4);
-  uint8_t* out = buffer.data() + 8;
+// The key of a window: a hash of its height, its width and, row by row, the squares
+// between the row's first and last that are not wall and where they start in the
+// window (the rest of the row is wall). The same for the same squares wherever the
+// window stands; nothing tells a window of rows from one of columns (of a transpose).
+uint32_t WindowKey(const RowSpans& spans, const Window& w) {
+  uint64_t x = Mix(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
   for (int32_t r = w.top; r < w.top + w.height; ++r) {
-    std::memcpy(out,
-                g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width) +
-                    static_cast<size_t>(w.left),
-                static_cast<size_t>(width));
-    out += width;
+    const uint64_t start = static_cast<uint32_t>(spans.first[static_cast<size_t>(r)] - w.left);
+    x = Mix(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
   }
-  const uint64_t h = XXH3_64bits(buffer.data(), buffer.size());
-  return static_cast<uint32_t>(h ^ (h >> 32));
+  return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
 // The key of two disjoint windows of one grid, the lower `down` rows under the upper and
 // its first square `across` columns right of the upper's: the same wherever the pair
 // stands, as the windows' keys are.
 uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
-  uint64_t x = (uint64_t{upper} << 32 | lower) ^
-               static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
-               static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL;
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDULL;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ULL;
-  x ^= x >> 33;
+  const uint64_t x = Mix((uint64_t{upper} << 32 | lower) ^
+                         static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
+                         static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
@@ -108,14 +107,14 @@ struct Candidate {
 
 
 
+
 // The windows of one height in one direction of a level, one per top row (height 0
 // where a row in it is all wall), and their keys.
 struct Windows {
   std::vector<Window> at;
   std::vector<uint32_t> keys;
 
-  void Cut(const VariantGrid& g, const RowSpans& spans, int32_t h, int32_t direction,
-           std::vector<uint8_t>& buffer) {
+  void Cut(const VariantGrid& g, const RowSpans& spans, int32_t h) {
     at.assign(static_cast<size_t>(std::max(0, g.height - h + 1)), Window{});
     keys.assign(at.size(), 0);
     for (int32_t top = 0; top + h <= g.height; ++top) {
@@ -124,7 +123,7 @@ struct Windows {
         w.height = 0;
         continue;
       }
-      keys[static_cast<size_t>(top)] = WindowKey(g, w, direction, buffer);
+      keys[static_cast<size_t>(top)] = WindowKey(spans, w);
     }
   }
 };
@@ -174,6 +173,17 @@ uint64_t ChooseWindows(const Windows& w, int32_t height, int32_t h, int32_t n,
 struct BothWays {
   VariantGrid grids[2];
   RowSpans spans[2];
+};
+
+// What a query works in, kept by each thread between queries so that a query allocates
+// little once the buffers have grown.
+struct QueryScratch {
+  VariantGrid base;
+  VariantGrid turned[8];
+  VariantGrid b;
+  RowSpans spans;
+  Windows windows;
+  std::vector<Candidate> candidates;
 };
 
 }  // namespace
@@ -236,7 +246,6 @@ void VariantIndex::Build(int threads) {
     plan.prepare = [&](size_t block) {
       BothWays both;
       Windows w;
-      std::vector<uint8_t> buffer;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         load(id, both);
@@ -244,7 +253,7 @@ void VariantIndex::Build(int threads) {
           const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
                                       BandHeight(both.spans[d].rows, wide)};
           for (int32_t i = 0; i < (heights[0] == heights[1] ? 1 : 2); ++i) {
-            w.Cut(both.grids[d], both.spans[d], heights[i], d, buffer);
+            w.Cut(both.grids[d], both.spans[d], heights[i]);
             for (size_t t = 0; t < w.at.size(); ++t) {
               if (w.at[t].height != 0) keys[block].push_back(w.keys[t]);
             }
@@ -276,7 +285,6 @@ void VariantIndex::Build(int threads) {
     plan.prepare = [&](size_t block) {
       BothWays both;
       Windows w[2];
-      std::vector<uint8_t> buffer;
       std::vector<uint64_t> dp;
       std::vector<int32_t> chosen;
       const auto [first, last] = blockLevels(block);
@@ -291,7 +299,7 @@ void VariantIndex::Build(int threads) {
           int32_t heights[2];
           for (int32_t d = 0; d < 2; ++d) {
             heights[d] = BandHeight(both.spans[d].rows, n);
-            w[d].Cut(both.grids[d], both.spans[d], heights[d], d, buffer);
+            w[d].Cut(both.grids[d], both.spans[d], heights[d]);
             total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts,
                                      countMask, dp, nullptr);
           }
@@ -406,14 +414,16 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<VariantPair> found;
   if (a >= levels_.size()) return found;
 
-  VariantGrid base;
+  // Work buffers of the thread, kept between queries.
+  thread_local QueryScratch scratch;
+  VariantGrid& base = scratch.base;
+  VariantGrid* turned = scratch.turned;
+  RowSpans& spans = scratch.spans;
+  Windows& windows = scratch.windows;
+  std::vector<Candidate>& candidates = scratch.candidates;
+  VariantGrid& b = scratch.b;
+  candidates.clear();
   Unpack(a, base);
-  VariantGrid turned[8];
-  bool used[8] = {};
-  std::vector<Candidate> candidates;
-  std::vector<uint8_t> buffer;
-  Windows windows;
-  VariantGrid b;
   // Candidates are gathered before the bound is counted, each once: the same alignment
   // can come from several pairs, but not from many more than the bound allows.
   const size_t gathered = 4 * bound_;
@@ -426,92 +436,90 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     return true;
   };
 
-  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+  // same[o]: the first orientation that gives the same grid as o (an orientation that
+  // repeats an earlier one finds the same pairs, and is not searched).
+  int32_t same[8];
+  for (int32_t o = 0; o < 8; ++o) {
     turned[o] = Orient(base, o);
-    const VariantGrid& g = turned[o];
-    // An orientation that gives the same grid as an earlier one finds the same pairs.
-    bool repeat = false;
-    for (int32_t p = 0; p < o && !repeat; ++p) {
-      repeat = used[p] && turned[p].width == g.width && turned[p].man == g.man &&
-               turned[p].cells == g.cells;
+    same[o] = o;
+    for (int32_t p = 0; p < o; ++p) {
+      if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
+          turned[p].cells == turned[o].cells) {
+        same[o] = p;
+        break;
+      }
     }
-    if (repeat) continue;
-    used[o] = true;
-    for (int32_t d = 0; d < 2 && !st.boundHit; ++d) {
-      // Rows of the turned A against bands of rows, then its columns against bands of
-      // columns (rows of the transposes).
-      const VariantGrid columns = d == 1 ? Orient(g, 4) : VariantGrid();
-      const VariantGrid& gd = d == 1 ? columns : g;
-      RowSpans spans;
-      spans.Measure(gd);
-      // A level within k has between rowsA - k and rowsA + k rows holding a square (in
-      // either direction). The heights of the bands such levels keep, pairs (m = 0) and
-      // single bands (m = 1), each looked up once at every place.
-      const int32_t lowest = std::max(1, spans.rows - k_);
-      const int32_t highest = spans.rows + k_;
-      for (int32_t m = 0; m < 2 && !st.boundHit; ++m) {
-        const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
-        const std::vector<uint8_t>& kept = kept_[1 - m][d];
-        int32_t heights[2 * 8 + 1];
-        int32_t count = 0;
-        for (int32_t rows = lowest; rows <= highest; ++rows) {
-          if (static_cast<size_t>(rows) < kept.size() && kept[static_cast<size_t>(rows)]) {
-            heights[count++] = BandHeight(rows, n);
-          }
+  }
+  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+    if (same[o] != o) continue;
+    const VariantGrid& g = turned[o];
+    // The rows of the turned A meet bands of rows, laid over it; they also meet bands of
+    // columns, of B's transpose, which lay B over A turned to the transpose of o (bit 2
+    // flipped, bits 0 and 1 exchanged: a reversal of rows becomes one of columns).
+    const int32_t transposed = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+    spans.Measure(g);
+    // A level within k has between rowsA - k and rowsA + k rows holding a square (in
+    // either direction). The heights of the bands such levels keep, pairs (m = 0) and
+    // single bands (m = 1), each looked up once at every place.
+    const int32_t lowest = std::max(1, spans.rows - k_);
+    const int32_t highest = spans.rows + k_;
+    for (int32_t m = 0; m < 2 && !st.boundHit; ++m) {
+      const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
+      int32_t heights[2 * 8 + 1];
+      int32_t count = 0;
+      for (int32_t rows = lowest; rows <= highest; ++rows) {
+        const size_t r = static_cast<size_t>(rows);
+        const auto& kept = kept_[1 - m];
+        if ((r < kept[0].size() && kept[0][r]) || (r < kept[1].size() && kept[1][r])) {
+          heights[count++] = BandHeight(rows, n);
         }
-        count = static_cast<int32_t>(std::unique(heights, heights + count) - heights);
-        for (int32_t i = 0; i < count && !st.boundHit; ++i) {
-          const int32_t h = heights[i];
-          windows.Cut(gd, spans, h, d, buffer);
-          const size_t places = windows.at.size();
-          // Every window (single bands), or every pair of disjoint windows, upper first.
-          for (size_t p = 0; p < places && !st.boundHit; ++p) {
-            const Window& wa = windows.at[p];
-            if (wa.height == 0) continue;
-            for (size_t q = m == 0 ? p + static_cast<size_t>(h) : p; q < places; ++q) {
-              const Window& wq = windows.at[q];
-              if (wq.height == 0) continue;
-              const uint32_t key =
-                  m == 1 ? windows.keys[p]
-                         : PairKey(windows.keys[p], windows.keys[q], static_cast<int32_t>(q - p),
-                                   wq.left - wa.left);
-              const auto [first, last] = Bucket(key);
-              for (size_t e = first; e < last; ++e) {
-                const Band& band = bands_[e];
-                if (band.level >= a) break;  // a bucket is sorted by level
-                ++st.bucketEntries;
-                const Stored& s = levels_[band.level];
-                const int32_t rowsB = d == 1 ? s.columns : s.rows;
-                if (s.bands != n || s.direction != d || rowsB < lowest || rowsB > highest ||
-                    BandHeight(rowsB, n) != h || !allowed(band.level)) {
-                  continue;
-                }
-                const int32_t across = band.top - wa.top;
-                const int32_t along = band.left - wa.left;
-                if (!add(d == 1 ? Candidate{band.level, o, along, across, false}
-                                : Candidate{band.level, o, across, along, false})) {
-                  break;
-                }
+      }
+      count = static_cast<int32_t>(std::unique(heights, heights + count) - heights);
+      for (int32_t i = 0; i < count && !st.boundHit; ++i) {
+        const int32_t h = heights[i];
+        windows.Cut(g, spans, h);
+        const size_t places = windows.at.size();
+        // Every window (single bands), or every pair of disjoint windows, upper first.
+        for (size_t p = 0; p < places && !st.boundHit; ++p) {
+          const Window& wa = windows.at[p];
+          if (wa.height == 0) continue;
+          for (size_t q = m == 0 ? p + static_cast<size_t>(h) : p; q < places; ++q) {
+            const Window& wq = windows.at[q];
+            if (wq.height == 0) continue;
+            const uint32_t key =
+                m == 1 ? windows.keys[p]
+                       : PairKey(windows.keys[p], windows.keys[q], static_cast<int32_t>(q - p),
+                                 wq.left - wa.left);
+            const auto [first, last] = Bucket(key);
+            for (size_t e = first; e < last; ++e) {
+              const Band& band = bands_[e];
+              if (band.level >= a) break;  // a bucket is sorted by level
+              ++st.bucketEntries;
+              const Stored& s = levels_[band.level];
+              const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+              if (s.bands != n || rowsB < lowest || rowsB > highest ||
+                  BandHeight(rowsB, n) != h || !allowed(band.level)) {
+                continue;
               }
-              if (m == 1 || st.boundHit) break;
+              const int32_t across = band.top - wa.top;
+              const int32_t along = band.left - wa.left;
+              if (!add(s.direction == 1 ? Candidate{band.level, transposed, along, across, false}
+                                        : Candidate{band.level, o, across, along, false})) {
+                break;
+              }
             }
+            if (m == 1 || st.boundHit) break;
           }
         }
       }
     }
-    {
-      // Levels too short for K + 1 bands either way are few rows tall: every earlier one
-      // whose rows are within k of the turned A's, at every offset.
-      RowSpans spans;
-      spans.Measure(g);
-      const int32_t lowest = std::max(1, spans.rows - k_);
-      const int32_t highest = spans.rows + k_;
-      for (int32_t rowsB = lowest; rowsB <= highest && !st.boundHit; ++rowsB) {
-        if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
-        for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
-          if (id >= a) break;
-          if (allowed(id) && !add({id, o, 0, 0, true})) break;
-        }
+    // Levels too short for K + 1 bands either way are few rows tall: every earlier one
+    // whose rows are within k of the turned A's, at every offset.
+    for (int32_t rowsB = lowest; rowsB <= highest && !st.boundHit; ++rowsB) {
+      if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
+      for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
+        if (id >= a) break;
+        if (allowed(id) && !add({id, o, 0, 0, true})) break;
       }
     }
   }
