@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -94,6 +95,37 @@ uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
+// The non-wall squares of each row and of each column of a grid, at most 255.
+void Profile(const VariantGrid& g, uint8_t* rows, uint8_t* columns) {
+  std::fill(columns, columns + g.width, 0);
+  for (int32_t r = 0; r < g.height; ++r) {
+    const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
+    int32_t n = 0;
+    for (int32_t c = 0; c < g.width; ++c) {
+      const bool open = p[c] != kVariantWall;
+      n += open;
+      if (open && columns[c] < UINT8_MAX) ++columns[c];
+    }
+    rows[r] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+  }
+}
+
+// How far two profiles (of rows, or of columns) stand apart with B's line i + shift on
+// A's line i, lines outside a grid counting 0: a changed square changes one line's count
+// by at most 1, so this is at most the alignment's distance (the counts' cap keeps it so).
+int32_t ProfileGap(const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb, int32_t shift) {
+  int32_t gap = 0;
+  for (int32_t i = 0; i < na; ++i) {
+    const int32_t j = i + shift;
+    gap += std::abs(static_cast<int32_t>(a[i]) - (j >= 0 && j < nb ? b[j] : 0));
+  }
+  for (int32_t j = 0; j < nb; ++j) {
+    const int32_t i = j - shift;
+    if (i < 0 || i >= na) gap += b[j];
+  }
+  return gap;
+}
+
 // A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
 struct Candidate {
   uint32_t b = 0;
@@ -127,6 +159,12 @@ struct Windows {
     }
   }
 };
+
+// The key of the pair of windows at places `upper` and `lower` (disjoint, upper first).
+uint32_t PairKeyOf(const Windows& w, size_t upper, size_t lower) {
+  return PairKey(w.keys[upper], w.keys[lower], static_cast<int32_t>(lower - upper),
+                 w.at[lower].left - w.at[upper].left);
+}
 
 constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
 
@@ -180,6 +218,8 @@ struct BothWays {
 struct QueryScratch {
   VariantGrid base;
   VariantGrid turned[8];
+  std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
+
   VariantGrid b;
   RowSpans spans;
   Windows windows;
@@ -199,11 +239,13 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   s.height = grid.height;
   s.man = grid.man;
   const size_t count = grid.cells.size();
-  squares_.resize(squares_.size() + (count + 1) / 2, 0);
+  const size_t packed = (count + 1) / 2;
+  squares_.resize(squares_.size() + packed + static_cast<size_t>(grid.height + grid.width), 0);
   uint8_t* out = squares_.data() + s.offset;
   for (size_t i = 0; i < count; ++i) {
     out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
+  Profile(grid, out + packed, out + packed + grid.height);
   RowSpans spans;
   spans.Measure(grid);
   s.rows = spans.rows;
@@ -254,8 +296,14 @@ void VariantIndex::Build(int threads) {
                                       BandHeight(both.spans[d].rows, wide)};
           for (int32_t i = 0; i < (heights[0] == heights[1] ? 1 : 2); ++i) {
             w.Cut(both.grids[d], both.spans[d], heights[i]);
+            const size_t h = static_cast<size_t>(heights[i]);
             for (size_t t = 0; t < w.at.size(); ++t) {
-              if (w.at[t].height != 0) keys[block].push_back(w.keys[t]);
+              if (w.at[t].height == 0) continue;
+              keys[block].push_back(w.keys[t]);
+              // At the height of K + 2 bands, every pair of disjoint windows too.
+              for (size_t u = t + h; i == 0 && u < w.at.size(); ++u) {
+                if (w.at[u].height != 0) keys[block].push_back(PairKeyOf(w, t, u));
+              }
             }
           }
         }
@@ -304,6 +352,22 @@ void VariantIndex::Build(int threads) {
                                      countMask, dp, nullptr);
           }
           if (total[0] == kNone && total[1] == kNone) continue;
+          if (n == narrow && total[0] != kNone && total[1] != kNone) {
+            // What a query meets is the pairs: the direction whose pairs are rarer.
+            for (int32_t d = 0; d < 2; ++d) {
+              ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
+                            &chosen);
+              std::sort(chosen.begin(), chosen.end());
+              total[d] = 0;
+              for (size_t i = 0; i < chosen.size(); ++i) {
+                for (size_t j = i + 1; j < chosen.size(); ++j) {
+                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(chosen[i]),
+                                               static_cast<size_t>(chosen[j])) &
+                                     countMask];
+                }
+              }
+            }
+          }
           const int32_t d = total[1] < total[0] ? 1 : 0;
           ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
                         &chosen);
@@ -321,9 +385,7 @@ void VariantIndex::Build(int threads) {
             }
             for (size_t j = i + 1; j < chosen.size(); ++j) {
               const size_t lower = static_cast<size_t>(chosen[j]);
-              entry(PairKey(w[d].keys[upper], w[d].keys[lower], chosen[j] - chosen[i],
-                            w[d].at[lower].left - w[d].at[upper].left),
-                    chosen[i]);
+              entry(PairKeyOf(w[d], upper, lower), chosen[i]);
             }
           }
           s.bands = static_cast<uint8_t>(n);
@@ -441,6 +503,8 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
     turned[o] = Orient(base, o);
+    scratch.profiles[o].resize(static_cast<size_t>(turned[o].height + turned[o].width));
+    Profile(turned[o], scratch.profiles[o].data(), scratch.profiles[o].data() + turned[o].height);
     same[o] = o;
     for (int32_t p = 0; p < o; ++p) {
       if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
@@ -486,10 +550,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
           for (size_t q = m == 0 ? p + static_cast<size_t>(h) : p; q < places; ++q) {
             const Window& wq = windows.at[q];
             if (wq.height == 0) continue;
-            const uint32_t key =
-                m == 1 ? windows.keys[p]
-                       : PairKey(windows.keys[p], windows.keys[q], static_cast<int32_t>(q - p),
-                                 wq.left - wa.left);
+            const uint32_t key = m == 1 ? windows.keys[p] : PairKeyOf(windows, p, q);
             const auto [first, last] = Bucket(key);
             for (size_t e = first; e < last; ++e) {
               const Band& band = bands_[e];
@@ -503,10 +564,21 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
               }
               const int32_t across = band.top - wa.top;
               const int32_t along = band.left - wa.left;
-              if (!add(s.direction == 1 ? Candidate{band.level, transposed, along, across, false}
-                                        : Candidate{band.level, o, across, along, false})) {
-                break;
+              const Candidate c = s.direction == 1
+                                      ? Candidate{band.level, transposed, along, across, false}
+                                      : Candidate{band.level, o, across, along, false};
+              // The counts of non-wall squares per row and per column turn most
+              // alignments away before a square is read.
+              const VariantGrid& t = turned[c.o];
+              const uint8_t* pa = scratch.profiles[c.o].data();
+              const uint8_t* pb = squares_.data() + s.offset +
+                                  (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+              if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
+                  ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
+                ++st.profileRejects;
+                continue;
               }
+              if (!add(c)) break;
             }
             if (m == 1 || st.boundHit) break;
           }

@@ -25,6 +25,7 @@ struct VariantPair {
 // What a query met, for the benchmark and the report of the bound.
 struct VariantQueryStats {
   size_t bucketEntries = 0;   // window entries read from the chosen buckets
+  size_t profileRejects = 0;  // alignments the counts per row and column turned away
   size_t alignments = 0;      // candidate alignments checked square by square
   size_t fallbackLevels = 0;  // levels checked at every offset (too few rows for bands)
   bool boundHit = false;      // the candidate bound stopped the query early
@@ -53,6 +54,9 @@ class VariantIndex {
   VariantGrid Grid(uint32_t level) const;
 
   size_t LevelCount() const { return levels_.size(); }
+  // The bands a level keeps once built: K + 2, K + 1, or 0 for a level checked at every
+  // offset.
+  int32_t BandsKept(uint32_t level) const { return levels_[level].bands; }
   // Entries of the index: a pair of bands, or a band where only K + 1 fit.
   size_t BandCount() const { return bands_.size(); }
   // The sizes of the `count` largest buckets (entries of one key), largest first.
@@ -62,7 +66,7 @@ class VariantIndex {
 
  private:
   struct Stored {
-    uint64_t offset = 0;  // into squares_, two squares a byte
+    uint64_t offset = 0;  // into squares_: two squares a byte, then the profile (Profile)
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
