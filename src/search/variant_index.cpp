@@ -213,12 +213,24 @@ struct BothWays {
   RowSpans spans[2];
 };
 
+// A key a query looks up: of a window or a pair of windows of A turned to o, of height
+// h, for levels keeping n bands; and the place of its (upper) window.
+struct Probe {
+  uint32_t key = 0;
+  int32_t o = 0;
+  int32_t n = 0;
+  int32_t h = 0;
+  int32_t top = 0;
+  int32_t left = 0;
+};
+
 // What a query works in, kept by each thread between queries so that a query allocates
 // little once the buffers have grown.
 struct QueryScratch {
   VariantGrid base;
   VariantGrid turned[8];
   std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
+  std::vector<Probe> probes;
 
   VariantGrid b;
   RowSpans spans;
@@ -256,6 +268,9 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
 }
 
 void VariantIndex::Build(int threads) {
+  // What Add grew by doubling is given back before the index takes its own memory.
+  levels_.shrink_to_fit();
+  squares_.shrink_to_fit();
   // Levels are worked on in blocks, on the threads; what a block gives is taken in
   // order on the calling thread, so the index is the same for any number of threads.
   constexpr size_t kBlock = 256;
@@ -323,7 +338,7 @@ void VariantIndex::Build(int threads) {
   // rarest in all, in the direction where they are rarer, and enters every pair of them;
   // where K + 2 fit neither way, K + 1, each entered alone; where K + 1 do not fit
   // either, none.
-  bands_.clear();
+  bands_ = std::vector<Band>();
   unbanded_.clear();
   for (auto& byDirection : kept_) {
     for (auto& rows : byDirection) rows.clear();
@@ -393,10 +408,9 @@ void VariantIndex::Build(int threads) {
           break;
         }
       }
+      kept[block].shrink_to_fit();
     };
     plan.consume = [&](size_t block) {
-      bands_.insert(bands_.end(), kept[block].begin(), kept[block].end());
-      kept[block] = std::vector<Band>();
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         const Stored& s = levels_[id];
@@ -413,6 +427,14 @@ void VariantIndex::Build(int threads) {
       }
     };
     RunOrderedWork(plan);
+    // Moved over block by block into an array of the exact size: no growth by doubling.
+    size_t total = 0;
+    for (const auto& block : kept) total += block.size();
+    bands_.reserve(total);
+    for (auto& block : kept) {
+      bands_.insert(bands_.end(), block.begin(), block.end());
+      block = std::vector<Band>();
+    }
   }
   counts = std::vector<uint16_t>();
 
@@ -503,8 +525,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
     turned[o] = Orient(base, o);
-    scratch.profiles[o].resize(static_cast<size_t>(turned[o].height + turned[o].width));
-    Profile(turned[o], scratch.profiles[o].data(), scratch.profiles[o].data() + turned[o].height);
+    scratch.profiles[o].clear();  // made when a candidate needs it
     same[o] = o;
     for (int32_t p = 0; p < o; ++p) {
       if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
@@ -514,24 +535,32 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       }
     }
   }
-  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+  // First the keys of every turned A (one of each set of equal grids): every window at
+  // the heights of single bands, every pair of disjoint windows at those of pairs. Their
+  // bits in present_ are then fetched together, as most miss the cache and few are set.
+  int32_t transposed[8];
+  int32_t lowest[8];
+  int32_t highest[8];
+  std::vector<Probe>& probes = scratch.probes;
+  probes.clear();
+  for (int32_t o = 0; o < 8; ++o) {
     if (same[o] != o) continue;
     const VariantGrid& g = turned[o];
     // The rows of the turned A meet bands of rows, laid over it; they also meet bands of
     // columns, of B's transpose, which lay B over A turned to the transpose of o (bit 2
     // flipped, bits 0 and 1 exchanged: a reversal of rows becomes one of columns).
-    const int32_t transposed = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+    transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
     spans.Measure(g);
     // A level within k has between rowsA - k and rowsA + k rows holding a square (in
     // either direction). The heights of the bands such levels keep, pairs (m = 0) and
     // single bands (m = 1), each looked up once at every place.
-    const int32_t lowest = std::max(1, spans.rows - k_);
-    const int32_t highest = spans.rows + k_;
-    for (int32_t m = 0; m < 2 && !st.boundHit; ++m) {
+    lowest[o] = std::max(1, spans.rows - k_);
+    highest[o] = spans.rows + k_;
+    for (int32_t m = 0; m < 2; ++m) {
       const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
       int32_t heights[2 * 8 + 1];
       int32_t count = 0;
-      for (int32_t rows = lowest; rows <= highest; ++rows) {
+      for (int32_t rows = lowest[o]; rows <= highest[o]; ++rows) {
         const size_t r = static_cast<size_t>(rows);
         const auto& kept = kept_[1 - m];
         if ((r < kept[0].size() && kept[0][r]) || (r < kept[1].size() && kept[1][r])) {
@@ -539,55 +568,69 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         }
       }
       count = static_cast<int32_t>(std::unique(heights, heights + count) - heights);
-      for (int32_t i = 0; i < count && !st.boundHit; ++i) {
+      for (int32_t i = 0; i < count; ++i) {
         const int32_t h = heights[i];
         windows.Cut(g, spans, h);
         const size_t places = windows.at.size();
-        // Every window (single bands), or every pair of disjoint windows, upper first.
-        for (size_t p = 0; p < places && !st.boundHit; ++p) {
+        for (size_t p = 0; p < places; ++p) {
           const Window& wa = windows.at[p];
           if (wa.height == 0) continue;
-          for (size_t q = m == 0 ? p + static_cast<size_t>(h) : p; q < places; ++q) {
-            const Window& wq = windows.at[q];
-            if (wq.height == 0) continue;
-            const uint32_t key = m == 1 ? windows.keys[p] : PairKeyOf(windows, p, q);
-            const auto [first, last] = Bucket(key);
-            for (size_t e = first; e < last; ++e) {
-              const Band& band = bands_[e];
-              if (band.level >= a) break;  // a bucket is sorted by level
-              ++st.bucketEntries;
-              const Stored& s = levels_[band.level];
-              const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
-              if (s.bands != n || rowsB < lowest || rowsB > highest ||
-                  BandHeight(rowsB, n) != h || !allowed(band.level)) {
-                continue;
-              }
-              const int32_t across = band.top - wa.top;
-              const int32_t along = band.left - wa.left;
-              const Candidate c = s.direction == 1
-                                      ? Candidate{band.level, transposed, along, across, false}
-                                      : Candidate{band.level, o, across, along, false};
-              // The counts of non-wall squares per row and per column turn most
-              // alignments away before a square is read.
-              const VariantGrid& t = turned[c.o];
-              const uint8_t* pa = scratch.profiles[c.o].data();
-              const uint8_t* pb = squares_.data() + s.offset +
-                                  (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
-              if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
-                  ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
-                ++st.profileRejects;
-                continue;
-              }
-              if (!add(c)) break;
+          if (m == 1) {
+            probes.push_back({windows.keys[p], o, n, h, wa.top, wa.left});
+            continue;
+          }
+          for (size_t q = p + static_cast<size_t>(h); q < places; ++q) {
+            if (windows.at[q].height != 0) {
+              probes.push_back({PairKeyOf(windows, p, q), o, n, h, wa.top, wa.left});
             }
-            if (m == 1 || st.boundHit) break;
           }
         }
       }
     }
-    // Levels too short for K + 1 bands either way are few rows tall: every earlier one
-    // whose rows are within k of the turned A's, at every offset.
-    for (int32_t rowsB = lowest; rowsB <= highest && !st.boundHit; ++rowsB) {
+  }
+  for (const Probe& probe : probes) PrefetchPresent(probe.key);
+  st.keys = probes.size();
+  for (size_t pr = 0; pr < probes.size() && !st.boundHit; ++pr) {
+    const Probe& probe = probes[pr];
+    const auto [first, last] = Bucket(probe.key);
+    for (size_t e = first; e < last; ++e) {
+      const Band& band = bands_[e];
+      if (band.level >= a) break;  // a bucket is sorted by level
+      ++st.bucketEntries;
+      const Stored& s = levels_[band.level];
+      const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+      if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
+          BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+        continue;
+      }
+      const int32_t across = band.top - probe.top;
+      const int32_t along = band.left - probe.left;
+      const Candidate c = s.direction == 1
+                              ? Candidate{band.level, transposed[probe.o], along, across, false}
+                              : Candidate{band.level, probe.o, across, along, false};
+      // The counts of non-wall squares per row and per column turn most alignments away
+      // before a square is read.
+      const VariantGrid& t = turned[c.o];
+      std::vector<uint8_t>& profile = scratch.profiles[c.o];
+      if (profile.empty()) {
+        profile.resize(static_cast<size_t>(t.height + t.width));
+        Profile(t, profile.data(), profile.data() + t.height);
+      }
+      const uint8_t* pb = squares_.data() + s.offset +
+                          (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+      if (ProfileGap(profile.data(), t.height, pb, s.height, c.dy) > k_ ||
+          ProfileGap(profile.data() + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
+        ++st.profileRejects;
+        continue;
+      }
+      if (!add(c)) break;
+    }
+  }
+  // Levels too short for K + 1 bands either way are few rows tall: every earlier one
+  // whose rows are within k of the turned A's, at every offset.
+  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+    if (same[o] != o) continue;
+    for (int32_t rowsB = lowest[o]; rowsB <= highest[o] && !st.boundHit; ++rowsB) {
       if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
       for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
         if (id >= a) break;

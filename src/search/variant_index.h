@@ -24,7 +24,8 @@ struct VariantPair {
 
 // What a query met, for the benchmark and the report of the bound.
 struct VariantQueryStats {
-  size_t bucketEntries = 0;   // window entries read from the chosen buckets
+  size_t keys = 0;            // keys of windows and of pairs of windows looked up
+  size_t bucketEntries = 0;   // entries read from the buckets of those keys
   size_t profileRejects = 0;  // alignments the counts per row and column turned away
   size_t alignments = 0;      // candidate alignments checked square by square
   size_t fallbackLevels = 0;  // levels checked at every offset (too few rows for bands)
@@ -89,6 +90,10 @@ class VariantIndex {
   // The height of the bands of a level with `rows` rows (of its direction) keeping n.
   static int32_t BandHeight(int32_t rows, int32_t n) { return std::max(1, rows / n); }
   void Unpack(uint32_t level, VariantGrid& grid) const;
+  // Asks for the word of present_ that tells whether some entry has the key.
+  void PrefetchPresent(uint32_t key) const {
+    __builtin_prefetch(&present_[(key & ((uint32_t{1} << presentBits_) - 1)) / 64]);
+  }
   // The bands of the key: [first, last) in bands_.
   std::pair<size_t, size_t> Bucket(uint32_t key) const;
 

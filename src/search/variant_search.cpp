@@ -30,23 +30,33 @@ void VariantSearch::LevelDone(const LevelReport& r) {
   index_.Add(r.variant->grid);
   uint32_t title = 0;
   if (!r.level.title.empty()) {
-    title = static_cast<uint32_t>(titles_.size());
-    titles_.push_back(r.level.title);
+    title = static_cast<uint32_t>(titleStarts_.size() - 1);
+    titleText_ += r.level.title;
+    titleStarts_.push_back(titleText_.size());
   }
   levels_.push_back({static_cast<uint32_t>(files_.size() - 1), r.number, r.level.firstLine,
                      r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title});
 }
 
-VariantLevel VariantSearch::Named(uint32_t level) const {
+VariantLevel VariantSearch::Named(uint32_t level) {
   const Level& l = levels_[level];
   const File& f = files_[l.file];
-  return {&f.path, l.number, l.firstLine, l.lastLine, &titles_[l.title], f.reference};
+  const std::string*& title = named_[l.title];
+  if (title == nullptr) {
+    namedTitles_.emplace_back(titleText_, titleStarts_[l.title],
+                              titleStarts_[l.title + 1] - titleStarts_[l.title]);
+    title = &namedTitles_.back();
+  }
+  return {&f.path, l.number, l.firstLine, l.lastLine, title, f.reference};
 }
 
 VariantResults VariantSearch::FindPairs() {
   VariantResults results;
   results.k = options_.variants;
   results.bound = kCandidateBound;
+  levels_.shrink_to_fit();
+  titleStarts_.shrink_to_fit();
+  titleText_.shrink_to_fit();
   int threads = options_.jobs;
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   index_.Build(threads);
@@ -61,6 +71,7 @@ VariantResults VariantSearch::FindPairs() {
   constexpr size_t kBlock = 64;
   struct Block {
     std::vector<VariantRecord> pairs;
+    std::vector<std::pair<uint32_t, uint32_t>> levels;  // each pair's a and b, named in turn
     std::vector<uint32_t> boundHits;
   };
   std::vector<Block> blocks((levels_.size() + kBlock - 1) / kBlock);
@@ -92,8 +103,7 @@ VariantResults VariantSearch::FindPairs() {
         if (pair.distance == 0 && (pair.sameRegion || !plain)) continue;
         VariantRecord record;
         record.distance = pair.distance;
-        record.a = Named(a);
-        record.b = Named(pair.b);
+        block.levels.emplace_back(a, pair.b);
         record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
         record.labels = VariantLabels(record.changes, pair.sameRegion);
         record.sameRegion = pair.sameRegion;
@@ -104,6 +114,10 @@ VariantResults VariantSearch::FindPairs() {
   plan.consume = [&](size_t k) {
     Block& block = blocks[k];
     for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(a));
+    for (size_t i = 0; i < block.pairs.size(); ++i) {
+      block.pairs[i].a = Named(block.levels[i].first);
+      block.pairs[i].b = Named(block.levels[i].second);
+    }
     results.pairs.insert(results.pairs.end(), std::make_move_iterator(block.pairs.begin()),
                          std::make_move_iterator(block.pairs.end()));
     block = Block();
