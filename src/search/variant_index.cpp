@@ -231,6 +231,7 @@ struct QueryScratch {
   VariantGrid turned[8];
   std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
   std::vector<Probe> probes;
+  std::vector<int32_t> columnsNear;
 
   VariantGrid b;
   RowSpans spans;
@@ -295,7 +296,7 @@ void VariantIndex::Build(int threads) {
   // up: a count too high only makes a choice less good, never a pair missed). Every
   // window of both band heights in both directions counts once.
   int32_t countBits = 16;
-  while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
+  while (countBits < 22 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
   std::vector<uint16_t> counts(size_t{1} << countBits, 0);
   const uint32_t countMask = (uint32_t{1} << countBits) - 1;
   {
@@ -427,6 +428,7 @@ void VariantIndex::Build(int threads) {
       }
     };
     RunOrderedWork(plan);
+    counts = std::vector<uint16_t>();
     // Moved over block by block into an array of the exact size: no growth by doubling.
     size_t total = 0;
     for (const auto& block : kept) total += block.size();
@@ -436,11 +438,10 @@ void VariantIndex::Build(int threads) {
       block = std::vector<Band>();
     }
   }
-  counts = std::vector<uint16_t>();
 
   std::sort(bands_.begin(), bands_.end());
   slotBits_ = 1;
-  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 2) ++slotBits_;
+  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 8) ++slotBits_;
   slots_.assign((size_t{1} << slotBits_) + 1, 0);
   size_t e = 0;
   for (size_t slot = 0; slot < (size_t{1} << slotBits_); ++slot) {
@@ -522,6 +523,15 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
 
   // same[o]: the first orientation that gives the same grid as o (an orientation that
   // repeats an earlier one finds the same pairs, and is not searched).
+  // The profile of A turned to o, made when first needed.
+  auto profileOf = [&](int32_t o) {
+    std::vector<uint8_t>& profile = scratch.profiles[o];
+    if (profile.empty()) {
+      profile.resize(static_cast<size_t>(turned[o].height + turned[o].width));
+      Profile(turned[o], profile.data(), profile.data() + turned[o].height);
+    }
+    return profile.data();
+  };
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
     turned[o] = Orient(base, o);
@@ -611,15 +621,11 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       // The counts of non-wall squares per row and per column turn most alignments away
       // before a square is read.
       const VariantGrid& t = turned[c.o];
-      std::vector<uint8_t>& profile = scratch.profiles[c.o];
-      if (profile.empty()) {
-        profile.resize(static_cast<size_t>(t.height + t.width));
-        Profile(t, profile.data(), profile.data() + t.height);
-      }
+      const uint8_t* pa = profileOf(c.o);
       const uint8_t* pb = squares_.data() + s.offset +
                           (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
-      if (ProfileGap(profile.data(), t.height, pb, s.height, c.dy) > k_ ||
-          ProfileGap(profile.data() + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
+      if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
+          ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
         ++st.profileRejects;
         continue;
       }
@@ -680,9 +686,21 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         consider(cand.o, cand.dy, cand.dx);
         continue;
       }
+      // Every offset whose rows' and columns' profiles are within k (see above).
       const VariantGrid& g = turned[cand.o];
-      for (int32_t dy = -g.height; dy <= b.height; ++dy) {
-        for (int32_t dx = -g.width; dx <= b.width; ++dx) consider(cand.o, dy, dx);
+      const uint8_t* pa = profileOf(cand.o);
+      const uint8_t* pb = squares_.data() + levels_[id].offset +
+                          (static_cast<size_t>(b.width) * static_cast<size_t>(b.height) + 1) / 2;
+      std::vector<int32_t>& columnsNear = scratch.columnsNear;
+      columnsNear.clear();
+      for (int32_t dx = -g.width; dx <= b.width; ++dx) {
+        if (ProfileGap(pa + g.height, g.width, pb + b.height, b.width, dx) <= k_) {
+          columnsNear.push_back(dx);
+        }
+      }
+      for (int32_t dy = -g.height; dy <= b.height && !columnsNear.empty(); ++dy) {
+        if (ProfileGap(pa, g.height, pb, b.height, dy) > k_) continue;
+        for (int32_t dx : columnsNear) consider(cand.o, dy, dx);
       }
     }
     if (bestDistance <= k_ && !ties.empty()) {
