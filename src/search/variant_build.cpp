@@ -114,8 +114,8 @@ void VariantIndex::Build(int threads) {
           for (int32_t d = 0; d < 2; ++d) {
             heights[d] = BandHeight(both.spans[d].rows, n);
             w[d].Cut(both.grids[d], both.spans[d], heights[d]);
-            total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts,
-                                     countMask, dp, nullptr);
+            total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask,
+                                     dp, nullptr);
           }
           if (total[0] == kNoChoice && total[1] == kNoChoice) continue;
           if (n == narrow && total[0] != kNoChoice && total[1] != kNoChoice) {
@@ -135,13 +135,12 @@ void VariantIndex::Build(int threads) {
             }
           }
           const int32_t d = total[1] < total[0] ? 1 : 0;
-          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
-                        &chosen);
+          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp, &chosen);
           std::sort(chosen.begin(), chosen.end());
           auto entry = [&](uint32_t key, int32_t top) {
             const Window& win = w[d].at[static_cast<size_t>(top)];
-            kept[block].push_back({key, id, static_cast<uint16_t>(win.top),
-                                   static_cast<uint16_t>(win.left)});
+            kept[block].push_back(
+                {key, id, static_cast<uint16_t>(win.top), static_cast<uint16_t>(win.left)});
           };
           for (size_t i = 0; i < chosen.size(); ++i) {
             const size_t upper = static_cast<size_t>(chosen[i]);

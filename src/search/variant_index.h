@@ -2,8 +2,8 @@
 // squares apart, found with complete recall (see docs/variants.md for why).
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -71,8 +71,8 @@ class VariantIndex {
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
-    int32_t rows = 0;     // rows holding a square that is not wall
-    int32_t columns = 0;  // columns holding one
+    int32_t rows = 0;       // rows holding a square that is not wall
+    int32_t columns = 0;    // columns holding one
     uint8_t bands = 0;      // bands kept: K + 2, K + 1, or 0 (checked at every offset)
     uint8_t direction = 0;  // 1 when they are bands of columns
   };

@@ -39,8 +39,6 @@ void RowSpans::Measure(const VariantGrid& g) {
   }
 }
 
-
-
 // Cuts the window of `height` rows from `top`; false when one of its rows is all wall.
 bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
   w.top = top;
@@ -73,9 +71,10 @@ uint32_t WindowKey(const RowSpans& spans, const Window& w) {
 // its first square `across` columns right of the upper's: the same wherever the pair
 // stands, as the windows' keys are.
 uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
-  const uint64_t x = Mix((uint64_t{upper} << 32 | lower) ^
-                         static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
-                         static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
+  const uint64_t x =
+      Mix((uint64_t{upper} << 32 | lower) ^
+          static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
+          static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
@@ -110,10 +109,6 @@ int32_t ProfileGap(const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb, i
   return gap;
 }
 
-
-
-
-
 void Windows::Cut(const VariantGrid& g, const RowSpans& spans, int32_t h) {
   at.assign(static_cast<size_t>(std::max(0, g.height - h + 1)), Window{});
   keys.assign(at.size(), 0);
@@ -126,7 +121,6 @@ void Windows::Cut(const VariantGrid& g, const RowSpans& spans, int32_t h) {
     keys[static_cast<size_t>(top)] = WindowKey(spans, w);
   }
 }
-
 
 // The key of the pair of windows at places `upper` and `lower` (disjoint, upper first).
 uint32_t PairKeyOf(const Windows& w, size_t upper, size_t lower) {
@@ -171,4 +165,3 @@ uint64_t ChooseWindows(const Windows& w, int32_t height, int32_t h, int32_t n,
   }
   return total;
 }
-

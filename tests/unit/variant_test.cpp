@@ -409,7 +409,8 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     for (const VariantForm& form : corpus.forms) index.Add(form.grid);
     index.Build();
     std::set<int32_t> kept;
-    for (uint32_t level = 0; level < index.LevelCount(); ++level) kept.insert(index.BandsKept(level));
+    for (uint32_t level = 0; level < index.LevelCount(); ++level)
+      kept.insert(index.BandsKept(level));
     EXPECT_EQ(kept, (std::set<int32_t>{0, k + 1, k + 2})) << "K=" << k << ": not every case met";
     CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k));
   }
