@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   std::vector<size_t> perDistance(static_cast<size_t>(k) + 1, 0);
-  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0;
+  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0,
+         keys = 0;
   const auto all = [](uint32_t) { return true; };
   for (uint32_t a = 0; a < index.LevelCount(); ++a) {
     VariantQueryStats stats;
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     boundHits += stats.boundHit;
     alignments += stats.alignments;
     entries += stats.bucketEntries;
+    rejects += stats.profileRejects;
+    keys += stats.keys;
     fallback += stats.fallbackLevels;
   }
   const double querySeconds = Seconds(start);
@@ -94,9 +97,10 @@ int main(int argc, char** argv) {
   for (int d = 0; d <= k; ++d)
     std::printf("variant pairs at distance %d: %zu\n", d, perDistance[static_cast<size_t>(d)]);
   std::printf(
-      "bucket entries read %zu, alignments checked %zu, levels checked at every offset %zu, bound "
-      "hits %zu\n",
-      entries, alignments, fallback, boundHits);
+      "keys looked up %zu, bucket entries read %zu, turned away by the counts per row and column "
+      "%zu, alignments "
+      "checked %zu, levels checked at every offset %zu, bound hits %zu\n",
+      keys, entries, rejects, alignments, fallback, boundHits);
   std::printf("largest buckets:");
   for (size_t size : index.LargestBuckets(8)) std::printf(" %zu", size);
   std::printf("\n");

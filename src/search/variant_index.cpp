@@ -1,82 +1,13 @@
 #include "search/variant_index.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <limits>
 
+#include "search/ordered_work.h"
+#include "search/variant_windows.h"
+
 namespace {
-
-// Per row of a grid: its first and last square that is not wall (-1 when none).
-struct RowSpans {
-  std::vector<int32_t> first;
-  std::vector<int32_t> last;
-  int32_t rows = 0;  // rows holding a square that is not wall
-
-  void Measure(const VariantGrid& g) {
-    first.assign(static_cast<size_t>(g.height), -1);
-    last.assign(static_cast<size_t>(g.height), -1);
-    rows = 0;
-    for (int32_t r = 0; r < g.height; ++r) {
-      const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
-      int32_t f = 0;
-      while (f < g.width && p[f] == kVariantWall) ++f;
-      if (f == g.width) continue;
-      int32_t l = g.width - 1;
-      while (p[l] == kVariantWall) --l;
-      first[static_cast<size_t>(r)] = f;
-      last[static_cast<size_t>(r)] = l;
-      ++rows;
-    }
-  }
-};
-
-// A window: rows [top, top + height) of a grid, every one holding a square that is not
-// wall, cut to the columns [left, right) between the first and the last such square.
-struct Window {
-  int32_t top = 0;
-  int32_t height = 0;
-  int32_t left = 0;
-  int32_t right = 0;
-};
-
-// Cuts the window of `height` rows from `top`; false when one of its rows is all wall.
-bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
-  w.top = top;
-  w.height = height;
-  w.left = std::numeric_limits<int32_t>::max();
-  w.right = -1;
-  for (int32_t r = top; r < top + height; ++r) {
-    const int32_t f = spans.first[static_cast<size_t>(r)];
-    if (f < 0) return false;
-    w.left = std::min(w.left, f);
-    w.right = std::max(w.right, spans.last[static_cast<size_t>(r)] + 1);
-  }
-  return true;
-}
-
-// The key of a window: a hash of its height, its width and its squares; the same for
-// the same squares wherever the window stands.
-// `direction` 1 marks a window of the transposed grid (a band of columns).
-uint32_t WindowKey(const VariantGrid& g, const Window& w, int32_t direction,
-                   std::vector<uint8_t>& buffer) {
-  const int32_t width = w.right - w.left;
-  buffer.resize(8 + static_cast<size_t>(width) * static_cast<size_t>(w.height));
-  const int32_t height = w.height | direction << 30;
-  std::memcpy(buffer.data(), &height, 4);
-  std::memcpy(buffer.data() + 4, &width, 4);
-  uint8_t* out = buffer.data() + 8;
-  for (int32_t r = w.top; r < w.top + w.height; ++r) {
-    std::memcpy(out,
-                g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width) +
-                    static_cast<size_t>(w.left),
-                static_cast<size_t>(width));
-    out += width;
-  }
-  const uint64_t h = XXH3_64bits(buffer.data(), buffer.size());
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
 
 // A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
 struct Candidate {
@@ -89,12 +20,36 @@ struct Candidate {
   auto operator<=>(const Candidate&) const = default;
 };
 
+// A key a query looks up: of a window or a pair of windows of A turned to o, of height
+// h, for levels keeping n bands; and the place of its (upper) window.
+struct Probe {
+  uint32_t key = 0;
+  int32_t o = 0;
+  int32_t n = 0;
+  int32_t h = 0;
+  int32_t top = 0;
+  int32_t left = 0;
+};
+
+// What a query works in, kept by each thread between queries so that a query allocates
+// little once the buffers have grown.
+struct QueryScratch {
+  VariantGrid base;
+  VariantGrid turned[8];
+  std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
+  std::vector<Probe> probes;
+  std::vector<int32_t> columnsNear;
+
+  VariantGrid b;
+  RowSpans spans;
+  Windows windows;
+  std::vector<Candidate> candidates;
+};
+
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
     : k_(std::max(1, k)), bound_(candidateBound) {}
-
-int32_t VariantIndex::WindowHeight(int32_t rows) const { return std::max(1, rows / (k_ + 1)); }
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(levels_.size());
@@ -104,11 +59,13 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   s.height = grid.height;
   s.man = grid.man;
   const size_t count = grid.cells.size();
-  squares_.resize(squares_.size() + (count + 1) / 2, 0);
+  const size_t packed = (count + 1) / 2;
+  squares_.resize(squares_.size() + packed + static_cast<size_t>(grid.height + grid.width), 0);
   uint8_t* out = squares_.data() + s.offset;
   for (size_t i = 0; i < count; ++i) {
     out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
+  Profile(grid, out + packed, out + packed + grid.height);
   RowSpans spans;
   spans.Measure(grid);
   s.rows = spans.rows;
@@ -116,129 +73,6 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   s.columns = spans.rows;
   levels_.push_back(s);
   return id;
-}
-
-void VariantIndex::Build() {
-  // How common each window is, by the low bits of its key (keys that share them add
-  // up: a count too high only makes a choice less good, never a pair missed).
-  int32_t countBits = 16;
-  while (countBits < 24 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
-  std::vector<uint16_t> counts(size_t{1} << countBits, 0);
-  const uint32_t countMask = (uint32_t{1} << countBits) - 1;
-  VariantGrid grids[2];
-  RowSpans spans;
-  std::vector<uint8_t> buffer;
-  std::vector<Window> windows[2];
-  std::vector<uint32_t> keys[2];
-  int32_t heights[2] = {};
-  // The windows of a level's grid (direction 0) and of its transpose (direction 1).
-  auto windowsOf = [&](uint32_t id) {
-    Unpack(id, grids[0]);
-    grids[1] = Orient(grids[0], 4);
-    for (int32_t d = 0; d < 2; ++d) {
-      const VariantGrid& grid = grids[d];
-      spans.Measure(grid);
-      const int32_t h = WindowHeight(spans.rows);
-      heights[d] = h;
-      windows[d].assign(static_cast<size_t>(std::max(0, grid.height - h + 1)), Window{});
-      keys[d].assign(windows[d].size(), 0);
-      for (int32_t top = 0; top + h <= grid.height; ++top) {
-        Window& w = windows[d][static_cast<size_t>(top)];
-        if (!CutWindow(spans, top, h, w)) {
-          w.height = 0;  // not a window: a row in it is all wall
-          continue;
-        }
-        keys[d][static_cast<size_t>(top)] = WindowKey(grid, w, d, buffer);
-      }
-    }
-  };
-  for (uint32_t id = 0; id < levels_.size(); ++id) {
-    windowsOf(id);
-    for (int32_t d = 0; d < 2; ++d) {
-      for (size_t t = 0; t < windows[d].size(); ++t) {
-        if (windows[d][t].height == 0) continue;
-        uint16_t& c = counts[keys[d][t] & countMask];
-        if (c < UINT16_MAX) ++c;
-      }
-    }
-  }
-
-  // Each level keeps K + 1 disjoint windows, all of rows or all of columns, that are
-  // rarest in all: the cheapest choice by a dynamic programme over its rows (best[i][j]:
-  // j windows among the first i rows), in the direction where it is cheaper.
-  const int32_t n = k_ + 1;
-  const size_t stride = static_cast<size_t>(n) + 1;
-  constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  std::vector<uint64_t> best[2];
-  bands_.clear();
-  bands_.reserve(levels_.size() * static_cast<size_t>(n));
-  unbanded_.clear();
-  for (uint32_t id = 0; id < levels_.size(); ++id) {
-    windowsOf(id);
-    uint64_t total[2];
-    for (int32_t d = 0; d < 2; ++d) {
-      const int32_t h = heights[d];
-      const int32_t height = grids[d].height;
-      std::vector<uint64_t>& dp = best[d];
-      dp.assign((static_cast<size_t>(height) + 1) * stride, kNone);
-      for (int32_t i = 0; i <= height; ++i) dp[static_cast<size_t>(i) * stride] = 0;
-      for (int32_t i = 1; i <= height; ++i) {
-        for (int32_t j = 1; j <= n; ++j) {
-          uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
-          const int32_t t = i - h;
-          if (t >= 0 && windows[d][static_cast<size_t>(t)].height != 0) {
-            const uint64_t before =
-                dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
-            if (before != kNone) {
-              v = std::min(v, before + counts[keys[d][static_cast<size_t>(t)] & countMask]);
-            }
-          }
-          dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
-        }
-      }
-      total[d] = dp[static_cast<size_t>(height) * stride + static_cast<size_t>(n)];
-    }
-    if (total[0] == kNone && total[1] == kNone) {
-      const size_t rows = static_cast<size_t>(levels_[id].rows);
-      if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
-      unbanded_[rows].push_back(id);
-      continue;
-    }
-    const int32_t d = total[1] < total[0] ? 1 : 0;
-    const std::vector<uint64_t>& dp = best[d];
-    for (int32_t i = grids[d].height, j = n; j > 0;) {
-      const uint64_t here = dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
-      if (here == dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
-        --i;
-        continue;
-      }
-      const int32_t t = i - heights[d];
-      const Window& w = windows[d][static_cast<size_t>(t)];
-      bands_.push_back({keys[d][static_cast<size_t>(t)], id, w.top, w.left});
-      i = t;
-      --j;
-    }
-  }
-  counts = std::vector<uint16_t>();
-
-  std::sort(bands_.begin(), bands_.end());
-  slotBits_ = 1;
-  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 2) ++slotBits_;
-  slots_.assign((size_t{1} << slotBits_) + 1, 0);
-  size_t e = 0;
-  for (size_t slot = 0; slot < (size_t{1} << slotBits_); ++slot) {
-    slots_[slot] = static_cast<uint32_t>(e);
-    while (e < bands_.size() && (bands_[e].key >> (32 - slotBits_)) == slot) ++e;
-  }
-  slots_.back() = static_cast<uint32_t>(bands_.size());
-  presentBits_ = 10;
-  while (presentBits_ < 26 && (size_t{1} << presentBits_) < bands_.size() * 8) ++presentBits_;
-  present_.assign((size_t{1} << presentBits_) / 64 + 1, 0);
-  const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
-  for (const Band& band : bands_) {
-    const uint32_t bit = band.key & presentMask;
-    present_[bit / 64] |= uint64_t{1} << (bit % 64);
-  }
 }
 
 std::pair<size_t, size_t> VariantIndex::Bucket(uint32_t key) const {
@@ -281,95 +115,171 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<VariantPair> found;
   if (a >= levels_.size()) return found;
 
-  VariantGrid base;
+  // Work buffers of the thread, kept between queries.
+  thread_local QueryScratch scratch;
+  VariantGrid& base = scratch.base;
+  VariantGrid* turned = scratch.turned;
+  RowSpans& spans = scratch.spans;
+  Windows& windows = scratch.windows;
+  std::vector<Candidate>& candidates = scratch.candidates;
+  VariantGrid& b = scratch.b;
+  candidates.clear();
   Unpack(a, base);
-  VariantGrid turned[8];
-  bool used[8] = {};
-  std::vector<Candidate> candidates;
-  std::vector<uint8_t> buffer;
-  VariantGrid b;
-  auto addCandidate = [&](const Candidate& c, size_t weight) {
-    if (st.alignments + weight > bound_) {
+  // Candidates are gathered before the bound is counted, each once: the same alignment
+  // can come from several pairs, but not from many more than the bound allows.
+  const size_t gathered = 4 * bound_;
+  auto add = [&](const Candidate& c) {
+    if (candidates.size() >= gathered) {
       st.boundHit = true;
       return false;
     }
-    st.alignments += weight;
     candidates.push_back(c);
     return true;
   };
 
-  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
-    turned[o] = Orient(base, o);
-    const VariantGrid& g = turned[o];
-    // An orientation that gives the same grid as an earlier one finds the same pairs.
-    bool repeat = false;
-    for (int32_t p = 0; p < o && !repeat; ++p) {
-      repeat = used[p] && turned[p].width == g.width && turned[p].man == g.man &&
-               turned[p].cells == g.cells;
+  // same[o]: the first orientation that gives the same grid as o (an orientation that
+  // repeats an earlier one finds the same pairs, and is not searched).
+  // The profile of A turned to o, made when first needed.
+  auto profileOf = [&](int32_t o) {
+    std::vector<uint8_t>& profile = scratch.profiles[o];
+    if (profile.empty()) {
+      profile.resize(static_cast<size_t>(turned[o].height + turned[o].width));
+      Profile(turned[o], profile.data(), profile.data() + turned[o].height);
     }
-    if (repeat) continue;
-    used[o] = true;
-    for (int32_t d = 0; d < 2 && !st.boundHit; ++d) {
-      // Rows of the turned A against bands of rows, then its columns against bands of
-      // columns (rows of the transposes).
-      const VariantGrid columns = d == 1 ? Orient(g, 4) : VariantGrid();
-      const VariantGrid& gd = d == 1 ? columns : g;
-      RowSpans spans;
-      spans.Measure(gd);
-      // A level within k has between rowsA - k and rowsA + k rows holding a square (in
-      // either direction); each window height among theirs is looked up at every place.
-      const int32_t lowest = std::max(1, spans.rows - k_);
-      const int32_t highest = spans.rows + k_;
-      for (int32_t lo = lowest; lo <= highest && !st.boundHit;) {
-        const int32_t h = WindowHeight(lo);
-        int32_t hi = lo;
-        while (hi + 1 <= highest && WindowHeight(hi + 1) == h) ++hi;
-        Window wa;
-        for (int32_t top = 0; top + h <= gd.height && !st.boundHit; ++top) {
-          if (!CutWindow(spans, top, h, wa)) continue;
-          const auto [first, last] = Bucket(WindowKey(gd, wa, d, buffer));
-          for (size_t e = first; e < last; ++e) {
-            const Band& band = bands_[e];
-            if (band.level >= a) break;  // a bucket is sorted by level
-            ++st.bucketEntries;
-            const Stored& s = levels_[band.level];
-            const int32_t rowsB = d == 1 ? s.columns : s.rows;
-            if (rowsB < lo || rowsB > hi || !allowed(band.level)) continue;
-            const int32_t across = band.top - wa.top;
-            const int32_t along = band.left - wa.left;
-            const Candidate c = d == 1 ? Candidate{band.level, o, along, across, false}
-                                       : Candidate{band.level, o, across, along, false};
-            if (!addCandidate(c, 1)) break;
-          }
-        }
-        lo = hi + 1;
+    return profile.data();
+  };
+  int32_t same[8];
+  for (int32_t o = 0; o < 8; ++o) {
+    turned[o] = Orient(base, o);
+    scratch.profiles[o].clear();  // made when a candidate needs it
+    same[o] = o;
+    for (int32_t p = 0; p < o; ++p) {
+      if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
+          turned[p].cells == turned[o].cells) {
+        same[o] = p;
+        break;
       }
     }
-    {
-      // Levels too short for K + 1 bands either way are few rows tall: every earlier one
-      // whose rows are within k of the turned A's, at every offset.
-      RowSpans spans;
-      spans.Measure(g);
-      const int32_t lowest = std::max(1, spans.rows - k_);
-      const int32_t highest = spans.rows + k_;
-      for (int32_t rowsB = lowest; rowsB <= highest && !st.boundHit; ++rowsB) {
-        if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
-        for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
-          if (id >= a) break;
-          if (!allowed(id)) continue;
-          const Stored& s = levels_[id];
-          const size_t offsets = static_cast<size_t>(g.height + s.height + 1) *
-                                 static_cast<size_t>(g.width + s.width + 1);
-          if (!addCandidate({id, o, 0, 0, true}, offsets)) break;
-          ++st.fallbackLevels;
+  }
+  // First the keys of every turned A (one of each set of equal grids): every window at
+  // the heights of single bands, every pair of disjoint windows at those of pairs. Their
+  // bits in present_ are then fetched together, as most miss the cache and few are set.
+  int32_t transposed[8];
+  int32_t lowest[8];
+  int32_t highest[8];
+  std::vector<Probe>& probes = scratch.probes;
+  probes.clear();
+  for (int32_t o = 0; o < 8; ++o) {
+    if (same[o] != o) continue;
+    const VariantGrid& g = turned[o];
+    // The rows of the turned A meet bands of rows, laid over it; they also meet bands of
+    // columns, of B's transpose, which lay B over A turned to the transpose of o (bit 2
+    // flipped, bits 0 and 1 exchanged: a reversal of rows becomes one of columns).
+    transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+    spans.Measure(g);
+    // A level within k has between rowsA - k and rowsA + k rows holding a square (in
+    // either direction). The heights of the bands such levels keep, pairs (m = 0) and
+    // single bands (m = 1), each looked up once at every place.
+    lowest[o] = std::max(1, spans.rows - k_);
+    highest[o] = spans.rows + k_;
+    for (int32_t m = 0; m < 2; ++m) {
+      const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
+      int32_t heights[2 * 8 + 1];
+      int32_t count = 0;
+      for (int32_t rows = lowest[o]; rows <= highest[o]; ++rows) {
+        const size_t r = static_cast<size_t>(rows);
+        const auto& kept = kept_[1 - m];
+        if ((r < kept[0].size() && kept[0][r]) || (r < kept[1].size() && kept[1][r])) {
+          heights[count++] = BandHeight(rows, n);
+        }
+      }
+      count = static_cast<int32_t>(std::unique(heights, heights + count) - heights);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t h = heights[i];
+        windows.Cut(g, spans, h);
+        const size_t places = windows.at.size();
+        for (size_t p = 0; p < places; ++p) {
+          const Window& wa = windows.at[p];
+          if (wa.height == 0) continue;
+          if (m == 1) {
+            probes.push_back({windows.keys[p], o, n, h, wa.top, wa.left});
+            continue;
+          }
+          for (size_t q = p + static_cast<size_t>(h); q < places; ++q) {
+            if (windows.at[q].height != 0) {
+              probes.push_back({PairKeyOf(windows, p, q), o, n, h, wa.top, wa.left});
+            }
+          }
         }
       }
     }
   }
+  for (const Probe& probe : probes) PrefetchPresent(probe.key);
+  st.keys = probes.size();
+  for (size_t pr = 0; pr < probes.size() && !st.boundHit; ++pr) {
+    const Probe& probe = probes[pr];
+    const auto [first, last] = Bucket(probe.key);
+    for (size_t e = first; e < last; ++e) {
+      const Band& band = bands_[e];
+      if (band.level >= a) break;  // a bucket is sorted by level
+      ++st.bucketEntries;
+      const Stored& s = levels_[band.level];
+      const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+      if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
+          BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+        continue;
+      }
+      const int32_t across = band.top - probe.top;
+      const int32_t along = band.left - probe.left;
+      const Candidate c = s.direction == 1
+                              ? Candidate{band.level, transposed[probe.o], along, across, false}
+                              : Candidate{band.level, probe.o, across, along, false};
+      // The counts of non-wall squares per row and per column turn most alignments away
+      // before a square is read.
+      const VariantGrid& t = turned[c.o];
+      const uint8_t* pa = profileOf(c.o);
+      const uint8_t* pb = squares_.data() + s.offset +
+                          (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+      if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
+          ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
+        ++st.profileRejects;
+        continue;
+      }
+      if (!add(c)) break;
+    }
+  }
+  // Levels too short for K + 1 bands either way are few rows tall: every earlier one
+  // whose rows are within k of the turned A's, at every offset.
+  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+    if (same[o] != o) continue;
+    for (int32_t rowsB = lowest[o]; rowsB <= highest[o] && !st.boundHit; ++rowsB) {
+      if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
+      for (uint32_t id : unbanded_[static_cast<size_t>(rowsB)]) {
+        if (id >= a) break;
+        if (allowed(id) && !add({id, o, 0, 0, true})) break;
+      }
+    }
+  }
 
-  // Check every candidate square by square, level by level.
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The bound: an alignment counts 1, a level checked at every offset its offsets.
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
+    const Stored& s = levels_[c.b];
+    const size_t weight = c.all ? static_cast<size_t>(turned[c.o].height + s.height + 1) *
+                                      static_cast<size_t>(turned[c.o].width + s.width + 1)
+                                : 1;
+    if (st.alignments + weight > bound_) {
+      st.boundHit = true;
+      candidates.resize(i);
+      break;
+    }
+    st.alignments += weight;
+    st.fallbackLevels += c.all;
+  }
+
+  // Check every candidate square by square, level by level.
   std::vector<uint8_t> regions[8];
   bool regionMade[8] = {};
   for (size_t i = 0; i < candidates.size();) {
@@ -392,9 +302,21 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         consider(cand.o, cand.dy, cand.dx);
         continue;
       }
+      // Every offset whose rows' and columns' profiles are within k (see above).
       const VariantGrid& g = turned[cand.o];
-      for (int32_t dy = -g.height; dy <= b.height; ++dy) {
-        for (int32_t dx = -g.width; dx <= b.width; ++dx) consider(cand.o, dy, dx);
+      const uint8_t* pa = profileOf(cand.o);
+      const uint8_t* pb = squares_.data() + levels_[id].offset +
+                          (static_cast<size_t>(b.width) * static_cast<size_t>(b.height) + 1) / 2;
+      std::vector<int32_t>& columnsNear = scratch.columnsNear;
+      columnsNear.clear();
+      for (int32_t dx = -g.width; dx <= b.width; ++dx) {
+        if (ProfileGap(pa + g.height, g.width, pb + b.height, b.width, dx) <= k_) {
+          columnsNear.push_back(dx);
+        }
+      }
+      for (int32_t dy = -g.height; dy <= b.height && !columnsNear.empty(); ++dy) {
+        if (ProfileGap(pa, g.height, pb, b.height, dy) > k_) continue;
+        for (int32_t dx : columnsNear) consider(cand.o, dy, dx);
       }
     }
     if (bestDistance <= k_ && !ties.empty()) {

@@ -2,6 +2,7 @@
 // squares apart, found with complete recall (see docs/variants.md for why).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,9 @@ struct VariantPair {
 
 // What a query met, for the benchmark and the report of the bound.
 struct VariantQueryStats {
-  size_t bucketEntries = 0;   // window entries read from the chosen buckets
+  size_t keys = 0;            // keys of windows and of pairs of windows looked up
+  size_t bucketEntries = 0;   // entries read from the buckets of those keys
+  size_t profileRejects = 0;  // alignments the counts per row and column turned away
   size_t alignments = 0;      // candidate alignments checked square by square
   size_t fallbackLevels = 0;  // levels checked at every offset (too few rows for bands)
   bool boundHit = false;      // the candidate bound stopped the query early
@@ -39,12 +42,12 @@ class VariantIndex {
   // only at levels added before the querying one.
   uint32_t Add(const VariantGrid& grid);
 
-  // Chooses the bands of every level added and makes the index. Call once, after the
-  // last Add.
-  void Build();
+  // Chooses the bands of every level added and makes the index, on `threads` threads
+  // (the calling one included). Call once, after the last Add.
+  void Build(int threads = 1);
 
   // Every level b < a for which allowed(b) holds and whose distance to a is at most k,
-  // by rising b.
+  // by rising b. Safe to call from several threads at once once the index is built.
   std::vector<VariantPair> Query(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                                  VariantQueryStats* stats = nullptr) const;
 
@@ -52,35 +55,45 @@ class VariantIndex {
   VariantGrid Grid(uint32_t level) const;
 
   size_t LevelCount() const { return levels_.size(); }
-  // Bands kept in the index (K + 1 for every level tall enough).
+  // The bands a level keeps once built: K + 2, K + 1, or 0 for a level checked at every
+  // offset.
+  int32_t BandsKept(uint32_t level) const { return levels_[level].bands; }
+  // Entries of the index: a pair of bands, or a band where only K + 1 fit.
   size_t BandCount() const { return bands_.size(); }
-  // The sizes of the `count` largest buckets (bands of one key), largest first.
+  // The sizes of the `count` largest buckets (entries of one key), largest first.
   std::vector<size_t> LargestBuckets(size_t count) const;
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
  private:
   struct Stored {
-    uint64_t offset = 0;  // into squares_, two squares a byte
+    uint64_t offset = 0;  // into squares_: two squares a byte, then the profile (Profile)
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
-    int32_t rows = 0;     // rows holding a square that is not wall
-    int32_t columns = 0;  // columns holding one
+    int32_t rows = 0;       // rows holding a square that is not wall
+    int32_t columns = 0;    // columns holding one
+    uint8_t bands = 0;      // bands kept: K + 2, K + 1, or 0 (checked at every offset)
+    uint8_t direction = 0;  // 1 when they are bands of columns
   };
-  // A band a level keeps: the key of its window and where the window stands (in the
-  // transposed grid for a band of columns, which the key tells).
+  // An entry of the index: the key of a pair of a level's bands (K + 2 kept), or of one
+  // band (K + 1 kept), and where the (upper) band's window stands, in the transposed
+  // grid for bands of columns.
   struct Band {
     uint32_t key = 0;
     uint32_t level = 0;
-    int32_t top = 0;
-    int32_t left = 0;
+    uint16_t top = 0;
+    uint16_t left = 0;
 
     bool operator<(const Band& o) const { return key != o.key ? key < o.key : level < o.level; }
   };
-
-  int32_t WindowHeight(int32_t rows) const;
+  // The height of the bands of a level with `rows` rows (of its direction) keeping n.
+  static int32_t BandHeight(int32_t rows, int32_t n) { return std::max(1, rows / n); }
   void Unpack(uint32_t level, VariantGrid& grid) const;
+  // Asks for the word of present_ that tells whether some entry has the key.
+  void PrefetchPresent(uint32_t key) const {
+    __builtin_prefetch(&present_[(key & ((uint32_t{1} << presentBits_) - 1)) / 64]);
+  }
   // The bands of the key: [first, last) in bands_.
   std::pair<size_t, size_t> Bucket(uint32_t key) const;
 
@@ -88,15 +101,18 @@ class VariantIndex {
   size_t bound_;
   std::vector<Stored> levels_;
   std::vector<uint8_t> squares_;
-  // The bands of every level, sorted by key then level; slots_ holds for each value of
-  // the key's top slotBits_ bits the first band with it, and present_ one bit per value
-  // of the key's low presentBits_ bits, set when some band has it.
+  // The entries of every level, sorted by key then level; slots_ holds for each value of
+  // the key's top slotBits_ bits the first entry with it, and present_ one bit per value
+  // of the key's low presentBits_ bits, set when some entry has it.
   std::vector<Band> bands_;
   std::vector<uint32_t> slots_;
   int32_t slotBits_ = 0;
   std::vector<uint64_t> present_;
   int32_t presentBits_ = 0;
-  // Levels too short for K + 1 bands of rows and of columns, by their count of rows
-  // holding a square.
+  // Levels too short for K + 1 bands of rows and of columns (or wider or taller than
+  // an entry can place), by their count of rows holding a square.
   std::vector<std::vector<uint32_t>> unbanded_;
+  // kept_[n - k - 1][d][rows]: some level with `rows` rows in direction d keeps n bands
+  // there, so that a query looks up only the heights some level uses.
+  std::vector<uint8_t> kept_[2][2];
 };

@@ -1,10 +1,13 @@
 #include "search/variant_search.h"
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 #include <tuple>
 
 #include "levels/level.h"
 #include "normalize/variant_form.h"
+#include "search/ordered_work.h"
 
 namespace {
 
@@ -27,62 +30,102 @@ void VariantSearch::LevelDone(const LevelReport& r) {
   index_.Add(r.variant->grid);
   uint32_t title = 0;
   if (!r.level.title.empty()) {
-    title = static_cast<uint32_t>(titles_.size());
-    titles_.push_back(r.level.title);
+    title = static_cast<uint32_t>(titleStarts_.size() - 1);
+    titleText_ += r.level.title;
+    titleStarts_.push_back(titleText_.size());
   }
   levels_.push_back({static_cast<uint32_t>(files_.size() - 1), r.number, r.level.firstLine,
                      r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title});
 }
 
-VariantLevel VariantSearch::Named(uint32_t level) const {
+VariantLevel VariantSearch::Named(uint32_t level) {
   const Level& l = levels_[level];
   const File& f = files_[l.file];
-  return {&f.path, l.number, l.firstLine, l.lastLine, &titles_[l.title], f.reference, l.file};
+  const std::string*& title = named_[l.title];
+  if (title == nullptr) {
+    namedTitles_.emplace_back(titleText_, titleStarts_[l.title],
+                              titleStarts_[l.title + 1] - titleStarts_[l.title]);
+    title = &namedTitles_.back();
+  }
+  return {&f.path, l.number, l.firstLine, l.lastLine, title, f.reference, l.file};
 }
 
 VariantResults VariantSearch::FindPairs() {
   VariantResults results;
   results.k = options_.variants;
   results.bound = kCandidateBound;
-  index_.Build();
+  levels_.shrink_to_fit();
+  titleStarts_.shrink_to_fit();
+  titleText_.shrink_to_fit();
+  int threads = options_.jobs;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  index_.Build(threads);
   // The pairs follow the duplicate search: a named file's level against the reference
   // levels and its file's earlier levels; reference levels against each other only
   // under -c or -C.
   const bool referenceAgainstItself = options_.checkReference || options_.combinedReport;
   const bool plain =
       options_.stripMode == StripMode::kNone && options_.checkMode == CheckMode::kWhole;
-  for (uint32_t a = 0; a < levels_.size(); ++a) {
-    const uint32_t fileA = levels_[a].file;
-    const auto allowed = [&](uint32_t b) {
-      const uint32_t fileB = levels_[b].file;
-      if (files_[fileB].reference) return !files_[fileA].reference || referenceAgainstItself;
-      return fileB == fileA;
-    };
-    VariantQueryStats stats;
-    const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
-    if (stats.boundHit) results.boundHits.push_back(Named(a));
-    if (pairs.empty()) continue;
-    VariantForm formA;
-    formA.grid = index_.Grid(a);
-    formA.cropLeft = levels_[a].cropLeft;
-    formA.cropTop = levels_[a].cropTop;
-    for (const VariantPair& pair : pairs) {
-      // Distance 0 with the men in one region is a duplicate, and so is distance 0
-      // under a mode.
-      if (pair.distance == 0 && (pair.sameRegion || !plain)) continue;
-      VariantRecord record;
-      record.distance = pair.distance;
-      record.a = Named(a);
-      record.b = Named(pair.b);
-      record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
-      record.labels = VariantLabels(record.changes, pair.sameRegion);
-      record.sameRegion = pair.sameRegion;
-      const Level& b = levels_[pair.b];
-      record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
-                          formA.cropTop,  b.cropLeft,       b.cropTop};
-      results.pairs.push_back(std::move(record));
+  // Levels are queried in blocks on the threads (the index is read-only by now); the
+  // blocks' pairs are taken in reading order.
+  constexpr size_t kBlock = 64;
+  struct Block {
+    std::vector<VariantRecord> pairs;
+    std::vector<std::pair<uint32_t, uint32_t>> levels;  // each pair's a and b, named in turn
+    std::vector<uint32_t> boundHits;
+  };
+  std::vector<Block> blocks((levels_.size() + kBlock - 1) / kBlock);
+  OrderedWorkPlan plan;
+  plan.count = blocks.size();
+  plan.threads = threads;
+  plan.window = 8 * static_cast<size_t>(threads) + 8;
+  plan.prepare = [&](size_t k) {
+    Block& block = blocks[k];
+    const uint32_t end = static_cast<uint32_t>(std::min(levels_.size(), (k + 1) * kBlock));
+    for (uint32_t a = static_cast<uint32_t>(k * kBlock); a < end; ++a) {
+      const uint32_t fileA = levels_[a].file;
+      const auto allowed = [&](uint32_t b) {
+        const uint32_t fileB = levels_[b].file;
+        if (files_[fileB].reference) return !files_[fileA].reference || referenceAgainstItself;
+        return fileB == fileA;
+      };
+      VariantQueryStats stats;
+      const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
+      if (stats.boundHit) block.boundHits.push_back(a);
+      if (pairs.empty()) continue;
+      VariantForm formA;
+      formA.grid = index_.Grid(a);
+      formA.cropLeft = levels_[a].cropLeft;
+      formA.cropTop = levels_[a].cropTop;
+      for (const VariantPair& pair : pairs) {
+        // Distance 0 with the men in one region is a duplicate, and so is distance 0
+        // under a mode.
+        if (pair.distance == 0 && (pair.sameRegion || !plain)) continue;
+        VariantRecord record;
+        record.distance = pair.distance;
+        block.levels.emplace_back(a, pair.b);
+        record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
+        record.labels = VariantLabels(record.changes, pair.sameRegion);
+        record.sameRegion = pair.sameRegion;
+        const Level& b = levels_[pair.b];
+        record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
+                            formA.cropTop,  b.cropLeft,       b.cropTop};
+        block.pairs.push_back(std::move(record));
+      }
     }
-  }
+  };
+  plan.consume = [&](size_t k) {
+    Block& block = blocks[k];
+    for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(a));
+    for (size_t i = 0; i < block.pairs.size(); ++i) {
+      block.pairs[i].a = Named(block.levels[i].first);
+      block.pairs[i].b = Named(block.levels[i].second);
+    }
+    results.pairs.insert(results.pairs.end(), std::make_move_iterator(block.pairs.begin()),
+                         std::make_move_iterator(block.pairs.end()));
+    block = Block();
+  };
+  RunOrderedWork(plan);
   // Queries run in reading order and give b in reading order: a stable sort by distance
   // keeps that order within each distance.
   std::stable_sort(

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "search/report_sink.h"
@@ -73,19 +75,25 @@ class VariantSearch : public ReportSink {
     int32_t lastLine = 0;
     int32_t cropLeft = 0;
     int32_t cropTop = 0;
-    uint32_t title = 0;  // index into titles_, 0 for none
+    uint32_t title = 0;  // index into titleStarts_, 0 for none
   };
   struct File {
     std::string path;
     bool reference = false;
   };
 
-  VariantLevel Named(uint32_t level) const;
+  // A level as the results name it; on the calling thread only (it makes the title).
+  VariantLevel Named(uint32_t level);
 
   RunOptions options_;
   ScanPhase phase_ = ScanPhase::kReference;
   VariantIndex index_;
   std::vector<File> files_;
   std::vector<Level> levels_;
-  std::vector<std::string> titles_{std::string()};
+  // The levels' titles end to end (titleStarts_[i] .. titleStarts_[i + 1] is title i;
+  // title 0 is none), and those of levels named in the results, made when named.
+  std::string titleText_;
+  std::vector<size_t> titleStarts_{0, 0};
+  std::deque<std::string> namedTitles_;
+  std::unordered_map<uint32_t, const std::string*> named_;
 };

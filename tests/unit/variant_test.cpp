@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,12 +314,26 @@ Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const FormModes& modes,
 // The index and the brute force must find the same pairs, distances and regions.
 void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what) {
   VariantIndex index(k, size_t{1} << 40);
-  for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+  // The same index built on several threads must find the same.
+  VariantIndex threaded(k, size_t{1} << 40);
+  for (const VariantForm& form : corpus.forms) {
+    index.Add(form.grid);
+    threaded.Add(form.grid);
+  }
   index.Build();
+  threaded.Build(3);
   size_t pairs = 0;
   for (uint32_t a = 0; a < corpus.forms.size(); ++a) {
     std::map<uint32_t, VariantPair> got;
-    for (const VariantPair& p : index.Query(a, [](uint32_t) { return true; })) got[p.b] = p;
+    const std::vector<VariantPair> found = index.Query(a, [](uint32_t) { return true; });
+    for (const VariantPair& p : found) got[p.b] = p;
+    const std::vector<VariantPair> again = threaded.Query(a, [](uint32_t) { return true; });
+    ASSERT_EQ(again.size(), found.size()) << what << ": built on threads";
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(again[i].b, found[i].b) << what << ": built on threads";
+      EXPECT_EQ(again[i].distance, found[i].distance) << what << ": built on threads";
+      EXPECT_EQ(again[i].alignment, found[i].alignment) << what << ": built on threads";
+    }
     for (uint32_t b = 0; b < a; ++b) {
       const Reference want = BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, k);
       const auto it = got.find(b);
@@ -372,14 +387,15 @@ TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
   }
 }
 
-// Small and thin levels, too short for bands of rows, and their variants.
+// Small and thin levels: some too short for any bands (checked at every offset), some
+// with room for K + 1 bands but not K + 2, some with room for K + 2; and their variants.
 TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
   std::mt19937 rng(7);
   std::vector<Rows> bases;
-  for (int n = 0; n < 20; ++n) {
+  for (int n = 0; n < 30; ++n) {
     const int w = 1 + static_cast<int>(rng() % 6);
     Rows rows{std::string(static_cast<size_t>(w + 2), '#')};
-    const int h = 1 + static_cast<int>(rng() % 2);
+    const int h = 1 + static_cast<int>(rng() % 4);
     for (int r = 0; r < h; ++r) {
       std::string row = "#";
       for (int c = 0; c < w; ++c) row += " .$*"[rng() % 4];
@@ -389,8 +405,17 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     rows.push_back(rows[0]);
     bases.push_back(rows);
   }
-  for (int k : {1, 3})
-    CompareWithBruteForce(MakeCorpus(bases, k, {}, rng), k, "short K=" + std::to_string(k));
+  for (int k : {1, 2, 3}) {
+    const Corpus corpus = MakeCorpus(bases, k, {}, rng);
+    VariantIndex index(k, 1000);
+    for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+    index.Build();
+    std::set<int32_t> kept;
+    for (uint32_t level = 0; level < index.LevelCount(); ++level)
+      kept.insert(index.BandsKept(level));
+    EXPECT_EQ(kept, (std::set<int32_t>{0, k + 1, k + 2})) << "K=" << k << ": not every case met";
+    CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k));
+  }
 }
 
 TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {

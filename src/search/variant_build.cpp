@@ -1,0 +1,209 @@
+// The making of the variant index: the bands each level keeps and the entries of them
+// (see docs/variants.md).
+#include <algorithm>
+#include <limits>
+
+#include "search/ordered_work.h"
+#include "search/variant_index.h"
+#include "search/variant_windows.h"
+
+namespace {
+
+// A level's grid and its transpose (bands of columns are bands of rows of the
+// transpose), with their rows measured.
+struct BothWays {
+  VariantGrid grids[2];
+  RowSpans spans[2];
+};
+
+}  // namespace
+
+void VariantIndex::Build(int threads) {
+  // What Add grew by doubling is given back before the index takes its own memory.
+  levels_.shrink_to_fit();
+  squares_.shrink_to_fit();
+  // Levels are worked on in blocks, on the threads; what a block gives is taken in
+  // order on the calling thread, so the index is the same for any number of threads.
+  constexpr size_t kBlock = 256;
+  OrderedWorkPlan plan;
+  plan.count = (levels_.size() + kBlock - 1) / kBlock;
+  plan.threads = std::max(1, threads);
+  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
+  auto blockLevels = [&](size_t block) {
+    const uint32_t first = static_cast<uint32_t>(block * kBlock);
+    return std::pair<uint32_t, uint32_t>(
+        first, static_cast<uint32_t>(std::min(levels_.size(), (block + 1) * kBlock)));
+  };
+  auto load = [&](uint32_t id, BothWays& both) {
+    Unpack(id, both.grids[0]);
+    both.grids[1] = Orient(both.grids[0], 4);
+    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d]);
+  };
+  const int32_t narrow = k_ + 2;  // bands a level keeps where they fit
+  const int32_t wide = k_ + 1;    // where only these fit
+
+  // How common each window is, by the low bits of its key (keys that share them add
+  // up: a count too high only makes a choice less good, never a pair missed). Every
+  // window of both band heights in both directions counts once.
+  int32_t countBits = 16;
+  while (countBits < 22 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
+  std::vector<uint16_t> counts(size_t{1} << countBits, 0);
+  const uint32_t countMask = (uint32_t{1} << countBits) - 1;
+  {
+    std::vector<std::vector<uint32_t>> keys(plan.count);
+    plan.prepare = [&](size_t block) {
+      BothWays both;
+      Windows w;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        load(id, both);
+        for (int32_t d = 0; d < 2; ++d) {
+          const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
+                                      BandHeight(both.spans[d].rows, wide)};
+          for (int32_t i = 0; i < (heights[0] == heights[1] ? 1 : 2); ++i) {
+            w.Cut(both.grids[d], both.spans[d], heights[i]);
+            const size_t h = static_cast<size_t>(heights[i]);
+            for (size_t t = 0; t < w.at.size(); ++t) {
+              if (w.at[t].height == 0) continue;
+              keys[block].push_back(w.keys[t]);
+              // At the height of K + 2 bands, every pair of disjoint windows too.
+              for (size_t u = t + h; i == 0 && u < w.at.size(); ++u) {
+                if (w.at[u].height != 0) keys[block].push_back(PairKeyOf(w, t, u));
+              }
+            }
+          }
+        }
+      }
+    };
+    plan.consume = [&](size_t block) {
+      for (uint32_t key : keys[block]) {
+        uint16_t& c = counts[key & countMask];
+        if (c < UINT16_MAX) ++c;
+      }
+      keys[block] = std::vector<uint32_t>();
+    };
+    RunOrderedWork(plan);
+  }
+
+  // Each level keeps K + 2 disjoint windows, all of rows or all of columns, that are
+  // rarest in all, in the direction where they are rarer, and enters every pair of them;
+  // where K + 2 fit neither way, K + 1, each entered alone; where K + 1 do not fit
+  // either, none.
+  bands_ = std::vector<Band>();
+  unbanded_.clear();
+  for (auto& byDirection : kept_) {
+    for (auto& rows : byDirection) rows.clear();
+  }
+  {
+    std::vector<std::vector<Band>> kept(plan.count);
+    plan.prepare = [&](size_t block) {
+      BothWays both;
+      Windows w[2];
+      std::vector<uint64_t> dp;
+      std::vector<int32_t> chosen;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        load(id, both);
+        Stored& s = levels_[id];
+        s.bands = 0;
+        // An entry places its window in 16 bits.
+        if (std::max(s.width, s.height) > UINT16_MAX) continue;
+        for (int32_t n : {narrow, wide}) {
+          uint64_t total[2];
+          int32_t heights[2];
+          for (int32_t d = 0; d < 2; ++d) {
+            heights[d] = BandHeight(both.spans[d].rows, n);
+            w[d].Cut(both.grids[d], both.spans[d], heights[d]);
+            total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask,
+                                     dp, nullptr);
+          }
+          if (total[0] == kNoChoice && total[1] == kNoChoice) continue;
+          if (n == narrow && total[0] != kNoChoice && total[1] != kNoChoice) {
+            // What a query meets is the pairs: the direction whose pairs are rarer.
+            for (int32_t d = 0; d < 2; ++d) {
+              ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
+                            &chosen);
+              std::sort(chosen.begin(), chosen.end());
+              total[d] = 0;
+              for (size_t i = 0; i < chosen.size(); ++i) {
+                for (size_t j = i + 1; j < chosen.size(); ++j) {
+                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(chosen[i]),
+                                               static_cast<size_t>(chosen[j])) &
+                                     countMask];
+                }
+              }
+            }
+          }
+          const int32_t d = total[1] < total[0] ? 1 : 0;
+          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp, &chosen);
+          std::sort(chosen.begin(), chosen.end());
+          auto entry = [&](uint32_t key, int32_t top) {
+            const Window& win = w[d].at[static_cast<size_t>(top)];
+            kept[block].push_back(
+                {key, id, static_cast<uint16_t>(win.top), static_cast<uint16_t>(win.left)});
+          };
+          for (size_t i = 0; i < chosen.size(); ++i) {
+            const size_t upper = static_cast<size_t>(chosen[i]);
+            if (n == wide) {
+              entry(w[d].keys[upper], chosen[i]);
+              continue;
+            }
+            for (size_t j = i + 1; j < chosen.size(); ++j) {
+              const size_t lower = static_cast<size_t>(chosen[j]);
+              entry(PairKeyOf(w[d], upper, lower), chosen[i]);
+            }
+          }
+          s.bands = static_cast<uint8_t>(n);
+          s.direction = static_cast<uint8_t>(d);
+          break;
+        }
+      }
+      kept[block].shrink_to_fit();
+    };
+    plan.consume = [&](size_t block) {
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        const Stored& s = levels_[id];
+        if (s.bands != 0) {
+          std::vector<uint8_t>& kept = kept_[s.bands - wide][s.direction];
+          const size_t rows = static_cast<size_t>(s.direction == 1 ? s.columns : s.rows);
+          if (kept.size() <= rows) kept.resize(rows + 1, 0);
+          kept[rows] = 1;
+          continue;
+        }
+        const size_t rows = static_cast<size_t>(levels_[id].rows);
+        if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
+        unbanded_[rows].push_back(id);
+      }
+    };
+    RunOrderedWork(plan);
+    counts = std::vector<uint16_t>();
+    // Moved over block by block into an array of the exact size: no growth by doubling.
+    size_t total = 0;
+    for (const auto& block : kept) total += block.size();
+    bands_.reserve(total);
+    for (auto& block : kept) {
+      bands_.insert(bands_.end(), block.begin(), block.end());
+      block = std::vector<Band>();
+    }
+  }
+
+  std::sort(bands_.begin(), bands_.end());
+  slotBits_ = 1;
+  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 8) ++slotBits_;
+  slots_.assign((size_t{1} << slotBits_) + 1, 0);
+  size_t e = 0;
+  for (size_t slot = 0; slot < (size_t{1} << slotBits_); ++slot) {
+    slots_[slot] = static_cast<uint32_t>(e);
+    while (e < bands_.size() && (bands_[e].key >> (32 - slotBits_)) == slot) ++e;
+  }
+  slots_.back() = static_cast<uint32_t>(bands_.size());
+  presentBits_ = 10;
+  while (presentBits_ < 26 && (size_t{1} << presentBits_) < bands_.size() * 8) ++presentBits_;
+  present_.assign((size_t{1} << presentBits_) / 64 + 1, 0);
+  const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
+  for (const Band& band : bands_) {
+    const uint32_t bit = band.key & presentMask;
+    present_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+}

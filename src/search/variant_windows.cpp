@@ -1,0 +1,167 @@
+// Windows of a variant grid, the keys of windows and of pairs of them, and the profiles
+// of rows and columns (see docs/variants.md).
+#include "search/variant_windows.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDULL;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+}  // namespace
+
+void RowSpans::Measure(const VariantGrid& g) {
+  first.assign(static_cast<size_t>(g.height), -1);
+  last.assign(static_cast<size_t>(g.height), -1);
+  hash.assign(static_cast<size_t>(g.height), 0);
+  rows = 0;
+  for (int32_t r = 0; r < g.height; ++r) {
+    const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
+    int32_t f = 0;
+    while (f < g.width && p[f] == kVariantWall) ++f;
+    if (f == g.width) continue;
+    int32_t l = g.width - 1;
+    while (p[l] == kVariantWall) --l;
+    first[static_cast<size_t>(r)] = f;
+    last[static_cast<size_t>(r)] = l;
+    hash[static_cast<size_t>(r)] = XXH3_64bits(p + f, static_cast<size_t>(l - f + 1));
+    ++rows;
+  }
+}
+
+// Cuts the window of `height` rows from `top`; false when one of its rows is all wall.
+bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
+  w.top = top;
+  w.height = height;
+  w.left = std::numeric_limits<int32_t>::max();
+  w.right = -1;
+  for (int32_t r = top; r < top + height; ++r) {
+    const int32_t f = spans.first[static_cast<size_t>(r)];
+    if (f < 0) return false;
+    w.left = std::min(w.left, f);
+    w.right = std::max(w.right, spans.last[static_cast<size_t>(r)] + 1);
+  }
+  return true;
+}
+
+// The key of a window: a hash of its height, its width and, row by row, the squares
+// between the row's first and last that are not wall and where they start in the
+// window (the rest of the row is wall). The same for the same squares wherever the
+// window stands; nothing tells a window of rows from one of columns (of a transpose).
+uint32_t WindowKey(const RowSpans& spans, const Window& w) {
+  uint64_t x = Mix(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  for (int32_t r = w.top; r < w.top + w.height; ++r) {
+    const uint64_t start = static_cast<uint32_t>(spans.first[static_cast<size_t>(r)] - w.left);
+    x = Mix(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
+  }
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
+// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
+// its first square `across` columns right of the upper's: the same wherever the pair
+// stands, as the windows' keys are.
+uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
+  const uint64_t x =
+      Mix((uint64_t{upper} << 32 | lower) ^
+          static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
+          static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
+// The non-wall squares of each row and of each column of a grid, at most 255.
+void Profile(const VariantGrid& g, uint8_t* rows, uint8_t* columns) {
+  std::fill(columns, columns + g.width, 0);
+  for (int32_t r = 0; r < g.height; ++r) {
+    const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
+    int32_t n = 0;
+    for (int32_t c = 0; c < g.width; ++c) {
+      const bool open = p[c] != kVariantWall;
+      n += open;
+      if (open && columns[c] < UINT8_MAX) ++columns[c];
+    }
+    rows[r] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+  }
+}
+
+// How far two profiles (of rows, or of columns) stand apart with B's line i + shift on
+// A's line i, lines outside a grid counting 0: a changed square changes one line's count
+// by at most 1, so this is at most the alignment's distance (the counts' cap keeps it so).
+int32_t ProfileGap(const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb, int32_t shift) {
+  int32_t gap = 0;
+  for (int32_t i = 0; i < na; ++i) {
+    const int32_t j = i + shift;
+    gap += std::abs(static_cast<int32_t>(a[i]) - (j >= 0 && j < nb ? b[j] : 0));
+  }
+  for (int32_t j = 0; j < nb; ++j) {
+    const int32_t i = j - shift;
+    if (i < 0 || i >= na) gap += b[j];
+  }
+  return gap;
+}
+
+void Windows::Cut(const VariantGrid& g, const RowSpans& spans, int32_t h) {
+  at.assign(static_cast<size_t>(std::max(0, g.height - h + 1)), Window{});
+  keys.assign(at.size(), 0);
+  for (int32_t top = 0; top + h <= g.height; ++top) {
+    Window& w = at[static_cast<size_t>(top)];
+    if (!CutWindow(spans, top, h, w)) {
+      w.height = 0;
+      continue;
+    }
+    keys[static_cast<size_t>(top)] = WindowKey(spans, w);
+  }
+}
+
+// The key of the pair of windows at places `upper` and `lower` (disjoint, upper first).
+uint32_t PairKeyOf(const Windows& w, size_t upper, size_t lower) {
+  return PairKey(w.keys[upper], w.keys[lower], static_cast<int32_t>(lower - upper),
+                 w.at[lower].left - w.at[upper].left);
+}
+
+// The n disjoint windows of height h whose counts add up to the least, by a dynamic
+// programme over the rows (dp[i][j]: j windows among the first i rows): their total,
+// kNoChoice when n do not fit, and their tops in `chosen` (bottom first).
+uint64_t ChooseWindows(const Windows& w, int32_t height, int32_t h, int32_t n,
+                       const std::vector<uint16_t>& counts, uint32_t mask,
+                       std::vector<uint64_t>& dp, std::vector<int32_t>* chosen) {
+  const size_t stride = static_cast<size_t>(n) + 1;
+  dp.assign((static_cast<size_t>(height) + 1) * stride, kNoChoice);
+  for (int32_t i = 0; i <= height; ++i) dp[static_cast<size_t>(i) * stride] = 0;
+  for (int32_t i = 1; i <= height; ++i) {
+    for (int32_t j = 1; j <= n; ++j) {
+      uint64_t v = dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)];
+      const int32_t t = i - h;
+      if (t >= 0 && w.at[static_cast<size_t>(t)].height != 0) {
+        const uint64_t before = dp[static_cast<size_t>(t) * stride + static_cast<size_t>(j - 1)];
+        if (before != kNoChoice) {
+          v = std::min(v, before + counts[w.keys[static_cast<size_t>(t)] & mask]);
+        }
+      }
+      dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)] = v;
+    }
+  }
+  const uint64_t total = dp[static_cast<size_t>(height) * stride + static_cast<size_t>(n)];
+  if (total == kNoChoice || chosen == nullptr) return total;
+  chosen->clear();
+  for (int32_t i = height, j = n; j > 0;) {
+    const uint64_t here = dp[static_cast<size_t>(i) * stride + static_cast<size_t>(j)];
+    if (here == dp[static_cast<size_t>(i - 1) * stride + static_cast<size_t>(j)]) {
+      --i;
+      continue;
+    }
+    chosen->push_back(i - h);
+    i -= h;
+    --j;
+  }
+  return total;
+}

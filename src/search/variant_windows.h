@@ -1,0 +1,76 @@
+// Windows of a variant grid: runs of rows holding a square that is not wall, cut to
+// their non-wall columns; the keys of windows and of pairs of them, the same wherever
+// they stand; the choice of a level's bands; and the profiles of rows and columns that
+// bound an alignment's distance from below (see docs/variants.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "normalize/variant_form.h"
+
+// Per row of a grid: its first and last square that is not wall (-1 when none) and a
+// hash of the squares between them.
+struct RowSpans {
+  std::vector<int32_t> first;
+  std::vector<int32_t> last;
+  std::vector<uint64_t> hash;
+  int32_t rows = 0;  // rows holding a square that is not wall
+
+  void Measure(const VariantGrid& g);
+};
+
+// A window: rows [top, top + height) of a grid, every one holding a square that is not
+// wall, cut to the columns [left, right) between the first and the last such square.
+struct Window {
+  int32_t top = 0;
+  int32_t height = 0;
+  int32_t left = 0;
+  int32_t right = 0;
+};
+
+// The windows of one height in one direction of a level, one per top row (height 0
+// where a row in it is all wall), and their keys.
+struct Windows {
+  std::vector<Window> at;
+  std::vector<uint32_t> keys;
+
+  void Cut(const VariantGrid& g, const RowSpans& spans, int32_t h);
+};
+
+// No choice: the bands asked for do not fit.
+constexpr uint64_t kNoChoice = std::numeric_limits<uint64_t>::max();
+
+// Cuts the window of `height` rows from `top`; false when one of its rows is all wall.
+bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w);
+
+// The key of a window: a hash of its height, its width and, row by row, the squares
+// between the row's first and last that are not wall and where they start in the
+// window (the rest of the row is wall). The same for the same squares wherever the
+// window stands; nothing tells a window of rows from one of columns (of a transpose).
+uint32_t WindowKey(const RowSpans& spans, const Window& w);
+
+// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
+// its first square `across` columns right of the upper's: the same wherever the pair
+// stands, as the windows' keys are.
+uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across);
+
+// The non-wall squares of each row and of each column of a grid, at most 255.
+void Profile(const VariantGrid& g, uint8_t* rows, uint8_t* columns);
+
+// How far two profiles (of rows, or of columns) stand apart with B's line i + shift on
+// A's line i, lines outside a grid counting 0: a changed square changes one line's count
+// by at most 1, so this is at most the alignment's distance (the counts' cap keeps it so).
+int32_t ProfileGap(const uint8_t* a, int32_t na, const uint8_t* b, int32_t nb, int32_t shift);
+
+// The key of the pair of windows at places `upper` and `lower` (disjoint, upper first).
+uint32_t PairKeyOf(const Windows& w, size_t upper, size_t lower);
+
+// The n disjoint windows of height h whose counts add up to the least, by a dynamic
+// programme over the rows (dp[i][j]: j windows among the first i rows): their total,
+// kNoChoice when n do not fit, and their tops in `chosen` (bottom first).
+uint64_t ChooseWindows(const Windows& w, int32_t height, int32_t h, int32_t n,
+                       const std::vector<uint16_t>& counts, uint32_t mask,
+                       std::vector<uint64_t>& dp, std::vector<int32_t>* chosen);
