@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "levels/line_io.h"
 
 namespace {
 
@@ -21,11 +20,11 @@ struct CharTable {
 };
 constexpr CharTable kChars;
 
-void RemoveEmptyEnds(std::vector<std::string>& rows) {
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  size_t front = 0;
-  while (front < rows.size() && rows[front].empty()) ++front;
-  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(front));
+// The row without its trailing spaces (0x20 only).
+std::string_view Trimmed(std::string_view row) {
+  size_t end = row.size();
+  while (end > 0 && row[end - 1] == ' ') --end;
+  return row.substr(0, end);
 }
 
 }  // namespace
@@ -46,34 +45,39 @@ void CLevel::Reset() {
   men.clear();
 }
 
-std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
+std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,
                                    std::vector<std::unique_ptr<CLevel>>* spares, bool* tooLarge) {
-  // Measure: the margin is the smallest column of a '#', never more than the first row.
-  size_t margin = rows.empty() ? 0 : rows.front().size();
+  // Measure: the margin is the smallest column of a '#', never more than the first row
+  // (as given, trailing spaces included).
+  const size_t count = rows.Count();
+  size_t margin = count == 0 ? 0 : rows.Row(0).size();
   size_t longest = 0;
-  for (size_t k = rows.size(); k-- > 0;) {
-    std::string& row = rows[k];
-    TrimRight(row);
+  for (size_t k = 0; k < count; ++k) {
+    const std::string_view row = Trimmed(rows.Row(k));
     if (row.size() > longest) longest = row.size();
-    // The first '#' counts only when it comes before the margin so far.
     const size_t reach = row.size() < margin ? row.size() : margin;
     size_t hash = 0;
     while (hash < reach && row[hash] != '#') ++hash;
     if (hash < reach) margin = hash;
   }
-  size_t interior = longest > margin ? longest - margin : 0;
-  if (margin > 0) {
-    for (std::string& row : rows) row.erase(0, margin);
-  }
-  RemoveEmptyEnds(rows);
+  const size_t interior = longest > margin ? longest - margin : 0;
 
-  const bool large = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(rows.size() + 2) >
+  // The part of row k right of the margin; rows left empty by it at either end of the
+  // block are not part of the level.
+  auto cut = [&](size_t k) {
+    const std::string_view row = Trimmed(rows.Row(k));
+    return row.size() > margin ? row.substr(margin) : std::string_view();
+  };
+  size_t first = 0;
+  size_t last = count;
+  while (last > 0 && cut(last - 1).empty()) --last;
+  while (first < last && cut(first).empty()) ++first;
+  const size_t height = last - first;
+
+  const bool large = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(height + 2) >
                      kMaxLevelCells;
-  if (tooLarge) *tooLarge = large && interior > 0 && !rows.empty();
-  if (interior == 0 || rows.empty() || large) {
-    for (std::string& row : rows) row.clear();
-    return nullptr;
-  }
+  if (tooLarge) *tooLarge = large && interior > 0 && height > 0;
+  if (interior == 0 || height == 0 || large) return nullptr;
 
   std::unique_ptr<CLevel> level;
   if (spares && !spares->empty()) {
@@ -83,26 +87,42 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
   } else {
     level = std::make_unique<CLevel>();
   }
-  const int32_t width = static_cast<int32_t>(interior + 2);
-  const int32_t height = static_cast<int32_t>(rows.size() + 2);
-  level->cells.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kFrame);
+  const size_t width = interior + 2;
+  level->cells.assign(width * (height + 2), kFrame);
   level->manPos = -1;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    uint8_t* line = level->cells.data() + (r + 1) * static_cast<size_t>(width);
-    std::memset(line + 1, 0, interior);
-    std::string& row = rows[r];
-    for (size_t j = row.size(); j-- > 0;) {
+  for (size_t r = 0; r < height; ++r) {
+    uint8_t* line = level->cells.data() + (r + 1) * width;
+    const std::string_view row = cut(first + r);
+    // The cells first; the men, rare, in a second pass from the right when the row
+    // holds one.
+    uint8_t marks = 0;
+    for (size_t j = 0; j < row.size(); ++j) {
       const uint8_t cell = kChars.cell[static_cast<unsigned char>(row[j])];
       line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
-      if (cell & kManMark) {
-        level->manPos = static_cast<int32_t>((r + 1) * static_cast<size_t>(width) + j + 1);
-        level->men.push_back(level->manPos);
+      marks |= cell;
+    }
+    std::memset(line + 1 + row.size(), 0, interior - row.size());
+    if (marks & kManMark) {
+      for (size_t j = row.size(); j-- > 0;) {
+        if (kChars.cell[static_cast<unsigned char>(row[j])] & kManMark) {
+          level->manPos = static_cast<int32_t>((r + 1) * width + j + 1);
+          level->men.push_back(level->manPos);
+        }
       }
     }
-    row.clear();
   }
-  level->width = width;
-  level->height = height;
+  level->width = static_cast<int32_t>(width);
+  level->height = static_cast<int32_t>(height + 2);
   level->levelNumber = levelNumber;
   return level;
+}
+
+std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
+                                   std::vector<std::unique_ptr<CLevel>>* spares, bool* tooLarge) {
+  LevelRows block;
+  for (std::string& row : rows) {
+    block.Add(row);
+    row.clear();
+  }
+  return BuildLevel(block, levelNumber, spares, tooLarge);
 }
