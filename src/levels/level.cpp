@@ -27,6 +27,43 @@ std::string_view Trimmed(std::string_view row) {
   return row.substr(0, end);
 }
 
+// Where the drawing of a block lies: the margin is the smallest column of a '#', never
+// more than the first row (as given, trailing spaces included); rows [first, last) are
+// those left between the rows that the margin empties at either end.
+struct BlockShape {
+  size_t margin = 0;
+  size_t interior = 0;  // columns right of the margin
+  size_t first = 0;
+  size_t last = 0;
+};
+
+// The part of a row right of the margin.
+std::string_view Cut(std::string_view row, size_t margin) {
+  row = Trimmed(row);
+  return row.size() > margin ? row.substr(margin) : std::string_view();
+}
+
+inline BlockShape MeasureBlock(const LevelRows& rows) {
+  BlockShape shape;
+  const size_t count = rows.Count();
+  size_t margin = count == 0 ? 0 : rows.Row(0).size();
+  size_t longest = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const std::string_view row = Trimmed(rows.Row(k));
+    if (row.size() > longest) longest = row.size();
+    const size_t reach = row.size() < margin ? row.size() : margin;
+    size_t hash = 0;
+    while (hash < reach && row[hash] != '#') ++hash;
+    if (hash < reach) margin = hash;
+  }
+  shape.margin = margin;
+  shape.interior = longest > margin ? longest - margin : 0;
+  shape.last = count;
+  while (shape.last > 0 && Cut(rows.Row(shape.last - 1), margin).empty()) --shape.last;
+  while (shape.first < shape.last && Cut(rows.Row(shape.first), margin).empty()) ++shape.first;
+  return shape;
+}
+
 }  // namespace
 
 void CLevel::Reset() {
@@ -47,31 +84,11 @@ void CLevel::Reset() {
 
 std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,
                                    std::vector<std::unique_ptr<CLevel>>* spares, bool* tooLarge) {
-  // Measure: the margin is the smallest column of a '#', never more than the first row
-  // (as given, trailing spaces included).
-  const size_t count = rows.Count();
-  size_t margin = count == 0 ? 0 : rows.Row(0).size();
-  size_t longest = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const std::string_view row = Trimmed(rows.Row(k));
-    if (row.size() > longest) longest = row.size();
-    const size_t reach = row.size() < margin ? row.size() : margin;
-    size_t hash = 0;
-    while (hash < reach && row[hash] != '#') ++hash;
-    if (hash < reach) margin = hash;
-  }
-  const size_t interior = longest > margin ? longest - margin : 0;
-
-  // The part of row k right of the margin; rows left empty by it at either end of the
-  // block are not part of the level.
-  auto cut = [&](size_t k) {
-    const std::string_view row = Trimmed(rows.Row(k));
-    return row.size() > margin ? row.substr(margin) : std::string_view();
-  };
-  size_t first = 0;
-  size_t last = count;
-  while (last > 0 && cut(last - 1).empty()) --last;
-  while (first < last && cut(first).empty()) ++first;
+  const BlockShape shape = MeasureBlock(rows);
+  const size_t margin = shape.margin;
+  const size_t interior = shape.interior;
+  const size_t first = shape.first;
+  const size_t last = shape.last;
   const size_t height = last - first;
 
   const bool large = static_cast<int64_t>(interior + 2) * static_cast<int64_t>(height + 2) >
@@ -88,23 +105,41 @@ std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,
     level = std::make_unique<CLevel>();
   }
   const size_t width = interior + 2;
-  level->cells.assign(width * (height + 2), kFrame);
+  level->cells.assign(width * (height + 2), 0);  // floor; the frame is drawn below
+  uint8_t* const cells = level->cells.data();
+  std::memset(cells, kFrame, width);
+  std::memset(cells + (height + 1) * width, kFrame, width);
   level->manPos = -1;
   for (size_t r = 0; r < height; ++r) {
-    uint8_t* line = level->cells.data() + (r + 1) * width;
-    const std::string_view row = cut(first + r);
-    // The cells first; the men, rare, in a second pass from the right when the row
-    // holds one.
+    uint8_t* line = cells + (r + 1) * width;
+    const std::string_view row = Cut(rows.Row(first + r), margin);
+    const auto* chars = reinterpret_cast<const unsigned char*>(row.data());
+    const size_t size = row.size();
+    // The cells first, four at a time; the men, rare, in a second pass from the right
+    // when the row holds one.
     uint8_t marks = 0;
-    for (size_t j = 0; j < row.size(); ++j) {
-      const uint8_t cell = kChars.cell[static_cast<unsigned char>(row[j])];
-      line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
-      marks |= cell;
+    size_t j = 0;
+    for (; j + 4 <= size; j += 4) {
+      const uint8_t c0 = kChars.cell[chars[j]];
+      const uint8_t c1 = kChars.cell[chars[j + 1]];
+      const uint8_t c2 = kChars.cell[chars[j + 2]];
+      const uint8_t c3 = kChars.cell[chars[j + 3]];
+      marks |= c0 | c1 | c2 | c3;
+      line[j + 1] = c0 & static_cast<uint8_t>(~kManMark);
+      line[j + 2] = c1 & static_cast<uint8_t>(~kManMark);
+      line[j + 3] = c2 & static_cast<uint8_t>(~kManMark);
+      line[j + 4] = c3 & static_cast<uint8_t>(~kManMark);
     }
-    std::memset(line + 1 + row.size(), 0, interior - row.size());
+    for (; j < size; ++j) {
+      const uint8_t cell = kChars.cell[chars[j]];
+      marks |= cell;
+      line[j + 1] = cell & static_cast<uint8_t>(~kManMark);
+    }
+    line[0] = kFrame;
+    line[width - 1] = kFrame;
     if (marks & kManMark) {
-      for (size_t j = row.size(); j-- > 0;) {
-        if (kChars.cell[static_cast<unsigned char>(row[j])] & kManMark) {
+      for (j = size; j-- > 0;) {
+        if (kChars.cell[chars[j]] & kManMark) {
           level->manPos = static_cast<int32_t>((r + 1) * width + j + 1);
           level->men.push_back(level->manPos);
         }
@@ -124,5 +159,9 @@ std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t level
     block.Add(row);
     row.clear();
   }
+  // rows keeps as many (empty) strings as the drawing had rows.
+  const BlockShape shape = MeasureBlock(block);
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(shape.last), rows.end());
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(shape.first));
   return BuildLevel(block, levelNumber, spares, tooLarge);
 }

@@ -44,7 +44,7 @@ struct LineTail final : LineRest {
 
 // A level row: every byte is in the row alphabet (NUL included), and the first byte
 // that is not a filler is '#' or '*'. The line is the kept part; tail tells the rest.
-bool IsLevelRow(std::string_view line, const LineTail& tail) {
+inline bool IsLevelRow(std::string_view line, const LineTail& tail) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
   const unsigned char* const end = p + line.size();
   while (p < end && (kRowTable[*p] & kFiller)) ++p;
