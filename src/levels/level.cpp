@@ -1,5 +1,7 @@
 #include "levels/level.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 
@@ -115,20 +117,22 @@ std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,
     const std::string_view row = Cut(rows.Row(first + r), margin);
     const auto* chars = reinterpret_cast<const unsigned char*>(row.data());
     const size_t size = row.size();
-    // The cells first, four at a time; the men, rare, in a second pass from the right
-    // when the row holds one.
+    // The cells first, eight at a time into one word where bytes are stored from the
+    // low end; the men, rare, in a second pass from the right when the row holds one.
     uint8_t marks = 0;
     size_t j = 0;
-    for (; j + 4 <= size; j += 4) {
-      const uint8_t c0 = kChars.cell[chars[j]];
-      const uint8_t c1 = kChars.cell[chars[j + 1]];
-      const uint8_t c2 = kChars.cell[chars[j + 2]];
-      const uint8_t c3 = kChars.cell[chars[j + 3]];
-      marks |= c0 | c1 | c2 | c3;
-      line[j + 1] = c0 & static_cast<uint8_t>(~kManMark);
-      line[j + 2] = c1 & static_cast<uint8_t>(~kManMark);
-      line[j + 3] = c2 & static_cast<uint8_t>(~kManMark);
-      line[j + 4] = c3 & static_cast<uint8_t>(~kManMark);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t seen = 0;
+      for (; j + 8 <= size; j += 8) {
+        uint64_t word = 0;
+        for (size_t b = 0; b < 8; ++b) {
+          word |= static_cast<uint64_t>(kChars.cell[chars[j + b]]) << (8 * b);
+        }
+        seen |= word;
+        word &= 0x7F7F7F7F7F7F7F7FULL;  // kManMark off
+        std::memcpy(line + j + 1, &word, sizeof word);
+      }
+      if (seen & 0x8080808080808080ULL) marks = kManMark;
     }
     for (; j < size; ++j) {
       const uint8_t cell = kChars.cell[chars[j]];

@@ -68,7 +68,7 @@ class LevelRows {
   size_t Count() const { return ends_.size(); }
   std::string_view Row(size_t k) const {
     const size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(bytes_).substr(begin, ends_[k] - begin);
+    return std::string_view(bytes_.data() + begin, ends_[k] - begin);
   }
   // Empties the block and keeps the buffers.
   void Clear() {
