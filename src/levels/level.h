@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Cell byte: bits 0-4 wall kind (0 floor, 1 drawn wall), 0x20 box, 0x40 target,
@@ -44,9 +45,43 @@ class CLevel {
   std::string title;
 };
 
-// Turns the rows of one block into a level, or none. Leaves only empty strings in rows.
-// The level is taken from the back of spares (reset) when it holds one. *tooLarge, when
-// given, tells whether a block gave none for passing kMaxLevelCells.
+// The rows of one block, their bytes one after another, so that a reader keeps a block
+// in two buffers that it reuses for the next one instead of one string per row.
+class LevelRows {
+ public:
+  void Add(std::string_view row) {
+    bytes_.append(row);
+    ends_.push_back(bytes_.size());
+  }
+  size_t Count() const { return ends_.size(); }
+  std::string_view Row(size_t k) const {
+    const size_t begin = k == 0 ? 0 : ends_[k - 1];
+    return std::string_view(bytes_.data() + begin, ends_[k] - begin);
+  }
+  // Empties the block and keeps the buffers.
+  void Clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  // Empties the block and lets the buffers go.
+  void Release() {
+    std::string().swap(bytes_);
+    std::vector<size_t>().swap(ends_);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
+// Turns the rows of one block into a level, or none. Trailing spaces of a row are not
+// part of it. The level is taken from the back of spares (reset) when it holds one.
+// *tooLarge, when given, tells whether a block gave none for passing kMaxLevelCells.
+std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,
+                                   std::vector<std::unique_ptr<CLevel>>* spares = nullptr,
+                                   bool* tooLarge = nullptr);
+
+// The same for rows as strings (for tests and tools). Leaves only empty strings in rows.
 std::unique_ptr<CLevel> BuildLevel(std::vector<std::string>& rows, int32_t levelNumber,
                                    std::vector<std::unique_ptr<CLevel>>* spares = nullptr,
                                    bool* tooLarge = nullptr);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "levels/line_io.h"
@@ -25,12 +24,12 @@ constexpr std::array<uint8_t, 256> MakeRowTable() {
 constexpr std::array<uint8_t, 256> kRowTable = MakeRowTable();
 
 // The bytes of a line past those ReadLine keeps, as far as the row rule needs them.
-struct LineTail {
+struct LineTail final : LineRest {
   bool cut = false;          // the line had such bytes
   bool allAlphabet = true;   // all of them are in the row alphabet
   int firstNonFiller = -1;   // the first of them that is not a filler, -1 when none
 
-  void Feed(std::string_view bytes) {
+  void Take(std::string_view bytes) override {
     cut = true;
     for (char ch : bytes) {
       // A TAB stands for the spaces it would expand to.
@@ -45,7 +44,7 @@ struct LineTail {
 
 // A level row: every byte is in the row alphabet (NUL included), and the first byte
 // that is not a filler is '#' or '*'. The line is the kept part; tail tells the rest.
-bool IsLevelRow(const std::string& line, const LineTail& tail) {
+inline bool IsLevelRow(std::string_view line, const LineTail& tail) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
   const unsigned char* const end = p + line.size();
   while (p < end && (kRowTable[*p] & kFiller)) ++p;
@@ -66,6 +65,34 @@ int32_t LineField(int64_t lineNumber) {
   return lineNumber > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lineNumber);
 }
 
+// Metadata: KEY: value, the key before the first colon. Sets the mouse, author or title
+// given (those of the level before the line, or of the file before the first level).
+void TakeMetadata(std::string_view line, bool& mouse, std::string& author, std::string& title,
+                  std::string& key, std::string& value) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  key.assign(line.substr(0, colon));
+  value.assign(line.substr(colon + 1));
+  MakeUpper(key);
+  TrimRight(key);
+  TrimLeft(key);
+  TrimRight(value);
+  TrimLeft(value);
+
+  if (key == "MOUSE") {
+    MakeUpper(value);
+    if (value == "OFF") {
+      mouse = false;
+    } else if (value == "ON") {
+      mouse = true;
+    }
+  } else if (key == "AUTHOR") {
+    author = value;
+  } else if (key == "TITLE") {
+    title = value;
+  }
+}
+
 }  // namespace
 
 void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limits) {
@@ -75,8 +102,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
     return;
   }
 
-  std::string line;
-  std::vector<std::string> rows;  // the open block's rows; reused for every block
+  LevelRows rows;  // the open block's rows; reused for every block
   std::string key;
   std::string value;
   int64_t lineNumber = 0;
@@ -84,10 +110,6 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
   size_t blockBytes = 0;   // what the open block's rows take
   bool blockTooLarge = false;  // past limits.blockBytes: its rows are no longer kept
   DroppedBlock blockSize;      // the open block's rows, longest row and first cut row
-  LineTail tail;
-  const std::function<void(std::string_view)> keepTail = [&tail](std::string_view bytes) {
-    tail.Feed(bytes);
-  };
   int32_t levelsBuilt = 0;
   CLevel* lastLevel = nullptr;
 
@@ -98,6 +120,7 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
     std::unique_ptr<CLevel> level;
     bool tooManyCells = false;
     if (!blockTooLarge) level = BuildLevel(rows, number, &spareLevels, &tooManyCells);
+    rows.Clear();
     const int64_t firstLine = blockStart;
     if (blockTooLarge || tooManyCells) {
       blockSize.firstLine = LineField(firstLine);
@@ -119,19 +142,17 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
     return built;
   };
 
-  file.TrackDigest();
-  while (file.Position() < file.Length()) {
-    tail = LineTail();
-    if (ReadLine(file, line, limits.lineBytes, keepTail)) binary = true;
+  // Takes the next line: a row joins the open block (or opens one); any other line
+  // closes it and may be metadata.
+  auto takeLine = [&](std::string_view line, const LineTail& tail) {
     ++lineNumber;
-
     if (IsLevelRow(line, tail)) {
       if (blockStart == 0) {
         blockStart = lineNumber;
         blockBytes = 0;
         blockSize = DroppedBlock();
       }
-      TrimRight(line);
+      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
       blockBytes += line.size() + sizeof(std::string);
       ++blockSize.rows;
       const auto rowBytes = static_cast<int64_t>(line.size());
@@ -139,45 +160,43 @@ void CLevelFile::ParseLevelFile(const std::string& path, const ParseLimits& limi
       if (tail.cut && blockSize.longLine == 0) blockSize.longLine = LineField(lineNumber);
       if (tail.cut || blockBytes > limits.blockBytes) {
         // The block can give no level: its rows are let go at once.
-        if (!blockTooLarge) std::vector<std::string>().swap(rows);
+        if (!blockTooLarge) rows.Release();
         blockTooLarge = true;
-        continue;
+        return;
       }
-      const size_t index = static_cast<size_t>(lineNumber - blockStart);
-      if (rows.size() <= index) rows.resize(index + 1);
-      rows[index].swap(line);  // line gets an empty string back; ReadLine empties it anyway
-      continue;
+      rows.Add(line);
+      return;
     }
-
     if (blockStart != 0) closeBlock(lineNumber - 1);
+    if (tail.cut || line.size() > limits.metadataLine) return;
+    TakeMetadata(line, lastLevel != nullptr ? lastLevel->mouse : mouse,
+                 lastLevel != nullptr ? lastLevel->author : author,
+                 lastLevel != nullptr ? lastLevel->title : title, key, value);
+  };
 
-    // Metadata: KEY: value, the key before the first colon.
-    if (tail.cut || line.size() > limits.metadataLine) continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    key.assign(line, 0, colon);
-    value.assign(line, colon + 1, std::string::npos);
-    MakeUpper(key);
-    TrimRight(key);
-    TrimLeft(key);
-    TrimRight(value);
-    TrimLeft(value);
-
-    if (key == "MOUSE") {
-      MakeUpper(value);
-      bool on;
-      if (value == "OFF") {
-        on = false;
-      } else if (value == "ON") {
-        on = true;
-      } else {
-        continue;
-      }
-      (lastLevel ? lastLevel->mouse : mouse) = on;
-    } else if (key == "AUTHOR") {
-      (lastLevel ? lastLevel->author : author) = value;
-    } else if (key == "TITLE") {
-      (lastLevel ? lastLevel->title : title) = value;
+  const LineTail noTail;
+  std::string scratch;  // a line that is not read in place
+  file.TrackDigest();
+  while (file.Position() < file.Length()) {
+    // The lines that lie whole in the buffered bytes are taken where they are; a line
+    // that does not (split by the end of the buffer, with a tab, longer than kept) and
+    // the end of a failed read go through ReadLineView.
+    int64_t available = 0;
+    const char* bytes = file.Peek(&available);
+    int64_t at = 0;
+    BufferedLine found;
+    while (at < available &&
+           FindBufferedLine(bytes + at, available - at, limits.lineBytes, &found)) {
+      if (found.control) binary = true;
+      takeLine(std::string_view(bytes + at, found.length), noTail);
+      at += found.next;
+    }
+    file.Skip(at);
+    if (at < available || available == 0) {
+      LineTail tail;
+      std::string_view line;
+      if (ReadLineView(file, scratch, limits.lineBytes, tail, &line)) binary = true;
+      takeLine(line, tail);
     }
   }
 

@@ -1,18 +1,10 @@
 #include "levels/line_io.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/file.h"
 
 namespace {
-
-// Control bytes that mark a line (and so a file) as binary: every byte below 0x20
-// except TAB (0x09), BEL (0x07), BS (0x08) and FF (0x0C).
-inline bool IsControlByte(unsigned char c) {
-  return c < 0x20 && c != 0x09 && c != 0x07 && c != 0x08 && c != 0x0C;
-}
 
 // Replaces every TAB by 1 to 8 spaces so that tab stops lie every 8 columns. Uses a
 // scratch string whose buffer is swapped with the line's, so neither reallocates
@@ -37,25 +29,6 @@ void ExpandTabs(std::string& line) {
   if (expanded.capacity() > kKeptScratch) std::string().swap(expanded);
 }
 
-// The index of the first byte below 0x20 in bytes[i, n), or n. Line ends, tabs and
-// control bytes are all below 0x20, so everything else is passed over eight bytes at a
-// time: (w - 0x20 in each byte) & ~w has the high bit of a byte set for a byte below 0x20,
-// and for no byte before the first such one (a borrow only comes from a byte below it).
-inline int64_t NextLowByte(const char* bytes, int64_t i, int64_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      const uint64_t low = (word - kOnes * 0x20) & ~word & kHighs;
-      if (low != 0) return i + std::countr_zero(low) / 8;
-    }
-  }
-  while (i < n && static_cast<unsigned char>(bytes[i]) >= 0x20) ++i;
-  return i;
-}
-
 // A line ends at LF, CR LF or a lone CR, wherever the buffer boundaries fall, so the
 // line is scanned straight in the file's buffer and the position moves past its end.
 // Bytes past the first keep go to rest.
@@ -75,14 +48,14 @@ bool ReadLineKeeping(InputFile& file, std::string& line, size_t keep, const Rest
     }
     int64_t i = 0;
     bool ended = false;
-    while ((i = NextLowByte(bytes, i, available)) < available) {
+    while ((i = line_scan::NextLowByte(bytes, i, available)) < available) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (c == '\n' || c == '\r') {
         ended = true;
         break;
       }
       tab = tab || c == '\t';
-      control = control || IsControlByte(c);
+      control = control || line_scan::IsControlByte(c);
       ++i;
     }
     const size_t scanned = static_cast<size_t>(i);
@@ -119,6 +92,22 @@ bool ReadLine(InputFile& file, std::string& line) {
 bool ReadLine(InputFile& file, std::string& line, size_t keep,
               const std::function<void(std::string_view)>& rest) {
   return ReadLineKeeping(file, line, keep, rest);
+}
+
+bool ReadLineView(InputFile& file, std::string& scratch, size_t keep, LineRest& rest,
+                  std::string_view* line) {
+  int64_t available = 0;
+  const char* bytes = file.Peek(&available);
+  BufferedLine found;
+  if (available > 0 && FindBufferedLine(bytes, available, keep, &found)) {
+    *line = std::string_view(bytes, found.length);
+    file.Skip(found.next);
+    return found.control;
+  }
+  const bool control = ReadLineKeeping(file, scratch, keep,
+                                       [&rest](std::string_view bytes) { rest.Take(bytes); });
+  *line = scratch;
+  return control;
 }
 
 void WriteLine(OutputFile& file, const std::string& line) {

@@ -67,7 +67,8 @@ class InputFile {
   int64_t Read(void* out, int64_t n);
   // The buffered bytes from the position on, filling the buffer when it holds none;
   // *available receives their number (0 at the end of the file or after a failed read).
-  // They stay valid until the next call that moves or reads.
+  // They stay valid until the next Peek, Read, Open or Close (Skip and Seek leave the
+  // buffer as it is).
   const char* Peek(int64_t* available) {
     // Inside the buffered window: no call needed.
     if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferSize_ && position_ < length_) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "levels_test_util.h"
@@ -522,3 +523,99 @@ TEST(MakeUpperTest, EveryByte) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// ReadLineView: the same lines, control flags, positions and rest bytes as ReadLine with
+// keep and rest, when the edge of a case (a line end, a tab, a control byte, the keep
+// limit) falls just before, on or after the end of the reader's first 64 KiB window.
+
+namespace {
+
+struct ReadEvent {
+  std::string line;
+  bool control = false;
+  int64_t position = 0;
+  std::string rest;  // the bytes handed to rest for this line
+
+  bool operator==(const ReadEvent&) const = default;
+};
+
+struct CollectRest final : LineRest {
+  std::string bytes;
+  void Take(std::string_view more) override { bytes.append(more); }
+};
+
+std::vector<ReadEvent> ReadEvents(const std::string& path, size_t keep, bool view) {
+  std::vector<ReadEvent> events;
+  InputFile file;
+  EXPECT_TRUE(file.Open(path));
+  std::string line;
+  std::string scratch;
+  while (file.Position() < file.Length() && events.size() < 100000) {
+    ReadEvent e;
+    CollectRest rest;
+    if (view) {
+      std::string_view got;
+      e.control = ReadLineView(file, scratch, keep, rest, &got);
+      e.line = std::string(got);
+    } else {
+      e.control = ReadLine(file, line, keep, [&rest](std::string_view b) { rest.Take(b); });
+      e.line = line;
+    }
+    e.position = file.Position();
+    e.rest = rest.bytes;
+    events.push_back(e);
+  }
+  return events;
+}
+
+// Lines of 10 bytes, then one shorter line, length bytes in all.
+std::string Padding(size_t length) {
+  std::string pad;
+  while (length - pad.size() >= 10) pad += "pad pad p\n";
+  if (pad.size() < length) pad += std::string(length - pad.size() - 1, 'p') + "\n";
+  return pad;
+}
+
+}  // namespace
+
+TEST(ReadLineViewTest, SameAsReadLineAroundTheWindowEnd) {
+  constexpr int64_t kWindow = 64 * 1024;
+  constexpr size_t kKeep = 16;
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t edge;  // the byte of text placed around the window end
+  };
+  const std::vector<Case> cases = {
+      {"LF", "abc\ndef\n", 3},
+      {"CR LF", "abc\r\ndef\r\n", 3},
+      {"lone CRs", "abc\rdef\r\rg", 3},
+      {"CR LF, then an empty line", "abc\r\n\r\nx\n", 4},
+      {"tabs", "a\tb\tc\n\tx\n", 1},
+      {"control bytes", std::string("x\x01y\nz\0w\r\n", 10), 1},
+      {"line past keep", "0123456789abcdefghijKLMN\r\nshort\n", 16},
+      {"line end of a line past keep", "0123456789abcdefghijKLMN\r\nshort\n", 24},
+      {"tab past keep", "0123456789abcdef\tgh\x02\n", 16},
+      {"line of exactly keep bytes", "0123456789abcdef\nz\n", 16},
+      {"last line without end", "abc\r\ndef", 7},
+      {"CR last byte of the file", "abc\r", 3},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    for (int64_t shift = -4; shift <= 4; ++shift) {
+      SCOPED_TRACE(std::string(c.name) + ", edge at window end " + std::to_string(shift));
+      const size_t start = static_cast<size_t>(kWindow + shift) - c.edge;
+      const std::string path = dir.Write("t.txt", Padding(start) + c.text);
+      const std::vector<ReadEvent> expected = ReadEvents(path, kKeep, false);
+      const std::vector<ReadEvent> got = ReadEvents(path, kKeep, true);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].line, expected[k].line) << "line " << k;
+        EXPECT_EQ(got[k].control, expected[k].control) << "line " << k;
+        EXPECT_EQ(got[k].position, expected[k].position) << "line " << k;
+        EXPECT_EQ(got[k].rest, expected[k].rest) << "line " << k;
+      }
+    }
+  }
+}
