@@ -105,7 +105,9 @@ fi
 for c in "${cases[@]}"; do
   arg=${c%%|*}
   want="plenvik: ${c#*|}"
-  stdbuf -o0 "$bin" -c "$arg" new.txt > merged.txt 2>&1
+  # stdbuf preloads a library, which the AddressSanitizer build must be told to allow.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    stdbuf -o0 "$bin" -c "$arg" new.txt > merged.txt 2>&1
   code=$?
   "$bin" -c "$arg" new.txt > report.txt 2> err.txt
   [ "$code" = 2 ] || fail "$arg: exit status $code, expected 2"
