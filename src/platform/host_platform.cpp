@@ -35,6 +35,19 @@ bool RegularFileIdentity(int fd, FileIdentity* identity) {
   return true;
 }
 
+// Writes all n bytes, going on after an interrupted or partial write.
+bool WriteAll(int fd, const char* data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::write(fd, data + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return Failed(false);
+    if (put == 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
 class HostReadSource : public ReadSource {
  public:
   explicit HostReadSource(int fd) : fd_(fd) {}
@@ -61,17 +74,7 @@ class HostWriteTarget : public WriteTarget {
   HostWriteTarget(const HostWriteTarget&) = delete;
   HostWriteTarget& operator=(const HostWriteTarget&) = delete;
 
-  bool Write(const char* data, size_t n) override {
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t put = ::write(fd_, data + done, n - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Failed(false);
-      if (put == 0) return false;
-      done += static_cast<size_t>(put);
-    }
-    return true;
-  }
+  bool Write(const char* data, size_t n) override { return WriteAll(fd_, data, n); }
 
   bool Identity(FileIdentity* identity) override { return RegularFileIdentity(fd_, identity); }
 
@@ -94,17 +97,7 @@ class HostScratchFile : public ScratchFile {
   HostScratchFile(const HostScratchFile&) = delete;
   HostScratchFile& operator=(const HostScratchFile&) = delete;
 
-  bool Write(const char* data, size_t n) override {
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t put = ::write(fd_, data + done, n - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Failed(false);
-      if (put == 0) return false;
-      done += static_cast<size_t>(put);
-    }
-    return true;
-  }
+  bool Write(const char* data, size_t n) override { return WriteAll(fd_, data, n); }
 
   int64_t ReadAt(int64_t offset, char* out, int64_t n) override {
     for (;;) {
