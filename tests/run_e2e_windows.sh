@@ -35,8 +35,11 @@ WINE=$(command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/
 WINESERVER=$(command -v wineserver || { [ -x /usr/lib/wine/wineserver ] && echo /usr/lib/wine/wineserver; }) ||
   { echo "e2e windows: no wineserver found" >&2; exit 1; }
 export WINE
-# Wine's own messages stay off standard error; names reach Windows as UTF-8 decodes them.
-export WINEDEBUG=-all LC_ALL=C.UTF-8
+# Wine's own messages stay off standard error, except its heap checks: freed blocks are
+# filled and a bad free or a damaged block is reported, which fails the case (and the
+# report is taken out of standard error before it is compared). Names reach Windows as
+# UTF-8 decodes them.
+export WINEDEBUG=-all,warn+heap,err+heap LC_ALL=C.UTF-8
 
 # The first start of a prefix creates it (tens of seconds); a server kept running for
 # the whole run spares each case Wine's start-up.
@@ -101,10 +104,20 @@ for root in "${roots[@]}"; do
     began=$(date +%s%N)
     (cd "$work" && timeout 300 "$WINE" "$exe" "${args[@]}" > "$out" 2> "$work/.stderr")
     code=$?
+    heap=$(grep -a -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr")
+    if [ -n "$heap" ]; then
+      grep -a -v -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr" > "$work/.stderr.kept"
+      mv "$work/.stderr.kept" "$work/.stderr"
+    fi
     [ -n "${E2E_TIMES:-}" ] && echo "time $name $((($(date +%s%N) - began) / 1000000)) ms"
     want_code=0
     [ -f "$case_dir/exit" ] && want_code=$(tr -d '[:space:]' < "$case_dir/exit")
     ok=1
+    if [ -n "$heap" ]; then
+      echo "FAIL $name: Wine's heap checks reported damage:"
+      printf '%s\n' "$heap" | sort | uniq -c | head -n 5
+      ok=0
+    fi
     if [ ! -f "$case_dir/stdout_to" ] && ! cmp -s "$want/expected" "$work/.stdout"; then
       echo "FAIL $name: standard output differs (expected vs actual):"
       diff -a "$want/expected" "$work/.stdout" | head -n 40

@@ -29,6 +29,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i > /dev/null 2>&1
   echo "windows: Wine prefix created in $(($(date +%s) - built)) s"
 fi
-"$wine" "$build/plenvik_platform_tests.exe" --gtest_brief=1
+# Wine's heap checks fill freed blocks and report bad frees; any report fails the step.
+WINEDEBUG=-all,warn+heap,err+heap "$wine" "$build/plenvik_platform_tests.exe" --gtest_brief=1 \
+  2> "$build/platform-tests.stderr"
+if grep -a -E ':(warn|err):heap:' "$build/platform-tests.stderr"; then
+  echo "windows: Wine's heap checks reported damage in the platform tests"
+  exit 1
+fi
 tests/run_e2e_windows.sh "$build/plenvik.exe" "$WINEPREFIX" tests/e2e tests/e2e-windows
 echo "windows: build $((built - start)) s, Wine runs $(($(date +%s) - built)) s"

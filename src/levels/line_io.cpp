@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/thread_scratch.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ void ExpandTabs(std::string& line) {
   constexpr size_t kKeptScratch = size_t{64} << 10;
   size_t tab = line.find('\t');
   if (tab == std::string::npos) return;
-  thread_local std::string expanded;
+  struct TabScratch {
+    std::string text;
+  };
+  std::string& expanded = ThreadScratch<TabScratch>().text;
   expanded.clear();
   expanded.append(line, 0, tab);
   for (size_t i = tab; i < line.size(); ++i) {

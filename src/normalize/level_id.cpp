@@ -10,6 +10,7 @@
 #include "normalize/canonical_form.h"
 #include "normalize/region_flood.h"
 #include "normalize/signature.h"
+#include "platform/thread_scratch.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ struct IdScratch {
 };
 
 IdScratch& Scratch() {
-  thread_local IdScratch scratch;
-  return scratch;
+  return ThreadScratch<IdScratch>();
 }
 
 // ---------------------------------------------------------------------------------------

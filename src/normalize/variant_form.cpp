@@ -5,6 +5,7 @@
 
 #include "normalize/region_flood.h"
 #include "normalize/signature.h"
+#include "platform/thread_scratch.h"
 
 // The squares of a variant grid are the symbols of a signature, which the decoder and the
 // region flood read.
@@ -72,7 +73,10 @@ std::vector<uint8_t> ManRegion(const VariantGrid& grid) {
   std::vector<uint8_t> region(grid.cells.size(), 0);
   if (grid.man < 0 || static_cast<size_t>(grid.man) >= grid.cells.size()) return region;
   // A man on a square the mode walled (-T) reaches nothing.
-  thread_local RegionFlood flood;
+  struct FormFlood {
+    RegionFlood flood;
+  };
+  RegionFlood& flood = ThreadScratch<FormFlood>().flood;
   FloodSymbols(grid.cells.data(), static_cast<int64_t>(grid.cells.size()), grid.width, grid.man,
                flood);
   for (size_t w = 0; w < flood.region.size(); ++w) {

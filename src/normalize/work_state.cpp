@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/thread_scratch.h"
+
 namespace {
 
 constexpr uint8_t kReachedMark = 29;  // a wall kind: the flood never enters it twice
@@ -9,8 +11,7 @@ constexpr uint8_t kReachedMark = 29;  // a wall kind: the flood never enters it 
 }  // namespace
 
 WorkState& ThreadWorkState() {
-  thread_local WorkState state;
-  return state;
+  return ThreadScratch<WorkState>();
 }
 
 bool FloodStep(WorkState& w, int32_t slot, int32_t& fillIndex) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/thread_scratch.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 // The read buffer of the last input file closed on this thread, handed to the next one,
 // so reading file after file does not allocate, clear and fault in a new buffer each time.
 std::vector<char>& SpareReadBuffer() {
-  thread_local std::vector<char> spare;
-  return spare;
+  struct SpareBuffer {
+    std::vector<char> bytes;
+  };
+  return ThreadScratch<SpareBuffer>().bytes;
 }
 
 // The open output files; guarded by the mutex, since any thread may ask which files

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/thread_scratch.h"
 #include "search/ordered_work.h"
 #include "search/variant_windows.h"
 
@@ -116,7 +117,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   if (a >= levels_.size()) return found;
 
   // Work buffers of the thread, kept between queries.
-  thread_local QueryScratch scratch;
+  QueryScratch& scratch = ThreadScratch<QueryScratch>();
   VariantGrid& base = scratch.base;
   VariantGrid* turned = scratch.turned;
   RowSpans& spans = scratch.spans;
