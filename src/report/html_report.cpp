@@ -162,7 +162,7 @@ void HtmlReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
   for (const GroupMember& member : members) {
     const LevelEntry& m = *member.entry;
     group.members.push_back(
-        {PlaceOf(m), PlaceOf(*member.against), std::string(GroupMark(m.mark).view())});
+        {PlaceOf(m), PlaceOf(*member.against), std::string(GroupMark(m.Mark()).view())});
   }
   model_.groups.push_back(std::move(group));
 }

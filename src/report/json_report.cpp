@@ -456,7 +456,7 @@ void JsonReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     out += file.Title(m.levelNumber);
     // The mark as the group listing prints it.
     out += ",\"mark\":\"";
-    out += GroupMark(m.mark).view();
+    out += GroupMark(m.Mark()).view();
     out += "\",\"against\":{";
     AppendPlace(out, FileOf(*member.against), *member.against);
     out += "}}";

@@ -186,7 +186,7 @@ void TextReport::Group(const LevelEntry& head, const std::vector<GroupMember>& m
     const LevelEntry& m = *member.entry;
     ++counts_.duplicate;
     Line line;
-    line << std::string_view("     ") << GroupMark(m.mark).view();
+    line << std::string_view("     ") << GroupMark(m.Mark()).view();
     line.Place(m, 5) << std::string_view(" from ") << std::string_view(NameOf(m)) << '\n';
     line.Print();
   }

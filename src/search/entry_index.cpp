@@ -36,8 +36,8 @@ void* EntryPool::Carve(size_t bytes) {
 }
 
 LevelEntry* EntryPool::Add(const LevelEntry& entry) {
-  // The hashed store keeps 1 + an index in 32 bits.
-  if (count_ == UINT32_MAX) throw std::length_error("too many levels for one store");
+  // The hashed store keeps 1 + an index in an entry's olderEqual.
+  if (count_ >= LevelEntry::kMaxStored) throw std::length_error("too many levels for one store");
   if ((count_ & kBlockMask) == 0) {
     blocks_.push_back(static_cast<LevelEntry*>(Carve(sizeof(LevelEntry) << kBlockShift)));
   }

@@ -13,7 +13,7 @@
 #include "search/level_entry.h"
 
 // Entries and the bytes they point at, owned in bulk so that a stored level costs its
-// 64-byte entry and its signature bytes and nothing more: entries sit in blocks that never
+// 56-byte entry and its signature bytes and nothing more: entries sit in blocks that never
 // move (a stored entry keeps its address), signatures one after another in an arena of
 // byte blocks, and each file name once, shared by the entries of its file.
 class EntryPool {
@@ -68,6 +68,8 @@ class EntryIndex {
   // The next older entry equal to key after the cursor, or null.
   virtual LevelEntry* Next(const LevelEntry& key, Cursor& cursor) = 0;
   virtual int64_t Count() const = 0;
+  // The entry stored index-th (from 0), or null past the last.
+  virtual LevelEntry* InOrder(uint32_t index) = 0;
   // A hint that key will be looked up or stored soon: starts loading what that reads.
   virtual void Prefetch(const LevelEntry& /*key*/) const {}
 };
@@ -80,6 +82,9 @@ class SortedEntryIndex : public EntryIndex {
   LevelEntry* First(const LevelEntry& key, Cursor& cursor) override;
   LevelEntry* Next(const LevelEntry& key, Cursor& cursor) override;
   int64_t Count() const override { return array_.GetCount(); }
+  LevelEntry* InOrder(uint32_t index) override {
+    return index < pool_.Count() ? &pool_.At(index) : nullptr;
+  }
 
  private:
   EntryPool pool_;
@@ -95,6 +100,9 @@ class HashedEntryIndex : public EntryIndex {
   LevelEntry* First(const LevelEntry& key, Cursor& cursor) override;
   LevelEntry* Next(const LevelEntry& key, Cursor& cursor) override;
   int64_t Count() const override { return pool_.Count(); }
+  LevelEntry* InOrder(uint32_t index) override {
+    return index < pool_.Count() ? &pool_.At(index) : nullptr;
+  }
   void Prefetch(const LevelEntry& key) const override;
 
  private:

@@ -5,23 +5,23 @@
 
 
 void ReportGroups(Search& search, ReportSink& sink) {
-  CSortedLevelArray& list = search.levelList;
-  const uint32_t count = list.GetCount();
+  EntryIndex& list = *search.levelIndex;
+  const uint32_t count = static_cast<uint32_t>(list.Count());
   // Members of each group in list order, gathered once instead of a walk per head.
   std::unordered_map<int32_t, std::vector<LevelEntry*>> members;
   for (uint32_t i = 0; i < count; ++i) {
-    LevelEntry* e = list.EntryAt(i);
+    LevelEntry* e = list.InOrder(i);
     if (e && e->groupId != 0) members[e->groupId].push_back(e);
   }
   std::vector<GroupMember> group;
   for (uint32_t i = 0; i < count; ++i) {
-    LevelEntry* e = list.EntryAt(i);
+    LevelEntry* e = list.InOrder(i);
     if (!e) continue;
     if (e->groupId == 0) {
       sink.Ungrouped(*e);
       continue;
     }
-    if (e->mark != 0) continue;  // a member: sent with its head
+    if (e->Mark() != 0) continue;  // a member: sent with its head
     group.clear();
     for (LevelEntry* m : members[e->groupId]) {
       if (m == e) continue;

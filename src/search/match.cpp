@@ -38,19 +38,19 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
   const RunOptions& s = st.options;
   st.matched = true;
   if (!s.commandLinePhase && s.combinedReport) {
-    CSortedLevelArray& list = st.search.levelList;
+    EntryIndex& list = *st.search.levelIndex;
     LevelEntry* owner = &v;
     if (fromSecondary) {
-      LevelEntry* normal = list.EntryAt(static_cast<uint32_t>(v.firstEntryPos));
+      LevelEntry* normal = list.InOrder(static_cast<uint32_t>(v.listPos));
       if (normal) owner = normal;
     }
     if (owner->groupId == 0) owner->groupId = ++st.search.nextGroupId;
     LevelEntry* member = &st.entry;
-    if (st.isCopy && list.GetCount() > 0) member = list.EntryAt(list.GetCount() - 1);
-    if (member->mark == 0) {
+    if (st.isCopy && list.Count() > 0) member = list.InOrder(static_cast<uint32_t>(list.Count() - 1));
+    if (member->Mark() == 0) {
       member->groupId = owner->groupId;
-      member->mark = kind.markChar;
-      member->groupHeadPos = owner->groupHeadPos;
+      member->SetMark(kind.markChar);
+      member->listPos = owner->listPos;
       if (member == &st.entry) {
         st.against = owner;  // the entry is not stored yet
       } else {
@@ -65,7 +65,7 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
   // shown, and only then does it mark the entry.
   st.sink.Match({st.entry, v, kind.markText, st.isCopy, fromSecondary, st.continued, false,
                  st.search.referenceRoot});
-  if (s.showDuplicates) st.entry.mark = kind.markChar;
+  if (s.showDuplicates) st.entry.SetMark(kind.markChar);
   st.continued = true;
   return false;
 }
@@ -74,7 +74,7 @@ bool ReportMatch(MatchState& st, LevelEntry& v, bool fromSecondary, const Classi
 // every matching candidate, not only the first strong one.
 bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary, bool showAll) {
   const RunOptions& s = st.options;
-  if (st.isCopy && st.firstEntry.mark != 0) return false;
+  if (st.isCopy && st.firstEntry.Mark() != 0) return false;
 
   EntryIndex::Cursor cursor;
   LevelEntry* candidate = nullptr;
@@ -82,9 +82,8 @@ bool RunStage(MatchState& st, EntryIndex& primary, EntryIndex& secondary, bool s
   bool fromSecondary = false;
   if (found && !s.commandLinePhase && s.combinedReport && s.reportManMoved) {
     candidate = found;
-    if (found->groupId != 0 && found->groupHeadPos != 0) {
-      LevelEntry* head =
-          st.search.levelList.EntryAt(static_cast<uint32_t>(found->groupHeadPos - 1));
+    if (found->groupId != 0 && found->listPos != 0) {
+      LevelEntry* head = st.search.levelIndex->InOrder(static_cast<uint32_t>(found->listPos - 1));
       if (head) candidate = head;
     }
   }

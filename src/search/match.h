@@ -19,7 +19,6 @@ struct MatchContext {
   const RunOptions& options;
   EntryIndex& fileLevelIndex;
   EntryIndex& fileManlessIndex;
-  CSortedLevelArray& fileLevelList;
   ReportSink& sink;
 };
 

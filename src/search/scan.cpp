@@ -14,14 +14,12 @@
 
 namespace {
 
-// The arrays of one named file: its normal entries (sorted and in reading order) and
-// its man-removed copies.
+// The stores of one named file: its normal entries and its man-removed copies.
 struct FileStores {
   explicit FileStores(EntryIndexForm form)
       : levelIndex(MakeEntryIndex(form)), manlessIndex(MakeEntryIndex(form)) {}
   std::unique_ptr<EntryIndex> levelIndex;
   std::unique_ptr<EntryIndex> manlessIndex;
-  CSortedLevelArray levelList;
 };
 
 // One walk being consumed: the options in force, the run, the sink, and the length of
@@ -39,25 +37,20 @@ LevelEntry* StoreEntry(LevelEntry* entry, bool isCopy, FileStores& file,
                        const std::string& displayName, ScanTurn& turn) {
   if (turn.options.commandLinePhase) {
     if (isCopy) {
-      entry->firstEntryPos = static_cast<int32_t>(file.levelList.GetCount()) - 1;
+      entry->listPos = static_cast<int32_t>(file.levelIndex->Count()) - 1;
       return file.manlessIndex->Insert(*entry);
     }
-    LevelEntry* raw = file.levelIndex->Insert(*entry);
-    file.levelList.Append(raw);
-    return raw;
+    return file.levelIndex->Insert(*entry);
   }
   Search& run = turn.search;
   entry->fileName = &displayName;
   LevelEntry* raw = nullptr;
   if (isCopy) {
-    entry->firstEntryPos = static_cast<int32_t>(run.levelList.GetCount()) - 1;
+    entry->listPos = static_cast<int32_t>(run.levelIndex->Count()) - 1;
     raw = run.manlessIndex->Insert(*entry);
   } else {
     raw = run.levelIndex->Insert(*entry);
-    run.levelList.Append(raw);
-    if (raw->groupHeadPos == 0) {
-      raw->groupHeadPos = static_cast<int32_t>(run.levelList.GetCount());
-    }
+    if (raw->listPos == 0) raw->listPos = static_cast<int32_t>(run.levelIndex->Count());
   }
   return raw;
 }
@@ -108,7 +101,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
                     file.digest, file.levels, problems ? &file.dropped : nullptr});
 
   const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
-  MatchContext context{run,  s,        *stores.levelIndex, *stores.manlessIndex, stores.levelList,
+  MatchContext context{run,  s,        *stores.levelIndex, *stores.manlessIndex,
                        sink};
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
     CLevel* level = file.levels[static_cast<size_t>(i)].get();

@@ -18,11 +18,10 @@ class Search {
 
   // The form of every store of the run, the files' own included.
   const EntryIndexForm storeForm;
-  // Every normal reference entry (owning, sorted), the man-removed copies (owning,
-  // sorted) and the normal entries in reading order (not owning).
+  // Every normal reference entry and the man-removed copies; each store also hands
+  // out its entries in reading order (InOrder).
   std::unique_ptr<EntryIndex> levelIndex;
   std::unique_ptr<EntryIndex> manlessIndex;
-  CSortedLevelArray levelList;
   // Combined mode: for each group member, the level it was measured against when it
   // joined (its group's head, or another member).
   std::unordered_map<const LevelEntry*, const LevelEntry*> groupAgainst;

@@ -76,9 +76,9 @@ TEST(CompareEntries, BookkeepingPlaysNoPart) {
   b.lastLine = 20;
   b.levelNumber = 3;
   b.groupId = 2;
-  b.firstEntryPos = 1;
-  b.groupHeadPos = 4;
-  b.mark = '~';
+  b.listPos = 4;
+  b.olderEqual = 7;
+  b.SetMark('~');
   const std::string name = "a.txt";
   b.fileName = &name;
   EXPECT_EQ(CompareEntries(a, b), 0);
