@@ -69,19 +69,19 @@ inline BlockShape MeasureBlock(const LevelRows& rows) {
 }  // namespace
 
 void CLevel::Reset() {
-  std::vector<uint8_t> keptCells = std::move(cells);
-  std::string keptAuthor = std::move(author);
-  std::string keptTitle = std::move(title);
-  std::vector<int32_t> keptMen = std::move(men);
-  *this = CLevel();
-  cells = std::move(keptCells);
-  cells.clear();
-  author = std::move(keptAuthor);
-  author.clear();
-  title = std::move(keptTitle);
-  title.clear();
-  men = std::move(keptMen);
+  // Field by field rather than from a new CLevel: assigning a whole level built and
+  // destroyed a temporary with four containers for every level read.
+  firstLine = 0;
+  lastLine = 0;
+  levelNumber = 0;
+  width = 0;
+  height = 0;
+  manPos = 0;
   men.clear();
+  mouse = true;
+  cells.clear();
+  author.clear();
+  title.clear();
 }
 
 std::unique_ptr<CLevel> BuildLevel(const LevelRows& rows, int32_t levelNumber,

@@ -27,7 +27,8 @@ class CLevel {
   virtual ~CLevel() = default;
 
   // Back to a new level's state, keeping the buffers of the grid and the texts, so that
-  // a level of an earlier file can be built again without an allocation.
+  // a level of an earlier file can be built again without an allocation. It sets every
+  // field: a field added here is added there too.
   void Reset();
 
   int32_t firstLine = 0;

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "search/entry_index.h"
-#include "search/level_array.h"
 
 class Search {
  public:
