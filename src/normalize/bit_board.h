@@ -437,6 +437,18 @@ void Board<N>::Write(uint8_t* grid) const {
   }
 }
 
+// The 8 by 8 bit matrix with bit 8r + c standing for row r, column c, transposed: bit
+// 8c + r then holds it (three rounds of swapping the blocks off the diagonal).
+inline uint64_t Transpose8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
 template <int N>
 void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns,
                     CropMasks& masks) const {
@@ -454,6 +466,29 @@ void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns
   left = std::countr_zero(used);
   columns = 64 - std::countl_zero(used) - left;
   rows = bottom - top + 1;
+  if (rows <= 8 && columns <= 8) {
+    // A crop of at most 8 by 8 squares (every Boxoban level's) fits one word a kind:
+    // row r in byte r, turned into column c in byte c by one bit-matrix transpose.
+    uint64_t walls = 0, boxes = 0, targets = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+      const int32_t at = (top + row) * w_ + left;
+      masks.rowWalls[row] = Extract(wall_, at, columns);
+      masks.rowBoxes[row] = Extract(box_, at, columns);
+      masks.rowTargets[row] = Extract(target_, at, columns);
+      walls |= masks.rowWalls[row] << (8 * row);
+      boxes |= masks.rowBoxes[row] << (8 * row);
+      targets |= masks.rowTargets[row] << (8 * row);
+    }
+    walls = Transpose8(walls);
+    boxes = Transpose8(boxes);
+    targets = Transpose8(targets);
+    for (int32_t column = 0; column < columns; ++column) {
+      masks.columnWalls[column] = (walls >> (8 * column)) & 0xFF;
+      masks.columnBoxes[column] = (boxes >> (8 * column)) & 0xFF;
+      masks.columnTargets[column] = (targets >> (8 * column)) & 0xFF;
+    }
+    return;
+  }
   std::memset(masks.columnWalls, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
   std::memset(masks.columnBoxes, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
   std::memset(masks.columnTargets, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
