@@ -101,13 +101,14 @@ void VariantIndex::Build(int threads) {
       Windows w[2];
       std::vector<uint64_t> dp;
       std::vector<int32_t> chosen;
+      RowSpans backSpans;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         load(id, both);
         Stored& s = levels_[id];
         s.bands = 0;
-        // An entry places its window in 16 bits.
-        if (std::max(s.width, s.height) > UINT16_MAX) continue;
+        // An entry places its window in kPlaceBits bits.
+        if (std::max(s.width, s.height) > kPlaceMask) continue;
         for (int32_t n : {narrow, wide}) {
           uint64_t total[2];
           int32_t heights[2];
@@ -137,20 +138,34 @@ void VariantIndex::Build(int threads) {
           const int32_t d = total[1] < total[0] ? 1 : 0;
           ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp, &chosen);
           std::sort(chosen.begin(), chosen.end());
-          auto entry = [&](uint32_t key, int32_t top) {
-            const Window& win = w[d].at[static_cast<size_t>(top)];
-            kept[block].push_back(
-                {key, id, static_cast<uint16_t>(win.top), static_cast<uint16_t>(win.left)});
+          // Entered under the flip-free key, with the flip that gives it (the first of
+          // the smallest), so that a query looks a pair up once for all four flips.
+          backSpans.Measure(both.grids[d], true);
+          w[d].FlipKeys(backSpans);
+          auto entry = [&](size_t upper, size_t lower) {
+            uint32_t smallest = 0;
+            int32_t flip = 0;
+            for (int32_t f = 0; f < kFlips; ++f) {
+              const uint32_t key = upper == lower ? w[d].flips[kFlips * upper + static_cast<size_t>(f)]
+                                                  : FlippedPairKey(w[d], upper, lower, f);
+              if (f == 0 || key < smallest) {
+                smallest = key;
+                flip = f;
+              }
+            }
+            const Window& win = w[d].at[upper];
+            kept[block].push_back({FlipFreeKey(smallest), id,
+                                   static_cast<uint16_t>(win.top | flip << kPlaceBits),
+                                   static_cast<uint16_t>(win.left)});
           };
           for (size_t i = 0; i < chosen.size(); ++i) {
             const size_t upper = static_cast<size_t>(chosen[i]);
             if (n == wide) {
-              entry(w[d].keys[upper], chosen[i]);
+              entry(upper, upper);
               continue;
             }
             for (size_t j = i + 1; j < chosen.size(); ++j) {
-              const size_t lower = static_cast<size_t>(chosen[j]);
-              entry(PairKeyOf(w[d], upper, lower), chosen[i]);
+              entry(upper, static_cast<size_t>(chosen[j]));
             }
           }
           s.bands = static_cast<uint8_t>(n);

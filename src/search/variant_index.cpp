@@ -21,15 +21,18 @@ struct Candidate {
   auto operator<=>(const Candidate&) const = default;
 };
 
-// A key a query looks up: of a window or a pair of windows of A turned to o, of height
-// h, for levels keeping n bands; and the place of its (upper) window.
+// A key a query looks up: the flip-free key of a window or a pair of windows of A turned
+// to o (0 or 4), of height h, for levels keeping n bands; the flips of that grid whose
+// window (pair) has the smallest key, a bit each; and where its (upper) window stands in
+// the grid flipped by each flip f: row top[f & 1], column left[f].
 struct Probe {
   uint32_t key = 0;
-  int32_t o = 0;
-  int32_t n = 0;
+  uint8_t o = 0;
+  uint8_t n = 0;
+  uint8_t smallest = 0;
   int32_t h = 0;
-  int32_t top = 0;
-  int32_t left = 0;
+  int32_t top[2] = {};
+  int32_t left[kFlips] = {};
 };
 
 // What a query works in, kept by each thread between queries so that a query allocates
@@ -162,32 +165,36 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       }
     }
   }
-  // First the keys of every turned A (one of each set of equal grids): every window at
-  // the heights of single bands, every pair of disjoint windows at those of pairs. Their
-  // bits in present_ are then fetched together, as most miss the cache and few are set.
+  // The transpose of each orientation (bit 2 flipped, bits 0 and 1 exchanged: a reversal
+  // of rows becomes one of columns), as the first orientation giving its grid.
   int32_t transposed[8];
+  for (int32_t o = 0; o < 8; ++o) transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+  // Keys are free of flips (see FlippedPairKey): A is cut in orientations 0 and 4 alone,
+  // the other six being their flips; 4 is skipped when its grid is one of the first four.
+  // First the keys: every window at the heights of single bands, every pair of disjoint
+  // windows at those of pairs. Their bits in present_ are then fetched together, as most
+  // miss the cache and few are set.
   int32_t lowest[8];
   int32_t highest[8];
   std::vector<Probe>& probes = scratch.probes;
   probes.clear();
-  for (int32_t o = 0; o < 8; ++o) {
-    if (same[o] != o) continue;
-    const VariantGrid& g = turned[o];
-    // The rows of the turned A meet bands of rows, laid over it; they also meet bands of
-    // columns, of B's transpose, which lay B over A turned to the transpose of o (bit 2
-    // flipped, bits 0 and 1 exchanged: a reversal of rows becomes one of columns).
-    transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
-    spans.Measure(g);
+  for (int32_t base = 0; base < 8; base += 4) {
+    const VariantGrid& g = turned[base];
+    spans.Measure(g, same[base] == base);
     // A level within k has between rowsA - k and rowsA + k rows holding a square (in
-    // either direction). The heights of the bands such levels keep, pairs (m = 0) and
-    // single bands (m = 1), each looked up once at every place.
-    lowest[o] = std::max(1, spans.rows - k_);
-    highest[o] = spans.rows + k_;
+    // either direction), whatever the flip.
+    for (int32_t f = 0; f < kFlips; ++f) {
+      lowest[base | f] = std::max(1, spans.rows - k_);
+      highest[base | f] = spans.rows + k_;
+    }
+    if (same[base] != base) continue;
+    // The heights of the bands such levels keep, pairs (m = 0) and single bands (m = 1),
+    // each looked up once at every place.
     for (int32_t m = 0; m < 2; ++m) {
       const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
       int32_t heights[2 * 8 + 1];
       int32_t count = 0;
-      for (int32_t rows = lowest[o]; rows <= highest[o]; ++rows) {
+      for (int32_t rows = lowest[base]; rows <= highest[base]; ++rows) {
         const size_t r = static_cast<size_t>(rows);
         const auto& kept = kept_[1 - m];
         if ((r < kept[0].size() && kept[0][r]) || (r < kept[1].size() && kept[1][r])) {
@@ -198,18 +205,35 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       for (int32_t i = 0; i < count; ++i) {
         const int32_t h = heights[i];
         windows.Cut(g, spans, h);
+        windows.FlipKeys(spans);
         const size_t places = windows.at.size();
+        auto probe = [&](size_t p, size_t q) {
+          Probe pr;
+          uint32_t keys[kFlips];
+          uint32_t least = 0;
+          for (int32_t f = 0; f < kFlips; ++f) {
+            keys[f] = p == q ? windows.flips[kFlips * p + static_cast<size_t>(f)]
+                             : FlippedPairKey(windows, p, q, f);
+            if (f == 0 || keys[f] < least) least = keys[f];
+          }
+          for (int32_t f = 0; f < kFlips; ++f) {
+            if (keys[f] == least) pr.smallest = static_cast<uint8_t>(pr.smallest | 1 << f);
+            FlippedPlace(windows, p, q, f, g.width, g.height, h, pr.top[f & 1], pr.left[f]);
+          }
+          pr.key = FlipFreeKey(least);
+          pr.o = static_cast<uint8_t>(base);
+          pr.n = static_cast<uint8_t>(n);
+          pr.h = h;
+          probes.push_back(pr);
+        };
         for (size_t p = 0; p < places; ++p) {
-          const Window& wa = windows.at[p];
-          if (wa.height == 0) continue;
+          if (windows.at[p].height == 0) continue;
           if (m == 1) {
-            probes.push_back({windows.keys[p], o, n, h, wa.top, wa.left});
+            probe(p, p);
             continue;
           }
           for (size_t q = p + static_cast<size_t>(h); q < places; ++q) {
-            if (windows.at[q].height != 0) {
-              probes.push_back({PairKeyOf(windows, p, q), o, n, h, wa.top, wa.left});
-            }
+            if (windows.at[q].height != 0) probe(p, q);
           }
         }
       }
@@ -220,7 +244,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   for (size_t pr = 0; pr < probes.size() && !st.boundHit; ++pr) {
     const Probe& probe = probes[pr];
     const auto [first, last] = Bucket(probe.key);
-    for (size_t e = first; e < last; ++e) {
+    for (size_t e = first; e < last && !st.boundHit; ++e) {
       const Band& band = bands_[e];
       if (band.level >= a) break;  // a bucket is sorted by level
       ++st.bucketEntries;
@@ -230,23 +254,30 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
           BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
         continue;
       }
-      const int32_t across = band.top - probe.top;
-      const int32_t along = band.left - probe.left;
-      const Candidate c = s.direction == 1
-                              ? Candidate{band.level, transposed[probe.o], along, across, false}
-                              : Candidate{band.level, probe.o, across, along, false};
-      // The counts of non-wall squares per row and per column turn most alignments away
-      // before a square is read.
-      const VariantGrid& t = turned[c.o];
-      const uint8_t* pa = profileOf(c.o);
       const uint8_t* pb = squares_.data() + s.offset +
                           (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
-      if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
-          ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
-        ++st.profileRejects;
-        continue;
+      // B's pair, unflipped, is A's flipped by g when B's flipped by its entry's flip and
+      // A's by some flip t with the smallest key agree: g = flip ^ t.
+      for (int32_t t = 0; t < kFlips; ++t) {
+        if ((probe.smallest >> t & 1) == 0) continue;
+        const int32_t g = band.Flip() ^ t;
+        const int32_t o = probe.o | g;
+        const int32_t across = band.Top() - probe.top[g & 1];
+        const int32_t along = band.left - probe.left[g];
+        const Candidate c = s.direction == 1
+                                ? Candidate{band.level, transposed[o], along, across, false}
+                                : Candidate{band.level, same[o], across, along, false};
+        // The counts of non-wall squares per row and per column turn most alignments
+        // away before a square is read.
+        const VariantGrid& turnedA = turned[c.o];
+        const uint8_t* pa = profileOf(c.o);
+        if (ProfileGap(pa, turnedA.height, pb, s.height, c.dy) > k_ ||
+            ProfileGap(pa + turnedA.height, turnedA.width, pb + s.height, s.width, c.dx) > k_) {
+          ++st.profileRejects;
+          continue;
+        }
+        if (!add(c)) break;
       }
-      if (!add(c)) break;
     }
   }
   // Levels too short for K + 1 bands either way are few rows tall: every earlier one

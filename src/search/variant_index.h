@@ -76,17 +76,24 @@ class VariantIndex {
     uint8_t bands = 0;      // bands kept: K + 2, K + 1, or 0 (checked at every offset)
     uint8_t direction = 0;  // 1 when they are bands of columns
   };
-  // An entry of the index: the key of a pair of a level's bands (K + 2 kept), or of one
-  // band (K + 1 kept), and where the (upper) band's window stands, in the transposed
-  // grid for bands of columns.
+  // An entry of the index: the flip-free key of a pair of a level's bands (K + 2 kept),
+  // or of one band (K + 1 kept), the flip of the level's grid whose pair (band) has the
+  // smallest key, and where the (upper) band's window stands in the grid unflipped (the
+  // transposed grid for bands of columns). The flip is kept in top's high two bits.
   struct Band {
     uint32_t key = 0;
     uint32_t level = 0;
     uint16_t top = 0;
     uint16_t left = 0;
 
+    int32_t Top() const { return top & kPlaceMask; }
+    int32_t Flip() const { return top >> kPlaceBits; }
+
     bool operator<(const Band& o) const { return key != o.key ? key < o.key : level < o.level; }
   };
+  // An entry places its window in 14 bits, beside the flip.
+  static constexpr int32_t kPlaceBits = 14;
+  static constexpr int32_t kPlaceMask = (1 << kPlaceBits) - 1;
   // The height of the bands of a level with `rows` rows (of its direction) keeping n.
   static int32_t BandHeight(int32_t rows, int32_t n) { return std::max(1, rows / n); }
   void Unpack(uint32_t level, VariantGrid& grid) const;
