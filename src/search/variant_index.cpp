@@ -50,6 +50,26 @@ struct QueryScratch {
   std::vector<Candidate> candidates;
 };
 
+// Whether the grid turned to o is the grid turned to p, the man included, compared
+// square by square without turning it (most levels differ at their first squares).
+bool SameTurn(const VariantGrid& g, int32_t p, int32_t o) {
+  if ((o & 4) != (p & 4) && g.width != g.height) return false;
+  auto there = [&](int32_t r, int32_t c) {
+    OrientSquare(g.width, g.height, o, r, c);
+    UnorientSquare(g.width, g.height, p, r, c);
+    return static_cast<size_t>(r) * static_cast<size_t>(g.width) + static_cast<size_t>(c);
+  };
+  if (g.man >= 0 && there(g.man / g.width, g.man % g.width) != static_cast<size_t>(g.man)) {
+    return false;
+  }
+  for (int32_t r = 0; r < g.height; ++r) {
+    for (int32_t c = 0; c < g.width; ++c) {
+      if (g.At(r, c) != g.cells[there(r, c)]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
@@ -144,22 +164,30 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // same[o]: the first orientation that gives the same grid as o (an orientation that
   // repeats an earlier one finds the same pairs, and is not searched).
   // The profile of A turned to o, made when first needed.
+  bool made[8];
+  auto turnedOf = [&](int32_t o) -> const VariantGrid& {
+    if (!made[o]) {
+      turned[o] = Orient(base, o);
+      made[o] = true;
+    }
+    return turned[o];
+  };
   auto profileOf = [&](int32_t o) {
     std::vector<uint8_t>& profile = scratch.profiles[o];
     if (profile.empty()) {
-      profile.resize(static_cast<size_t>(turned[o].height + turned[o].width));
-      Profile(turned[o], profile.data(), profile.data() + turned[o].height);
+      const VariantGrid& t = turnedOf(o);
+      profile.resize(static_cast<size_t>(t.height + t.width));
+      Profile(t, profile.data(), profile.data() + t.height);
     }
     return profile.data();
   };
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
-    turned[o] = Orient(base, o);
+    made[o] = false;  // turned when first needed
     scratch.profiles[o].clear();  // made when a candidate needs it
     same[o] = o;
     for (int32_t p = 0; p < o; ++p) {
-      if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
-          turned[p].cells == turned[o].cells) {
+      if (same[p] == p && SameTurn(base, p, o)) {
         same[o] = p;
         break;
       }
@@ -179,15 +207,15 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<Probe>& probes = scratch.probes;
   probes.clear();
   for (int32_t base = 0; base < 8; base += 4) {
-    const VariantGrid& g = turned[base];
-    spans.Measure(g, same[base] == base);
+    if (same[base] != base) continue;  // then no orientation from 4 on is searched
+    const VariantGrid& g = turnedOf(base);
+    spans.Measure(g, true);
     // A level within k has between rowsA - k and rowsA + k rows holding a square (in
     // either direction), whatever the flip.
     for (int32_t f = 0; f < kFlips; ++f) {
       lowest[base | f] = std::max(1, spans.rows - k_);
       highest[base | f] = spans.rows + k_;
     }
-    if (same[base] != base) continue;
     // The heights of the bands such levels keep, pairs (m = 0) and single bands (m = 1),
     // each looked up once at every place.
     for (int32_t m = 0; m < 2; ++m) {
@@ -269,7 +297,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
                                 : Candidate{band.level, same[o], across, along, false};
         // The counts of non-wall squares per row and per column turn most alignments
         // away before a square is read.
-        const VariantGrid& turnedA = turned[c.o];
+        const VariantGrid& turnedA = turnedOf(c.o);
         const uint8_t* pa = profileOf(c.o);
         if (ProfileGap(pa, turnedA.height, pb, s.height, c.dy) > k_ ||
             ProfileGap(pa + turnedA.height, turnedA.width, pb + s.height, s.width, c.dx) > k_) {
@@ -299,8 +327,8 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const Stored& s = levels_[c.b];
-    const size_t weight = c.all ? static_cast<size_t>(turned[c.o].height + s.height + 1) *
-                                      static_cast<size_t>(turned[c.o].width + s.width + 1)
+    const size_t weight = c.all ? static_cast<size_t>(turnedOf(c.o).height + s.height + 1) *
+                                      static_cast<size_t>(turnedOf(c.o).width + s.width + 1)
                                 : 1;
     if (st.alignments + weight > bound_) {
       st.boundHit = true;
@@ -322,7 +350,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     int32_t bestDistance = k_ + 1;
     std::vector<VariantAlignment> ties;
     auto consider = [&](int32_t o, int32_t dy, int32_t dx) {
-      const int32_t d = AlignmentDistance(turned[o], b, dy, dx, bestDistance);
+      const int32_t d = AlignmentDistance(turnedOf(o), b, dy, dx, bestDistance);
       if (d > bestDistance || d > k_) return;
       if (d < bestDistance) ties.clear();
       bestDistance = d;
@@ -335,7 +363,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         continue;
       }
       // Every offset whose rows' and columns' profiles are within k (see above).
-      const VariantGrid& g = turned[cand.o];
+      const VariantGrid& g = turnedOf(cand.o);
       const uint8_t* pa = profileOf(cand.o);
       const uint8_t* pb = squares_.data() + levels_[id].offset +
                           (static_cast<size_t>(b.width) * static_cast<size_t>(b.height) + 1) / 2;
@@ -360,10 +388,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       for (const VariantAlignment& t : ties) {
         if (pair.sameRegion) break;
         if (!regionMade[t.orientation]) {
-          regions[t.orientation] = ManRegion(turned[t.orientation]);
+          regions[t.orientation] = ManRegion(turnedOf(t.orientation));
           regionMade[t.orientation] = true;
         }
-        if (RegionsOverlap(turned[t.orientation], regions[t.orientation], b, regionB, t.dy, t.dx)) {
+        if (RegionsOverlap(turnedOf(t.orientation), regions[t.orientation], b, regionB, t.dy, t.dx)) {
           pair.alignment = t;
           pair.sameRegion = true;
           break;

@@ -18,6 +18,9 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
+// The longest row hashed by packing its squares (three bits each, after its length).
+constexpr size_t kPackedRow = 19;
+
 }  // namespace
 
 void RowSpans::Measure(const VariantGrid& g, bool backwards) {
@@ -38,6 +41,19 @@ void RowSpans::Measure(const VariantGrid& g, bool backwards) {
     first[static_cast<size_t>(r)] = f;
     last[static_cast<size_t>(r)] = l;
     const size_t length = static_cast<size_t>(l - f + 1);
+    if (length <= kPackedRow) {
+      // Short rows (all of most levels) packed three bits a square and mixed.
+      uint64_t forth = length;
+      uint64_t backs = length;
+      for (size_t i = 0; i < length; ++i) {
+        forth = forth << 3 | p[static_cast<size_t>(f) + i];
+        backs = backs << 3 | p[static_cast<size_t>(l) - i];
+      }
+      hash[static_cast<size_t>(r)] = Mix(forth);
+      if (backwards) back[static_cast<size_t>(r)] = Mix(backs);
+      ++rows;
+      continue;
+    }
     hash[static_cast<size_t>(r)] = XXH3_64bits(p + f, length);
     if (backwards) {
       uint8_t* out = reversed;
