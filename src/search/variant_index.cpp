@@ -35,6 +35,12 @@ struct Probe {
   int32_t left[kFlips] = {};
 };
 
+// An entry found under a probe's key.
+struct Match {
+  uint32_t probe = 0;
+  size_t entry = 0;
+};
+
 // What a query works in, kept by each thread between queries so that a query allocates
 // little once the buffers have grown.
 struct QueryScratch {
@@ -42,6 +48,9 @@ struct QueryScratch {
   VariantGrid turned[8];
   std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
   std::vector<Probe> probes;
+  std::vector<uint32_t> hits;  // probes whose key some entry may have
+  std::vector<Match> matches;  // entries of earlier levels under those keys
+  std::vector<Match> passing;  // those whose level's record fits the probe
   std::vector<int32_t> columnsNear;
 
   VariantGrid b;
@@ -267,45 +276,79 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       }
     }
   }
+  // The entries are read in stages, each fetching ahead what the next one reads, as most
+  // reads miss the cache: the keys' bits in present_, their slots, their buckets, the
+  // levels' records, their profiles. Each stage keeps the order of the one before.
   for (const Probe& probe : probes) PrefetchPresent(probe.key);
   st.keys = probes.size();
-  for (size_t pr = 0; pr < probes.size() && !st.boundHit; ++pr) {
-    const Probe& probe = probes[pr];
-    const auto [first, last] = Bucket(probe.key);
-    for (size_t e = first; e < last && !st.boundHit; ++e) {
-      const Band& band = bands_[e];
-      if (band.level >= a) break;  // a bucket is sorted by level
-      ++st.bucketEntries;
-      const Stored& s = levels_[band.level];
-      const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
-      if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
-          BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+  std::vector<uint32_t>& hits = scratch.hits;
+  hits.clear();
+  if (!bands_.empty()) {
+    const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
+    for (size_t pr = 0; pr < probes.size(); ++pr) {
+      const uint32_t bit = probes[pr].key & presentMask;
+      if ((present_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+      hits.push_back(static_cast<uint32_t>(pr));
+      __builtin_prefetch(&slots_[probes[pr].key >> (32 - slotBits_)]);
+    }
+  }
+  for (uint32_t pr : hits) __builtin_prefetch(&bands_[slots_[probes[pr].key >> (32 - slotBits_)]]);
+  std::vector<Match>& matches = scratch.matches;
+  matches.clear();
+  for (uint32_t pr : hits) {
+    const auto [first, last] = Bucket(probes[pr].key);
+    for (size_t e = first; e < last; ++e) {
+      const uint32_t level = bands_[e].level;
+      if (level >= a) break;  // a bucket is sorted by level
+      matches.push_back({pr, e});
+      const char* record = reinterpret_cast<const char*>(&levels_[level]);
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + sizeof(Stored) - 1);
+    }
+  }
+  std::vector<Match>& passing = scratch.passing;
+  passing.clear();
+  for (const Match& m : matches) {
+    const Probe& probe = probes[m.probe];
+    const Band& band = bands_[m.entry];
+    ++st.bucketEntries;
+    const Stored& s = levels_[band.level];
+    const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+    if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
+        BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+      continue;
+    }
+    passing.push_back(m);
+    const uint8_t* pb = ProfileOf(s);
+    __builtin_prefetch(pb);
+    __builtin_prefetch(pb + s.height + s.width - 1);
+  }
+  for (size_t i = 0; i < passing.size() && !st.boundHit; ++i) {
+    const Probe& probe = probes[passing[i].probe];
+    const Band& band = bands_[passing[i].entry];
+    const Stored& s = levels_[band.level];
+    const uint8_t* pb = ProfileOf(s);
+    // B's pair, unflipped, is A's flipped by g when B's flipped by its entry's flip and
+    // A's by some flip t with the smallest key agree: g = flip ^ t.
+    for (int32_t t = 0; t < kFlips; ++t) {
+      if ((probe.smallest >> t & 1) == 0) continue;
+      const int32_t g = band.Flip() ^ t;
+      const int32_t o = probe.o | g;
+      const int32_t across = band.Top() - probe.top[g & 1];
+      const int32_t along = band.left - probe.left[g];
+      const Candidate c = s.direction == 1
+                              ? Candidate{band.level, transposed[o], along, across, false}
+                              : Candidate{band.level, same[o], across, along, false};
+      // The counts of non-wall squares per row and per column turn most alignments
+      // away before a square is read.
+      const VariantGrid& turnedA = turnedOf(c.o);
+      const uint8_t* pa = profileOf(c.o);
+      if (ProfileGap(pa, turnedA.height, pb, s.height, c.dy) > k_ ||
+          ProfileGap(pa + turnedA.height, turnedA.width, pb + s.height, s.width, c.dx) > k_) {
+        ++st.profileRejects;
         continue;
       }
-      const uint8_t* pb = squares_.data() + s.offset +
-                          (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
-      // B's pair, unflipped, is A's flipped by g when B's flipped by its entry's flip and
-      // A's by some flip t with the smallest key agree: g = flip ^ t.
-      for (int32_t t = 0; t < kFlips; ++t) {
-        if ((probe.smallest >> t & 1) == 0) continue;
-        const int32_t g = band.Flip() ^ t;
-        const int32_t o = probe.o | g;
-        const int32_t across = band.Top() - probe.top[g & 1];
-        const int32_t along = band.left - probe.left[g];
-        const Candidate c = s.direction == 1
-                                ? Candidate{band.level, transposed[o], along, across, false}
-                                : Candidate{band.level, same[o], across, along, false};
-        // The counts of non-wall squares per row and per column turn most alignments
-        // away before a square is read.
-        const VariantGrid& turnedA = turnedOf(c.o);
-        const uint8_t* pa = profileOf(c.o);
-        if (ProfileGap(pa, turnedA.height, pb, s.height, c.dy) > k_ ||
-            ProfileGap(pa + turnedA.height, turnedA.width, pb + s.height, s.width, c.dx) > k_) {
-          ++st.profileRejects;
-          continue;
-        }
-        if (!add(c)) break;
-      }
+      if (!add(c)) break;
     }
   }
   // Levels too short for K + 1 bands either way are few rows tall: every earlier one
@@ -365,8 +408,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       // Every offset whose rows' and columns' profiles are within k (see above).
       const VariantGrid& g = turnedOf(cand.o);
       const uint8_t* pa = profileOf(cand.o);
-      const uint8_t* pb = squares_.data() + levels_[id].offset +
-                          (static_cast<size_t>(b.width) * static_cast<size_t>(b.height) + 1) / 2;
+      const uint8_t* pb = ProfileOf(levels_[id]);
       std::vector<int32_t>& columnsNear = scratch.columnsNear;
       columnsNear.clear();
       for (int32_t dx = -g.width; dx <= b.width; ++dx) {

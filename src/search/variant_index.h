@@ -97,6 +97,11 @@ class VariantIndex {
   // The height of the bands of a level with `rows` rows (of its direction) keeping n.
   static int32_t BandHeight(int32_t rows, int32_t n) { return std::max(1, rows / n); }
   void Unpack(uint32_t level, VariantGrid& grid) const;
+  // A level's counts of non-wall squares per row, then per column (after its squares).
+  const uint8_t* ProfileOf(const Stored& s) const {
+    return squares_.data() + s.offset +
+           (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+  }
   // Asks for the word of present_ that tells whether some entry has the key.
   void PrefetchPresent(uint32_t key) const {
     __builtin_prefetch(&present_[(key & ((uint32_t{1} << presentBits_) - 1)) / 64]);
