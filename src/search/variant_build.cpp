@@ -34,10 +34,11 @@ void VariantIndex::Build(int threads) {
     return std::pair<uint32_t, uint32_t>(
         first, static_cast<uint32_t>(std::min(levels_.size(), (block + 1) * kBlock)));
   };
-  auto load = [&](uint32_t id, BothWays& both) {
+  // With `backwards`, the rows are also hashed read backwards (for the flips' keys).
+  auto load = [&](uint32_t id, BothWays& both, bool backwards) {
     Unpack(id, both.grids[0]);
     both.grids[1] = Orient(both.grids[0], 4);
-    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d]);
+    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d], backwards);
   };
   const int32_t narrow = k_ + 2;  // bands a level keeps where they fit
   const int32_t wide = k_ + 1;    // where only these fit
@@ -56,7 +57,7 @@ void VariantIndex::Build(int threads) {
       Windows w;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        load(id, both);
+        load(id, both, false);
         for (int32_t d = 0; d < 2; ++d) {
           const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
                                       BandHeight(both.spans[d].rows, wide)};
@@ -100,11 +101,10 @@ void VariantIndex::Build(int threads) {
       BothWays both;
       Windows w[2];
       std::vector<uint64_t> dp;
-      std::vector<int32_t> chosen;
-      RowSpans backSpans;
+      std::vector<int32_t> chosenBy[2];
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        load(id, both);
+        load(id, both, true);
         Stored& s = levels_[id];
         s.bands = 0;
         // An entry places its window in kPlaceBits bits.
@@ -116,32 +116,29 @@ void VariantIndex::Build(int threads) {
             heights[d] = BandHeight(both.spans[d].rows, n);
             w[d].Cut(both.grids[d], both.spans[d], heights[d]);
             total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask,
-                                     dp, nullptr);
+                                     dp, &chosenBy[d]);
+            std::sort(chosenBy[d].begin(), chosenBy[d].end());
           }
           if (total[0] == kNoChoice && total[1] == kNoChoice) continue;
           if (n == narrow && total[0] != kNoChoice && total[1] != kNoChoice) {
             // What a query meets is the pairs: the direction whose pairs are rarer.
             for (int32_t d = 0; d < 2; ++d) {
-              ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
-                            &chosen);
-              std::sort(chosen.begin(), chosen.end());
+              const std::vector<int32_t>& tops = chosenBy[d];
               total[d] = 0;
-              for (size_t i = 0; i < chosen.size(); ++i) {
-                for (size_t j = i + 1; j < chosen.size(); ++j) {
-                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(chosen[i]),
-                                               static_cast<size_t>(chosen[j])) &
+              for (size_t i = 0; i < tops.size(); ++i) {
+                for (size_t j = i + 1; j < tops.size(); ++j) {
+                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(tops[i]),
+                                               static_cast<size_t>(tops[j])) &
                                      countMask];
                 }
               }
             }
           }
           const int32_t d = total[1] < total[0] ? 1 : 0;
-          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp, &chosen);
-          std::sort(chosen.begin(), chosen.end());
+          const std::vector<int32_t>& chosen = chosenBy[d];
           // Entered under the flip-free key, with the flip that gives it (the first of
           // the smallest), so that a query looks a pair up once for all four flips.
-          backSpans.Measure(both.grids[d], true);
-          w[d].FlipKeys(backSpans);
+          w[d].FlipKeys(both.spans[d]);
           auto entry = [&](size_t upper, size_t lower) {
             uint32_t smallest = 0;
             int32_t flip = 0;

@@ -98,12 +98,12 @@ uint32_t VariantIndex::Add(const VariantGrid& grid) {
   for (size_t i = 0; i < count; ++i) {
     out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
-  Profile(grid, out + packed, out + packed + grid.height);
-  RowSpans spans;
-  spans.Measure(grid);
-  s.rows = spans.rows;
-  spans.Measure(Orient(grid, 4));
-  s.columns = spans.rows;
+  uint8_t* rows = out + packed;
+  uint8_t* columns = rows + grid.height;
+  Profile(grid, rows, columns);
+  // A row (column) is live when its count of non-wall squares is not 0.
+  s.rows = static_cast<int32_t>(grid.height - std::count(rows, rows + grid.height, 0));
+  s.columns = static_cast<int32_t>(grid.width - std::count(columns, columns + grid.width, 0));
   levels_.push_back(s);
   return id;
 }
