@@ -19,9 +19,6 @@ struct BothWays {
 }  // namespace
 
 void VariantIndex::Build(int threads) {
-  // What Add grew by doubling is given back before the index takes its own memory.
-  levels_.shrink_to_fit();
-  squares_.shrink_to_fit();
   // Levels are worked on in blocks, on the threads; what a block gives is taken in
   // order on the calling thread, so the index is the same for any number of threads.
   constexpr size_t kBlock = 256;
@@ -170,9 +167,14 @@ void VariantIndex::Build(int threads) {
           break;
         }
       }
-      kept[block].shrink_to_fit();
     };
+    // bands_ is reserved for the most entries a level can keep, (K + 2)(K + 1) / 2, and
+    // each block's entries are moved in as it is taken: the pages never reached are never
+    // touched, and no block waits beside the whole.
+    bands_.reserve(levels_.size() * static_cast<size_t>(narrow * wide / 2));
     plan.consume = [&](size_t block) {
+      bands_.insert(bands_.end(), kept[block].begin(), kept[block].end());
+      kept[block] = std::vector<Band>();
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         const Stored& s = levels_[id];
@@ -190,14 +192,6 @@ void VariantIndex::Build(int threads) {
     };
     RunOrderedWork(plan);
     counts = std::vector<uint16_t>();
-    // Moved over block by block into an array of the exact size: no growth by doubling.
-    size_t total = 0;
-    for (const auto& block : kept) total += block.size();
-    bands_.reserve(total);
-    for (auto& block : kept) {
-      bands_.insert(bands_.end(), block.begin(), block.end());
-      block = std::vector<Band>();
-    }
   }
 
   std::sort(bands_.begin(), bands_.end());

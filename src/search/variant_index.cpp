@@ -79,6 +79,9 @@ bool SameTurn(const VariantGrid& g, int32_t p, int32_t o) {
   return true;
 }
 
+// Bytes of a block of squares.
+constexpr size_t kSquareBlock = size_t{1} << 20;
+
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
@@ -87,14 +90,21 @@ VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
 uint32_t VariantIndex::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(levels_.size());
   Stored s;
-  s.offset = squares_.size();
   s.width = grid.width;
   s.height = grid.height;
   s.man = grid.man;
   const size_t count = grid.cells.size();
   const size_t packed = (count + 1) / 2;
-  squares_.resize(squares_.size() + packed + static_cast<size_t>(grid.height + grid.width), 0);
-  uint8_t* out = squares_.data() + s.offset;
+  const size_t bytes = packed + static_cast<size_t>(grid.height + grid.width);
+  if (squareBlocks_.empty() || blockUsed_ + bytes > blockSize_) {
+    blockSize_ = std::max(kSquareBlock, bytes);
+    blockUsed_ = 0;
+    squareBlocks_.push_back(std::make_unique<uint8_t[]>(blockSize_));  // zeroed
+    squareBytes_ += blockSize_;
+  }
+  s.offset = static_cast<uint64_t>(squareBlocks_.size() - 1) << 32 | blockUsed_;
+  blockUsed_ += bytes;
+  uint8_t* out = squareBlocks_.back().get() + (s.offset & UINT32_MAX);
   for (size_t i = 0; i < count; ++i) {
     out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
@@ -129,7 +139,7 @@ void VariantIndex::Unpack(uint32_t level, VariantGrid& grid) const {
   grid.man = s.man;
   const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
   grid.cells.resize(count);
-  const uint8_t* in = squares_.data() + s.offset;
+  const uint8_t* in = SquaresOf(s);
   for (size_t i = 0; i < count; ++i) grid.cells[i] = (in[i / 2] >> ((i & 1) * 4)) & 0xF;
 }
 
@@ -464,7 +474,7 @@ std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
 size_t VariantIndex::MemoryBytes() const {
   size_t rows = 0;
   for (const auto& list : unbanded_) rows += list.capacity() * sizeof(uint32_t);
-  return levels_.capacity() * sizeof(Stored) + squares_.capacity() +
-         bands_.capacity() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
+  return levels_.size() * sizeof(Stored) + squareBytes_ +
+         bands_.size() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
          present_.capacity() * sizeof(uint64_t) + rows;
 }

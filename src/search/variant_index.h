@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -67,7 +69,9 @@ class VariantIndex {
 
  private:
   struct Stored {
-    uint64_t offset = 0;  // into squares_: two squares a byte, then the profile (Profile)
+    // Where its squares stand (block << 32 | place in the block): two squares a byte,
+    // then the profile (Profile).
+    uint64_t offset = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
@@ -99,8 +103,10 @@ class VariantIndex {
   void Unpack(uint32_t level, VariantGrid& grid) const;
   // A level's counts of non-wall squares per row, then per column (after its squares).
   const uint8_t* ProfileOf(const Stored& s) const {
-    return squares_.data() + s.offset +
-           (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+    return SquaresOf(s) + (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+  }
+  const uint8_t* SquaresOf(const Stored& s) const {
+    return squareBlocks_[s.offset >> 32].get() + (s.offset & UINT32_MAX);
   }
   // Asks for the word of present_ that tells whether some entry has the key.
   void PrefetchPresent(uint32_t key) const {
@@ -111,8 +117,13 @@ class VariantIndex {
 
   int32_t k_;
   size_t bound_;
-  std::vector<Stored> levels_;
-  std::vector<uint8_t> squares_;
+  // Both grow without moving what they hold (a level's squares stay in one block; a
+  // level larger than a block has its own), so that adding never holds two copies.
+  std::deque<Stored> levels_;
+  std::vector<std::unique_ptr<uint8_t[]>> squareBlocks_;
+  size_t blockSize_ = 0;   // bytes of the last block
+  size_t blockUsed_ = 0;   // of which in use
+  size_t squareBytes_ = 0;  // bytes of all blocks
   // The entries of every level, sorted by key then level; slots_ holds for each value of
   // the key's top slotBits_ bits the first entry with it, and present_ one bit per value
   // of the key's low presentBits_ bits, set when some entry has it.
