@@ -146,13 +146,6 @@ uint32_t FlipFreeKey(uint32_t smallest) {
   return x;
 }
 
-void FlippedPlace(const Windows& w, size_t upper, size_t lower, int32_t f, int32_t width,
-                  int32_t height, int32_t h, int32_t& top, int32_t& left) {
-  const Window& first = w.at[(f & 1) != 0 ? lower : upper];
-  top = (f & 1) != 0 ? height - first.top - h : first.top;
-  left = (f & 2) != 0 ? width - first.right : first.left;
-}
-
 // The key of two disjoint windows of one grid, the lower `down` rows under the upper and
 // its first square `across` columns right of the upper's: the same wherever the pair
 // stands, as the windows' keys are.

@@ -60,8 +60,13 @@ uint32_t FlipFreeKey(uint32_t smallest);
 // Where the upper window of the pair (upper, lower) stands in the grid flipped by f, the
 // grid being width x height and the windows h rows tall (with upper == lower: where the
 // window stands).
-void FlippedPlace(const Windows& w, size_t upper, size_t lower, int32_t f, int32_t width,
-                  int32_t height, int32_t h, int32_t& top, int32_t& left);
+inline void FlippedPlace(const Windows& w, size_t upper, size_t lower, int32_t f,
+                         int32_t width, int32_t height, int32_t h, int32_t& top,
+                         int32_t& left) {
+  const Window& first = w.at[(f & 1) != 0 ? lower : upper];
+  top = (f & 1) != 0 ? height - first.top - h : first.top;
+  left = (f & 2) != 0 ? width - first.right : first.left;
+}
 
 // No choice: the bands asked for do not fit.
 constexpr uint64_t kNoChoice = std::numeric_limits<uint64_t>::max();
