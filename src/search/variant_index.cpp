@@ -191,12 +191,28 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     return turned[o];
   };
+  // The profile of A turned to o is A's own, its rows' and columns' counts exchanged
+  // when o transposes and each reversed as o reverses the rows or the columns: no turn.
   auto profileOf = [&](int32_t o) {
     std::vector<uint8_t>& profile = scratch.profiles[o];
     if (profile.empty()) {
-      const VariantGrid& t = turnedOf(o);
-      profile.resize(static_cast<size_t>(t.height + t.width));
-      Profile(t, profile.data(), profile.data() + t.height);
+      const size_t h = static_cast<size_t>(base.height);
+      const size_t w = static_cast<size_t>(base.width);
+      std::vector<uint8_t>& own = scratch.profiles[0];
+      if (own.empty()) {
+        own.resize(h + w);
+        Profile(base, own.data(), own.data() + h);
+      }
+      if (o == 0) return own.data();
+      const bool across = (o & 4) != 0;
+      const uint8_t* rows = across ? own.data() + h : own.data();
+      const uint8_t* columns = across ? own.data() : own.data() + h;
+      const size_t rowCount = across ? w : h;
+      const size_t columnCount = across ? h : w;
+      profile.assign(rows, rows + rowCount);
+      profile.insert(profile.end(), columns, columns + columnCount);
+      if ((o & 1) != 0) std::reverse(profile.begin(), profile.begin() + rowCount);
+      if ((o & 2) != 0) std::reverse(profile.begin() + rowCount, profile.end());
     }
     return profile.data();
   };
@@ -351,10 +367,11 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
                               : Candidate{band.level, same[o], across, along, false};
       // The counts of non-wall squares per row and per column turn most alignments
       // away before a square is read.
-      const VariantGrid& turnedA = turnedOf(c.o);
+      const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
+      const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
       const uint8_t* pa = profileOf(c.o);
-      if (ProfileGap(pa, turnedA.height, pb, s.height, c.dy) > k_ ||
-          ProfileGap(pa + turnedA.height, turnedA.width, pb + s.height, s.width, c.dx) > k_) {
+      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_ ||
+          ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
         ++st.profileRejects;
         continue;
       }
