@@ -19,9 +19,6 @@ struct BothWays {
 }  // namespace
 
 void VariantIndex::Build(int threads) {
-  // What Add grew by doubling is given back before the index takes its own memory.
-  levels_.shrink_to_fit();
-  squares_.shrink_to_fit();
   // Levels are worked on in blocks, on the threads; what a block gives is taken in
   // order on the calling thread, so the index is the same for any number of threads.
   constexpr size_t kBlock = 256;
@@ -34,10 +31,11 @@ void VariantIndex::Build(int threads) {
     return std::pair<uint32_t, uint32_t>(
         first, static_cast<uint32_t>(std::min(levels_.size(), (block + 1) * kBlock)));
   };
-  auto load = [&](uint32_t id, BothWays& both) {
+  // With `backwards`, the rows are also hashed read backwards (for the flips' keys).
+  auto load = [&](uint32_t id, BothWays& both, bool backwards) {
     Unpack(id, both.grids[0]);
     both.grids[1] = Orient(both.grids[0], 4);
-    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d]);
+    for (int32_t d = 0; d < 2; ++d) both.spans[d].Measure(both.grids[d], backwards);
   };
   const int32_t narrow = k_ + 2;  // bands a level keeps where they fit
   const int32_t wide = k_ + 1;    // where only these fit
@@ -56,7 +54,7 @@ void VariantIndex::Build(int threads) {
       Windows w;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        load(id, both);
+        load(id, both, false);
         for (int32_t d = 0; d < 2; ++d) {
           const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
                                       BandHeight(both.spans[d].rows, wide)};
@@ -100,14 +98,14 @@ void VariantIndex::Build(int threads) {
       BothWays both;
       Windows w[2];
       std::vector<uint64_t> dp;
-      std::vector<int32_t> chosen;
+      std::vector<int32_t> chosenBy[2];
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        load(id, both);
+        load(id, both, true);
         Stored& s = levels_[id];
         s.bands = 0;
-        // An entry places its window in 16 bits.
-        if (std::max(s.width, s.height) > UINT16_MAX) continue;
+        // An entry places its window in kPlaceBits bits.
+        if (std::max(s.width, s.height) > kPlaceMask) continue;
         for (int32_t n : {narrow, wide}) {
           uint64_t total[2];
           int32_t heights[2];
@@ -115,42 +113,53 @@ void VariantIndex::Build(int threads) {
             heights[d] = BandHeight(both.spans[d].rows, n);
             w[d].Cut(both.grids[d], both.spans[d], heights[d]);
             total[d] = ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask,
-                                     dp, nullptr);
+                                     dp, &chosenBy[d]);
+            std::sort(chosenBy[d].begin(), chosenBy[d].end());
           }
           if (total[0] == kNoChoice && total[1] == kNoChoice) continue;
           if (n == narrow && total[0] != kNoChoice && total[1] != kNoChoice) {
             // What a query meets is the pairs: the direction whose pairs are rarer.
             for (int32_t d = 0; d < 2; ++d) {
-              ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp,
-                            &chosen);
-              std::sort(chosen.begin(), chosen.end());
+              const std::vector<int32_t>& tops = chosenBy[d];
               total[d] = 0;
-              for (size_t i = 0; i < chosen.size(); ++i) {
-                for (size_t j = i + 1; j < chosen.size(); ++j) {
-                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(chosen[i]),
-                                               static_cast<size_t>(chosen[j])) &
+              for (size_t i = 0; i < tops.size(); ++i) {
+                for (size_t j = i + 1; j < tops.size(); ++j) {
+                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(tops[i]),
+                                               static_cast<size_t>(tops[j])) &
                                      countMask];
                 }
               }
             }
           }
           const int32_t d = total[1] < total[0] ? 1 : 0;
-          ChooseWindows(w[d], both.grids[d].height, heights[d], n, counts, countMask, dp, &chosen);
-          std::sort(chosen.begin(), chosen.end());
-          auto entry = [&](uint32_t key, int32_t top) {
-            const Window& win = w[d].at[static_cast<size_t>(top)];
-            kept[block].push_back(
-                {key, id, static_cast<uint16_t>(win.top), static_cast<uint16_t>(win.left)});
+          const std::vector<int32_t>& chosen = chosenBy[d];
+          // Entered under the flip-free key, with the flip that gives it (the first of
+          // the smallest), so that a query looks a pair up once for all four flips.
+          w[d].FlipKeys(both.spans[d]);
+          auto entry = [&](size_t upper, size_t lower) {
+            uint32_t smallest = 0;
+            int32_t flip = 0;
+            for (int32_t f = 0; f < kFlips; ++f) {
+              const uint32_t key = upper == lower ? w[d].flips[kFlips * upper + static_cast<size_t>(f)]
+                                                  : FlippedPairKey(w[d], upper, lower, f);
+              if (f == 0 || key < smallest) {
+                smallest = key;
+                flip = f;
+              }
+            }
+            const Window& win = w[d].at[upper];
+            kept[block].push_back({FlipFreeKey(smallest), id,
+                                   static_cast<uint16_t>(win.top | flip << kPlaceBits),
+                                   static_cast<uint16_t>(win.left)});
           };
           for (size_t i = 0; i < chosen.size(); ++i) {
             const size_t upper = static_cast<size_t>(chosen[i]);
             if (n == wide) {
-              entry(w[d].keys[upper], chosen[i]);
+              entry(upper, upper);
               continue;
             }
             for (size_t j = i + 1; j < chosen.size(); ++j) {
-              const size_t lower = static_cast<size_t>(chosen[j]);
-              entry(PairKeyOf(w[d], upper, lower), chosen[i]);
+              entry(upper, static_cast<size_t>(chosen[j]));
             }
           }
           s.bands = static_cast<uint8_t>(n);
@@ -158,9 +167,14 @@ void VariantIndex::Build(int threads) {
           break;
         }
       }
-      kept[block].shrink_to_fit();
     };
+    // bands_ is reserved for the most entries a level can keep, (K + 2)(K + 1) / 2, and
+    // each block's entries are moved in as it is taken: the pages never reached are never
+    // touched, and no block waits beside the whole.
+    bands_.reserve(levels_.size() * static_cast<size_t>(narrow * wide / 2));
     plan.consume = [&](size_t block) {
+      bands_.insert(bands_.end(), kept[block].begin(), kept[block].end());
+      kept[block] = std::vector<Band>();
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         const Stored& s = levels_[id];
@@ -178,14 +192,6 @@ void VariantIndex::Build(int threads) {
     };
     RunOrderedWork(plan);
     counts = std::vector<uint16_t>();
-    // Moved over block by block into an array of the exact size: no growth by doubling.
-    size_t total = 0;
-    for (const auto& block : kept) total += block.size();
-    bands_.reserve(total);
-    for (auto& block : kept) {
-      bands_.insert(bands_.end(), block.begin(), block.end());
-      block = std::vector<Band>();
-    }
   }
 
   std::sort(bands_.begin(), bands_.end());

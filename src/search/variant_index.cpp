@@ -21,15 +21,24 @@ struct Candidate {
   auto operator<=>(const Candidate&) const = default;
 };
 
-// A key a query looks up: of a window or a pair of windows of A turned to o, of height
-// h, for levels keeping n bands; and the place of its (upper) window.
+// A key a query looks up: the flip-free key of a window or a pair of windows of A turned
+// to o (0 or 4), of height h, for levels keeping n bands; the flips of that grid whose
+// window (pair) has the smallest key, a bit each; and where its (upper) window stands in
+// the grid flipped by each flip f: row top[f & 1], column left[f].
 struct Probe {
   uint32_t key = 0;
-  int32_t o = 0;
-  int32_t n = 0;
+  uint8_t o = 0;
+  uint8_t n = 0;
+  uint8_t smallest = 0;
   int32_t h = 0;
-  int32_t top = 0;
-  int32_t left = 0;
+  int32_t top[2] = {};
+  int32_t left[kFlips] = {};
+};
+
+// An entry found under a probe's key.
+struct Match {
+  uint32_t probe = 0;
+  size_t entry = 0;
 };
 
 // What a query works in, kept by each thread between queries so that a query allocates
@@ -39,6 +48,9 @@ struct QueryScratch {
   VariantGrid turned[8];
   std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
   std::vector<Probe> probes;
+  std::vector<uint32_t> hits;  // probes whose key some entry may have
+  std::vector<Match> matches;  // entries of earlier levels under those keys
+  std::vector<Match> passing;  // those whose level's record fits the probe
   std::vector<int32_t> columnsNear;
 
   VariantGrid b;
@@ -46,6 +58,29 @@ struct QueryScratch {
   Windows windows;
   std::vector<Candidate> candidates;
 };
+
+// Whether the grid turned to o is the grid turned to p, the man included, compared
+// square by square without turning it (most levels differ at their first squares).
+bool SameTurn(const VariantGrid& g, int32_t p, int32_t o) {
+  if ((o & 4) != (p & 4) && g.width != g.height) return false;
+  auto there = [&](int32_t r, int32_t c) {
+    OrientSquare(g.width, g.height, o, r, c);
+    UnorientSquare(g.width, g.height, p, r, c);
+    return static_cast<size_t>(r) * static_cast<size_t>(g.width) + static_cast<size_t>(c);
+  };
+  if (g.man >= 0 && there(g.man / g.width, g.man % g.width) != static_cast<size_t>(g.man)) {
+    return false;
+  }
+  for (int32_t r = 0; r < g.height; ++r) {
+    for (int32_t c = 0; c < g.width; ++c) {
+      if (g.At(r, c) != g.cells[there(r, c)]) return false;
+    }
+  }
+  return true;
+}
+
+// Bytes of a block of squares.
+constexpr size_t kSquareBlock = size_t{1} << 20;
 
 }  // namespace
 
@@ -55,23 +90,30 @@ VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
 uint32_t VariantIndex::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(levels_.size());
   Stored s;
-  s.offset = squares_.size();
   s.width = grid.width;
   s.height = grid.height;
   s.man = grid.man;
   const size_t count = grid.cells.size();
   const size_t packed = (count + 1) / 2;
-  squares_.resize(squares_.size() + packed + static_cast<size_t>(grid.height + grid.width), 0);
-  uint8_t* out = squares_.data() + s.offset;
+  const size_t bytes = packed + static_cast<size_t>(grid.height + grid.width);
+  if (squareBlocks_.empty() || blockUsed_ + bytes > blockSize_) {
+    blockSize_ = std::max(kSquareBlock, bytes);
+    blockUsed_ = 0;
+    squareBlocks_.push_back(std::make_unique<uint8_t[]>(blockSize_));  // zeroed
+    squareBytes_ += blockSize_;
+  }
+  s.offset = static_cast<uint64_t>(squareBlocks_.size() - 1) << 32 | blockUsed_;
+  blockUsed_ += bytes;
+  uint8_t* out = squareBlocks_.back().get() + (s.offset & UINT32_MAX);
   for (size_t i = 0; i < count; ++i) {
     out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
-  Profile(grid, out + packed, out + packed + grid.height);
-  RowSpans spans;
-  spans.Measure(grid);
-  s.rows = spans.rows;
-  spans.Measure(Orient(grid, 4));
-  s.columns = spans.rows;
+  uint8_t* rows = out + packed;
+  uint8_t* columns = rows + grid.height;
+  Profile(grid, rows, columns);
+  // A row (column) is live when its count of non-wall squares is not 0.
+  s.rows = static_cast<int32_t>(grid.height - std::count(rows, rows + grid.height, 0));
+  s.columns = static_cast<int32_t>(grid.width - std::count(columns, columns + grid.width, 0));
   levels_.push_back(s);
   return id;
 }
@@ -97,7 +139,7 @@ void VariantIndex::Unpack(uint32_t level, VariantGrid& grid) const {
   grid.man = s.man;
   const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
   grid.cells.resize(count);
-  const uint8_t* in = squares_.data() + s.offset;
+  const uint8_t* in = SquaresOf(s);
   for (size_t i = 0; i < count; ++i) grid.cells[i] = (in[i / 2] >> ((i & 1) * 4)) & 0xF;
 }
 
@@ -141,53 +183,81 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // same[o]: the first orientation that gives the same grid as o (an orientation that
   // repeats an earlier one finds the same pairs, and is not searched).
   // The profile of A turned to o, made when first needed.
+  bool made[8];
+  auto turnedOf = [&](int32_t o) -> const VariantGrid& {
+    if (!made[o]) {
+      turned[o] = Orient(base, o);
+      made[o] = true;
+    }
+    return turned[o];
+  };
+  // The profile of A turned to o is A's own, its rows' and columns' counts exchanged
+  // when o transposes and each reversed as o reverses the rows or the columns: no turn.
   auto profileOf = [&](int32_t o) {
     std::vector<uint8_t>& profile = scratch.profiles[o];
     if (profile.empty()) {
-      profile.resize(static_cast<size_t>(turned[o].height + turned[o].width));
-      Profile(turned[o], profile.data(), profile.data() + turned[o].height);
+      const size_t h = static_cast<size_t>(base.height);
+      const size_t w = static_cast<size_t>(base.width);
+      std::vector<uint8_t>& own = scratch.profiles[0];
+      if (own.empty()) {
+        own.resize(h + w);
+        Profile(base, own.data(), own.data() + h);
+      }
+      if (o == 0) return own.data();
+      const bool across = (o & 4) != 0;
+      const uint8_t* rows = across ? own.data() + h : own.data();
+      const uint8_t* columns = across ? own.data() : own.data() + h;
+      const size_t rowCount = across ? w : h;
+      const size_t columnCount = across ? h : w;
+      profile.assign(rows, rows + rowCount);
+      profile.insert(profile.end(), columns, columns + columnCount);
+      if ((o & 1) != 0) std::reverse(profile.begin(), profile.begin() + rowCount);
+      if ((o & 2) != 0) std::reverse(profile.begin() + rowCount, profile.end());
     }
     return profile.data();
   };
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
-    turned[o] = Orient(base, o);
+    made[o] = false;  // turned when first needed
     scratch.profiles[o].clear();  // made when a candidate needs it
     same[o] = o;
     for (int32_t p = 0; p < o; ++p) {
-      if (same[p] == p && turned[p].width == turned[o].width && turned[p].man == turned[o].man &&
-          turned[p].cells == turned[o].cells) {
+      if (same[p] == p && SameTurn(base, p, o)) {
         same[o] = p;
         break;
       }
     }
   }
-  // First the keys of every turned A (one of each set of equal grids): every window at
-  // the heights of single bands, every pair of disjoint windows at those of pairs. Their
-  // bits in present_ are then fetched together, as most miss the cache and few are set.
+  // The transpose of each orientation (bit 2 flipped, bits 0 and 1 exchanged: a reversal
+  // of rows becomes one of columns), as the first orientation giving its grid.
   int32_t transposed[8];
+  for (int32_t o = 0; o < 8; ++o) transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+  // Keys are free of flips (see FlippedPairKey): A is cut in orientations 0 and 4 alone,
+  // the other six being their flips; 4 is skipped when its grid is one of the first four.
+  // First the keys: every window at the heights of single bands, every pair of disjoint
+  // windows at those of pairs. Their bits in present_ are then fetched together, as most
+  // miss the cache and few are set.
   int32_t lowest[8];
   int32_t highest[8];
   std::vector<Probe>& probes = scratch.probes;
   probes.clear();
-  for (int32_t o = 0; o < 8; ++o) {
-    if (same[o] != o) continue;
-    const VariantGrid& g = turned[o];
-    // The rows of the turned A meet bands of rows, laid over it; they also meet bands of
-    // columns, of B's transpose, which lay B over A turned to the transpose of o (bit 2
-    // flipped, bits 0 and 1 exchanged: a reversal of rows becomes one of columns).
-    transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
-    spans.Measure(g);
+  for (int32_t base = 0; base < 8; base += 4) {
+    if (same[base] != base) continue;  // then no orientation from 4 on is searched
+    const VariantGrid& g = turnedOf(base);
+    spans.Measure(g, true);
     // A level within k has between rowsA - k and rowsA + k rows holding a square (in
-    // either direction). The heights of the bands such levels keep, pairs (m = 0) and
-    // single bands (m = 1), each looked up once at every place.
-    lowest[o] = std::max(1, spans.rows - k_);
-    highest[o] = spans.rows + k_;
+    // either direction), whatever the flip.
+    for (int32_t f = 0; f < kFlips; ++f) {
+      lowest[base | f] = std::max(1, spans.rows - k_);
+      highest[base | f] = spans.rows + k_;
+    }
+    // The heights of the bands such levels keep, pairs (m = 0) and single bands (m = 1),
+    // each looked up once at every place.
     for (int32_t m = 0; m < 2; ++m) {
       const int32_t n = m == 0 ? k_ + 2 : k_ + 1;
       int32_t heights[2 * 8 + 1];
       int32_t count = 0;
-      for (int32_t rows = lowest[o]; rows <= highest[o]; ++rows) {
+      for (int32_t rows = lowest[base]; rows <= highest[base]; ++rows) {
         const size_t r = static_cast<size_t>(rows);
         const auto& kept = kept_[1 - m];
         if ((r < kept[0].size() && kept[0][r]) || (r < kept[1].size() && kept[1][r])) {
@@ -198,51 +268,110 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       for (int32_t i = 0; i < count; ++i) {
         const int32_t h = heights[i];
         windows.Cut(g, spans, h);
+        windows.FlipKeys(spans);
         const size_t places = windows.at.size();
+        auto probe = [&](size_t p, size_t q) {
+          Probe pr;
+          uint32_t keys[kFlips];
+          uint32_t least = 0;
+          for (int32_t f = 0; f < kFlips; ++f) {
+            keys[f] = p == q ? windows.flips[kFlips * p + static_cast<size_t>(f)]
+                             : FlippedPairKey(windows, p, q, f);
+            if (f == 0 || keys[f] < least) least = keys[f];
+          }
+          for (int32_t f = 0; f < kFlips; ++f) {
+            if (keys[f] == least) pr.smallest = static_cast<uint8_t>(pr.smallest | 1 << f);
+            FlippedPlace(windows, p, q, f, g.width, g.height, h, pr.top[f & 1], pr.left[f]);
+          }
+          pr.key = FlipFreeKey(least);
+          pr.o = static_cast<uint8_t>(base);
+          pr.n = static_cast<uint8_t>(n);
+          pr.h = h;
+          probes.push_back(pr);
+        };
         for (size_t p = 0; p < places; ++p) {
-          const Window& wa = windows.at[p];
-          if (wa.height == 0) continue;
+          if (windows.at[p].height == 0) continue;
           if (m == 1) {
-            probes.push_back({windows.keys[p], o, n, h, wa.top, wa.left});
+            probe(p, p);
             continue;
           }
           for (size_t q = p + static_cast<size_t>(h); q < places; ++q) {
-            if (windows.at[q].height != 0) {
-              probes.push_back({PairKeyOf(windows, p, q), o, n, h, wa.top, wa.left});
-            }
+            if (windows.at[q].height != 0) probe(p, q);
           }
         }
       }
     }
   }
+  // The entries are read in stages, each fetching ahead what the next one reads, as most
+  // reads miss the cache: the keys' bits in present_, their slots, their buckets, the
+  // levels' records, their profiles. Each stage keeps the order of the one before.
   for (const Probe& probe : probes) PrefetchPresent(probe.key);
   st.keys = probes.size();
-  for (size_t pr = 0; pr < probes.size() && !st.boundHit; ++pr) {
-    const Probe& probe = probes[pr];
-    const auto [first, last] = Bucket(probe.key);
+  std::vector<uint32_t>& hits = scratch.hits;
+  hits.clear();
+  if (!bands_.empty()) {
+    const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
+    for (size_t pr = 0; pr < probes.size(); ++pr) {
+      const uint32_t bit = probes[pr].key & presentMask;
+      if ((present_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+      hits.push_back(static_cast<uint32_t>(pr));
+      __builtin_prefetch(&slots_[probes[pr].key >> (32 - slotBits_)]);
+    }
+  }
+  for (uint32_t pr : hits) __builtin_prefetch(&bands_[slots_[probes[pr].key >> (32 - slotBits_)]]);
+  std::vector<Match>& matches = scratch.matches;
+  matches.clear();
+  for (uint32_t pr : hits) {
+    const auto [first, last] = Bucket(probes[pr].key);
     for (size_t e = first; e < last; ++e) {
-      const Band& band = bands_[e];
-      if (band.level >= a) break;  // a bucket is sorted by level
-      ++st.bucketEntries;
-      const Stored& s = levels_[band.level];
-      const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
-      if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
-          BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
-        continue;
-      }
-      const int32_t across = band.top - probe.top;
-      const int32_t along = band.left - probe.left;
+      const uint32_t level = bands_[e].level;
+      if (level >= a) break;  // a bucket is sorted by level
+      matches.push_back({pr, e});
+      const char* record = reinterpret_cast<const char*>(&levels_[level]);
+      __builtin_prefetch(record);
+      __builtin_prefetch(record + sizeof(Stored) - 1);
+    }
+  }
+  std::vector<Match>& passing = scratch.passing;
+  passing.clear();
+  for (const Match& m : matches) {
+    const Probe& probe = probes[m.probe];
+    const Band& band = bands_[m.entry];
+    ++st.bucketEntries;
+    const Stored& s = levels_[band.level];
+    const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+    if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
+        BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+      continue;
+    }
+    passing.push_back(m);
+    const uint8_t* pb = ProfileOf(s);
+    __builtin_prefetch(pb);
+    __builtin_prefetch(pb + s.height + s.width - 1);
+  }
+  for (size_t i = 0; i < passing.size() && !st.boundHit; ++i) {
+    const Probe& probe = probes[passing[i].probe];
+    const Band& band = bands_[passing[i].entry];
+    const Stored& s = levels_[band.level];
+    const uint8_t* pb = ProfileOf(s);
+    // B's pair, unflipped, is A's flipped by g when B's flipped by its entry's flip and
+    // A's by some flip t with the smallest key agree: g = flip ^ t.
+    for (int32_t t = 0; t < kFlips; ++t) {
+      if ((probe.smallest >> t & 1) == 0) continue;
+      const int32_t g = band.Flip() ^ t;
+      const int32_t o = probe.o | g;
+      const int32_t across = band.Top() - probe.top[g & 1];
+      const int32_t along = band.left - probe.left[g];
       const Candidate c = s.direction == 1
-                              ? Candidate{band.level, transposed[probe.o], along, across, false}
-                              : Candidate{band.level, probe.o, across, along, false};
-      // The counts of non-wall squares per row and per column turn most alignments away
-      // before a square is read.
-      const VariantGrid& t = turned[c.o];
+                              ? Candidate{band.level, transposed[o], along, across, false}
+                              : Candidate{band.level, same[o], across, along, false};
+      // The counts of non-wall squares per row and per column turn most alignments
+      // away before a square is read.
+      const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
+      const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
       const uint8_t* pa = profileOf(c.o);
-      const uint8_t* pb = squares_.data() + s.offset +
-                          (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
-      if (ProfileGap(pa, t.height, pb, s.height, c.dy) > k_ ||
-          ProfileGap(pa + t.height, t.width, pb + s.height, s.width, c.dx) > k_) {
+      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_ ||
+          ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
         ++st.profileRejects;
         continue;
       }
@@ -268,8 +397,8 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const Stored& s = levels_[c.b];
-    const size_t weight = c.all ? static_cast<size_t>(turned[c.o].height + s.height + 1) *
-                                      static_cast<size_t>(turned[c.o].width + s.width + 1)
+    const size_t weight = c.all ? static_cast<size_t>(turnedOf(c.o).height + s.height + 1) *
+                                      static_cast<size_t>(turnedOf(c.o).width + s.width + 1)
                                 : 1;
     if (st.alignments + weight > bound_) {
       st.boundHit = true;
@@ -291,7 +420,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     int32_t bestDistance = k_ + 1;
     std::vector<VariantAlignment> ties;
     auto consider = [&](int32_t o, int32_t dy, int32_t dx) {
-      const int32_t d = AlignmentDistance(turned[o], b, dy, dx, bestDistance);
+      const int32_t d = AlignmentDistance(turnedOf(o), b, dy, dx, bestDistance);
       if (d > bestDistance || d > k_) return;
       if (d < bestDistance) ties.clear();
       bestDistance = d;
@@ -304,10 +433,9 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         continue;
       }
       // Every offset whose rows' and columns' profiles are within k (see above).
-      const VariantGrid& g = turned[cand.o];
+      const VariantGrid& g = turnedOf(cand.o);
       const uint8_t* pa = profileOf(cand.o);
-      const uint8_t* pb = squares_.data() + levels_[id].offset +
-                          (static_cast<size_t>(b.width) * static_cast<size_t>(b.height) + 1) / 2;
+      const uint8_t* pb = ProfileOf(levels_[id]);
       std::vector<int32_t>& columnsNear = scratch.columnsNear;
       columnsNear.clear();
       for (int32_t dx = -g.width; dx <= b.width; ++dx) {
@@ -329,10 +457,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       for (const VariantAlignment& t : ties) {
         if (pair.sameRegion) break;
         if (!regionMade[t.orientation]) {
-          regions[t.orientation] = ManRegion(turned[t.orientation]);
+          regions[t.orientation] = ManRegion(turnedOf(t.orientation));
           regionMade[t.orientation] = true;
         }
-        if (RegionsOverlap(turned[t.orientation], regions[t.orientation], b, regionB, t.dy, t.dx)) {
+        if (RegionsOverlap(turnedOf(t.orientation), regions[t.orientation], b, regionB, t.dy, t.dx)) {
           pair.alignment = t;
           pair.sameRegion = true;
           break;
@@ -363,7 +491,7 @@ std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
 size_t VariantIndex::MemoryBytes() const {
   size_t rows = 0;
   for (const auto& list : unbanded_) rows += list.capacity() * sizeof(uint32_t);
-  return levels_.capacity() * sizeof(Stored) + squares_.capacity() +
-         bands_.capacity() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
+  return levels_.size() * sizeof(Stored) + squareBytes_ +
+         bands_.size() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
          present_.capacity() * sizeof(uint64_t) + rows;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -67,7 +69,9 @@ class VariantIndex {
 
  private:
   struct Stored {
-    uint64_t offset = 0;  // into squares_: two squares a byte, then the profile (Profile)
+    // Where its squares stand (block << 32 | place in the block): two squares a byte,
+    // then the profile (Profile).
+    uint64_t offset = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t man = -1;
@@ -76,20 +80,34 @@ class VariantIndex {
     uint8_t bands = 0;      // bands kept: K + 2, K + 1, or 0 (checked at every offset)
     uint8_t direction = 0;  // 1 when they are bands of columns
   };
-  // An entry of the index: the key of a pair of a level's bands (K + 2 kept), or of one
-  // band (K + 1 kept), and where the (upper) band's window stands, in the transposed
-  // grid for bands of columns.
+  // An entry of the index: the flip-free key of a pair of a level's bands (K + 2 kept),
+  // or of one band (K + 1 kept), the flip of the level's grid whose pair (band) has the
+  // smallest key, and where the (upper) band's window stands in the grid unflipped (the
+  // transposed grid for bands of columns). The flip is kept in top's high two bits.
   struct Band {
     uint32_t key = 0;
     uint32_t level = 0;
     uint16_t top = 0;
     uint16_t left = 0;
 
+    int32_t Top() const { return top & kPlaceMask; }
+    int32_t Flip() const { return top >> kPlaceBits; }
+
     bool operator<(const Band& o) const { return key != o.key ? key < o.key : level < o.level; }
   };
+  // An entry places its window in 14 bits, beside the flip.
+  static constexpr int32_t kPlaceBits = 14;
+  static constexpr int32_t kPlaceMask = (1 << kPlaceBits) - 1;
   // The height of the bands of a level with `rows` rows (of its direction) keeping n.
   static int32_t BandHeight(int32_t rows, int32_t n) { return std::max(1, rows / n); }
   void Unpack(uint32_t level, VariantGrid& grid) const;
+  // A level's counts of non-wall squares per row, then per column (after its squares).
+  const uint8_t* ProfileOf(const Stored& s) const {
+    return SquaresOf(s) + (static_cast<size_t>(s.width) * static_cast<size_t>(s.height) + 1) / 2;
+  }
+  const uint8_t* SquaresOf(const Stored& s) const {
+    return squareBlocks_[s.offset >> 32].get() + (s.offset & UINT32_MAX);
+  }
   // Asks for the word of present_ that tells whether some entry has the key.
   void PrefetchPresent(uint32_t key) const {
     __builtin_prefetch(&present_[(key & ((uint32_t{1} << presentBits_) - 1)) / 64]);
@@ -99,8 +117,13 @@ class VariantIndex {
 
   int32_t k_;
   size_t bound_;
-  std::vector<Stored> levels_;
-  std::vector<uint8_t> squares_;
+  // Both grow without moving what they hold (a level's squares stay in one block; a
+  // level larger than a block has its own), so that adding never holds two copies.
+  std::deque<Stored> levels_;
+  std::vector<std::unique_ptr<uint8_t[]>> squareBlocks_;
+  size_t blockSize_ = 0;   // bytes of the last block
+  size_t blockUsed_ = 0;   // of which in use
+  size_t squareBytes_ = 0;  // bytes of all blocks
   // The entries of every level, sorted by key then level; slots_ holds for each value of
   // the key's top slotBits_ bits the first entry with it, and present_ one bit per value
   // of the key's low presentBits_ bits, set when some entry has it.

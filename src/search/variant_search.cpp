@@ -54,7 +54,6 @@ VariantResults VariantSearch::FindPairs() {
   VariantResults results;
   results.k = options_.variants;
   results.bound = kCandidateBound;
-  levels_.shrink_to_fit();
   titleStarts_.shrink_to_fit();
   titleText_.shrink_to_fit();
   int threads = options_.jobs;

@@ -89,7 +89,7 @@ class VariantSearch : public ReportSink {
   ScanPhase phase_ = ScanPhase::kReference;
   VariantIndex index_;
   std::vector<File> files_;
-  std::vector<Level> levels_;
+  std::deque<Level> levels_;  // grows without copying what it holds
   // The levels' titles end to end (titleStarts_[i] .. titleStarts_[i + 1] is title i;
   // title 0 is none), and those of levels named in the results, made when named.
   std::string titleText_;

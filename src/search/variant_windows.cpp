@@ -18,12 +18,18 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
+// The longest row hashed by packing its squares (three bits each, after its length).
+constexpr size_t kPackedRow = 19;
+
 }  // namespace
 
-void RowSpans::Measure(const VariantGrid& g) {
+void RowSpans::Measure(const VariantGrid& g, bool backwards) {
   first.assign(static_cast<size_t>(g.height), -1);
   last.assign(static_cast<size_t>(g.height), -1);
   hash.assign(static_cast<size_t>(g.height), 0);
+  back.assign(backwards ? static_cast<size_t>(g.height) : 0, 0);
+  uint8_t reversed[256];
+  std::vector<uint8_t> longRow;
   rows = 0;
   for (int32_t r = 0; r < g.height; ++r) {
     const uint8_t* p = g.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
@@ -34,7 +40,30 @@ void RowSpans::Measure(const VariantGrid& g) {
     while (p[l] == kVariantWall) --l;
     first[static_cast<size_t>(r)] = f;
     last[static_cast<size_t>(r)] = l;
-    hash[static_cast<size_t>(r)] = XXH3_64bits(p + f, static_cast<size_t>(l - f + 1));
+    const size_t length = static_cast<size_t>(l - f + 1);
+    if (length <= kPackedRow) {
+      // Short rows (all of most levels) packed three bits a square and mixed.
+      uint64_t forth = length;
+      uint64_t backs = length;
+      for (size_t i = 0; i < length; ++i) {
+        forth = forth << 3 | p[static_cast<size_t>(f) + i];
+        backs = backs << 3 | p[static_cast<size_t>(l) - i];
+      }
+      hash[static_cast<size_t>(r)] = Mix(forth);
+      if (backwards) back[static_cast<size_t>(r)] = Mix(backs);
+      ++rows;
+      continue;
+    }
+    hash[static_cast<size_t>(r)] = XXH3_64bits(p + f, length);
+    if (backwards) {
+      uint8_t* out = reversed;
+      if (length > sizeof reversed) {
+        longRow.resize(length);
+        out = longRow.data();
+      }
+      std::reverse_copy(p + f, p + l + 1, out);
+      back[static_cast<size_t>(r)] = XXH3_64bits(out, length);
+    }
     ++rows;
   }
 }
@@ -65,6 +94,56 @@ uint32_t WindowKey(const RowSpans& spans, const Window& w) {
     x = Mix(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
   }
   return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
+// The window's key in the grid flipped by f: the rows in reverse order (bit 0), each row
+// read backwards (bit 1) and starting as far from the window's right as it ends from it.
+static uint32_t FlippedWindowKey(const RowSpans& spans, const Window& w, int32_t f) {
+  uint64_t x = Mix(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  for (int32_t i = 0; i < w.height; ++i) {
+    const size_t r = static_cast<size_t>((f & 1) != 0 ? w.top + w.height - 1 - i : w.top + i);
+    const uint64_t start = static_cast<uint32_t>(
+        (f & 2) != 0 ? w.right - 1 - spans.last[r] : spans.first[r] - w.left);
+    x = Mix(x * 0x9E3779B97F4A7C15ULL + ((f & 2) != 0 ? spans.back[r] : spans.hash[r]) + start);
+  }
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
+void Windows::FlipKeys(const RowSpans& spans) {
+  flips.assign(kFlips * at.size(), 0);
+  for (size_t p = 0; p < at.size(); ++p) {
+    if (at[p].height == 0) continue;
+    flips[kFlips * p] = keys[p];
+    for (int32_t f = 1; f < kFlips; ++f) {
+      flips[kFlips * p + static_cast<size_t>(f)] = FlippedWindowKey(spans, at[p], f);
+    }
+  }
+}
+
+uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int32_t f) {
+  const Window& p = w.at[upper];
+  const Window& q = w.at[lower];
+  const uint32_t* kp = &w.flips[kFlips * upper];
+  const uint32_t* kq = &w.flips[kFlips * lower];
+  const int32_t down = static_cast<int32_t>(lower - upper);
+  switch (f) {
+    case 0: return PairKey(kp[0], kq[0], down, q.left - p.left);
+    // Rows reversed: the lower window comes first.
+    case 1: return PairKey(kq[1], kp[1], down, p.left - q.left);
+    // Columns reversed: a window's first column is the grid's width less its right.
+    case 2: return PairKey(kp[2], kq[2], down, p.right - q.right);
+    default: return PairKey(kq[3], kp[3], down, q.right - p.right);
+  }
+}
+
+uint32_t FlipFreeKey(uint32_t smallest) {
+  uint32_t x = smallest;
+  x ^= x >> 16;
+  x *= 0x85EBCA6BU;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35U;
+  x ^= x >> 16;
+  return x;
 }
 
 // The key of two disjoint windows of one grid, the lower `down` rows under the upper and

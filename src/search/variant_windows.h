@@ -12,14 +12,16 @@
 #include "normalize/variant_form.h"
 
 // Per row of a grid: its first and last square that is not wall (-1 when none) and a
-// hash of the squares between them.
+// hash of the squares between them; with `backwards`, also the hash of those squares
+// read right to left (the row's hash in the grid with its columns reversed).
 struct RowSpans {
   std::vector<int32_t> first;
   std::vector<int32_t> last;
   std::vector<uint64_t> hash;
+  std::vector<uint64_t> back;
   int32_t rows = 0;  // rows holding a square that is not wall
 
-  void Measure(const VariantGrid& g);
+  void Measure(const VariantGrid& g, bool backwards = false);
 };
 
 // A window: rows [top, top + height) of a grid, every one holding a square that is not
@@ -33,12 +35,38 @@ struct Window {
 
 // The windows of one height in one direction of a level, one per top row (height 0
 // where a row in it is all wall), and their keys.
+// A flip of a grid: bit 0 reverses the order of its rows, bit 1 the order of its
+// columns (the bits of the same name in an orientation, see Orient).
+constexpr int32_t kFlips = 4;
+
 struct Windows {
   std::vector<Window> at;
   std::vector<uint32_t> keys;
+  // flips[4 * place + f]: the key the window has in the grid flipped by f (FlipKeys).
+  std::vector<uint32_t> flips;
 
   void Cut(const VariantGrid& g, const RowSpans& spans, int32_t h);
+  // Fills `flips` for the windows cut, from spans measured with `backwards`.
+  void FlipKeys(const RowSpans& spans);
 };
+
+// The key of the pair at places `upper` and `lower` (disjoint, upper first) as the pair
+// stands in the grid flipped by f: the pair's flips share their flip-free key, the
+// smallest of the four (mixed again, so that keys stay spread over their range).
+uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int32_t f);
+// The key of a set of flips that one of them has, spread over the range.
+uint32_t FlipFreeKey(uint32_t smallest);
+
+// Where the upper window of the pair (upper, lower) stands in the grid flipped by f, the
+// grid being width x height and the windows h rows tall (with upper == lower: where the
+// window stands).
+inline void FlippedPlace(const Windows& w, size_t upper, size_t lower, int32_t f,
+                         int32_t width, int32_t height, int32_t h, int32_t& top,
+                         int32_t& left) {
+  const Window& first = w.at[(f & 1) != 0 ? lower : upper];
+  top = (f & 1) != 0 ? height - first.top - h : first.top;
+  left = (f & 2) != 0 ? width - first.right : first.left;
+}
 
 // No choice: the bands asked for do not fit.
 constexpr uint64_t kNoChoice = std::numeric_limits<uint64_t>::max();
