@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "levels/level.h"
 #include "normalize/grid_transforms.h"
 #include "normalize/board_bits.h"
+#include "normalize/cleaning_internal.h"
 #include "normalize/signature.h"
 #include "normalize/small_board.h"
 #include "normalize/work_state.h"
@@ -313,17 +313,11 @@ bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
     extra += e;
     if (walled == before || e == 0) break;
   }
-  if (man > 0 && walled + extra != 0 && option != 0 && level != nullptr) {
-    char heading[160];
-    std::snprintf(heading, sizeof heading,
-                  "Cleaned level %d (%d - %d), number of boxes changed to walls = %d, extra "
-                  "walls %d\n",
-                  level->levelNumber, level->firstLine, level->lastLine, walled, extra);
-    std::string& dump = ThreadWorkState().dumpText;
-    dump += heading;
+  // The byte grid is written only when the report asks for it.
+  if (option != 0 && level != nullptr && walled + extra != 0) {
     uint8_t grid[N * 64];
     Write(grid);
-    DumpLevel(dump, grid, w_, h_, man % w_, man / w_, option == 'D');
+    cleaning_detail::ReportCleaned(level, grid, w_, h_, man, walled, extra, option);
   }
   return walled > 0;
 }
