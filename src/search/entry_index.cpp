@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "search/key_mix.h"
+
 std::unique_ptr<EntryIndex> MakeEntryIndex(EntryIndexForm form) {
   if (form == EntryIndexForm::kSorted) return std::make_unique<SortedEntryIndex>();
   return std::make_unique<HashedEntryIndex>();
@@ -107,33 +109,24 @@ LevelEntry* SortedEntryIndex::Next(const LevelEntry& key, Cursor& cursor) {
 
 namespace {
 
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 // Hash of exactly what CompareEntries looks at.
 uint64_t HashKey(const LevelEntry& e) {
-  uint64_t h = Mix((static_cast<uint64_t>(static_cast<uint32_t>(e.key.length)) << 32) ^
-                   (static_cast<uint64_t>(static_cast<uint32_t>(e.key.width)) << 16) ^
-                   static_cast<uint32_t>(e.key.height));
+  uint64_t h = MixKey((static_cast<uint64_t>(static_cast<uint32_t>(e.key.length)) << 32) ^
+                      (static_cast<uint64_t>(static_cast<uint32_t>(e.key.width)) << 16) ^
+                      static_cast<uint32_t>(e.key.height));
   const uint8_t* p = e.key.signature;
   int32_t n = p ? e.key.length : 0;
   while (n >= 8) {
     uint64_t chunk;
     std::memcpy(&chunk, p, 8);
-    h = Mix(h ^ chunk);
+    h = MixKey(h ^ chunk);
     p += 8;
     n -= 8;
   }
   if (n > 0) {
     uint64_t chunk = 0;
     std::memcpy(&chunk, p, static_cast<size_t>(n));
-    h = Mix(h ^ chunk ^ (static_cast<uint64_t>(n) << 56));
+    h = MixKey(h ^ chunk ^ (static_cast<uint64_t>(n) << 56));
   }
   return h;
 }

@@ -7,16 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+#include "search/key_mix.h"
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDULL;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ULL;
-  x ^= x >> 33;
-  return x;
-}
+namespace {
 
 // The longest row hashed by packing its squares (three bits each, after its length).
 constexpr size_t kPackedRow = 19;
@@ -49,8 +42,8 @@ void RowSpans::Measure(const VariantGrid& g, bool backwards) {
         forth = forth << 3 | p[static_cast<size_t>(f) + i];
         backs = backs << 3 | p[static_cast<size_t>(l) - i];
       }
-      hash[static_cast<size_t>(r)] = Mix(forth);
-      if (backwards) back[static_cast<size_t>(r)] = Mix(backs);
+      hash[static_cast<size_t>(r)] = MixKey(forth);
+      if (backwards) back[static_cast<size_t>(r)] = MixKey(backs);
       ++rows;
       continue;
     }
@@ -88,10 +81,11 @@ bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
 // window (the rest of the row is wall). The same for the same squares wherever the
 // window stands; nothing tells a window of rows from one of columns (of a transpose).
 uint32_t WindowKey(const RowSpans& spans, const Window& w) {
-  uint64_t x = Mix(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  uint64_t x =
+      MixKey(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
   for (int32_t r = w.top; r < w.top + w.height; ++r) {
     const uint64_t start = static_cast<uint32_t>(spans.first[static_cast<size_t>(r)] - w.left);
-    x = Mix(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
+    x = MixKey(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
   }
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
@@ -99,12 +93,13 @@ uint32_t WindowKey(const RowSpans& spans, const Window& w) {
 // The window's key in the grid flipped by f: the rows in reverse order (bit 0), each row
 // read backwards (bit 1) and starting as far from the window's right as it ends from it.
 static uint32_t FlippedWindowKey(const RowSpans& spans, const Window& w, int32_t f) {
-  uint64_t x = Mix(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  uint64_t x =
+      MixKey(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
   for (int32_t i = 0; i < w.height; ++i) {
     const size_t r = static_cast<size_t>((f & 1) != 0 ? w.top + w.height - 1 - i : w.top + i);
     const uint64_t start = static_cast<uint32_t>(
         (f & 2) != 0 ? w.right - 1 - spans.last[r] : spans.first[r] - w.left);
-    x = Mix(x * 0x9E3779B97F4A7C15ULL + ((f & 2) != 0 ? spans.back[r] : spans.hash[r]) + start);
+    x = MixKey(x * 0x9E3779B97F4A7C15ULL + ((f & 2) != 0 ? spans.back[r] : spans.hash[r]) + start);
   }
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
@@ -151,7 +146,7 @@ uint32_t FlipFreeKey(uint32_t smallest) {
 // stands, as the windows' keys are.
 uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
   const uint64_t x =
-      Mix((uint64_t{upper} << 32 | lower) ^
+      MixKey((uint64_t{upper} << 32 | lower) ^
           static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
           static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
   return static_cast<uint32_t>(x ^ (x >> 32));
