@@ -151,52 +151,32 @@ int32_t PackRunsAgainst(ForEachRun forEachRun, const uint8_t* other, int32_t oth
   return length;
 }
 
-// The runs of a grid of masks in reading order, runs that meet across the end of a line
-// joined; put(symbol, length) returns false to stop, and so does the walk.
+// The runs of a sequence of masks in order; put(symbol, length) returns false to stop,
+// and so does the walk.
 template <typename Put>
-bool ForEachMaskRun(const MaskGrid& grid, bool reverseLines, bool reverseSquares, Put put) {
-  const int32_t n = grid.lineLength;
-  // Bits 0 to n - 2: the squares that have a next one in the line.
-  const uint64_t inner = n <= 1 ? 0 : n >= 64 ? ~uint64_t{0} >> 1 : (uint64_t{1} << (n - 1)) - 1;
-  uint32_t openSymbol = 0;
-  int64_t openLength = 0;
-  auto add = [&](uint32_t symbol, int64_t length) {
-    if (openLength > 0 && symbol == openSymbol) {
-      openLength += length;
-      return true;
-    }
-    const bool go = openLength == 0 || put(openSymbol, openLength);
-    openSymbol = symbol;
-    openLength = length;
-    return go;
+bool ForEachSequenceRun(const MaskSequence& s, Put put) {
+  auto symbolAt = [&](int32_t i) {
+    const int k = i >> 6, j = i & 63;
+    return static_cast<uint32_t>(((s.walls[k] >> j) & 1) * 4 | ((s.boxes[k] >> j) & 1) |
+                                 ((s.targets[k] >> j) & 1) * 2);
   };
-  for (int32_t line = 0; line < grid.lines; ++line) {
-    const int32_t k = reverseLines ? grid.lines - 1 - line : line;
-    const uint64_t w = grid.walls[k], b = grid.boxes[k], t = grid.targets[k];
-    auto symbolAt = [&](int32_t j) {
-      return static_cast<uint32_t>(((w >> j) & 1) * 4 | ((b >> j) & 1) | ((t >> j) & 1) * 2);
+  int32_t start = 0;
+  for (int k = 0; k < s.words; ++k) {
+    // Bit j: square 64k + j differs from the next one.
+    auto differ = [&](const uint64_t* m) {
+      const uint64_t next = k + 1 < s.words ? m[k + 1] << 63 : 0;
+      return m[k] ^ ((m[k] >> 1) | next);
     };
-    // Bit j: squares j and j + 1 differ.
-    uint64_t change = ((w ^ (w >> 1)) | (b ^ (b >> 1)) | (t ^ (t >> 1))) & inner;
-    if (!reverseSquares) {
-      int32_t start = 0;
-      for (; change != 0; change &= change - 1) {
-        const int32_t j = std::countr_zero(change);
-        if (!add(symbolAt(start), j + 1 - start)) return false;
-        start = j + 1;
-      }
-      if (!add(symbolAt(start), n - start)) return false;
-    } else {
-      int32_t end = n - 1;  // the run's square nearest the line's end
-      for (; change != 0; change &= ~(uint64_t{1} << (63 - std::countl_zero(change)))) {
-        const int32_t j = 63 - std::countl_zero(change);
-        if (!add(symbolAt(end), end - j)) return false;
-        end = j;
-      }
-      if (!add(symbolAt(end), end + 1)) return false;
+    uint64_t change = differ(s.walls) | differ(s.boxes) | differ(s.targets);
+    const int32_t inner = s.squares - 1 - 64 * k;  // squares of this word with a next one
+    if (inner < 64) change &= inner <= 0 ? 0 : (uint64_t{1} << inner) - 1;
+    for (; change != 0; change &= change - 1) {
+      const int32_t end = 64 * k + std::countr_zero(change);
+      if (!put(symbolAt(start), end + 1 - start)) return false;
+      start = end + 1;
     }
   }
-  return openLength == 0 || put(openSymbol, openLength);
+  return put(symbolAt(start), s.squares - start);
 }
 
 }  // namespace
@@ -215,16 +195,15 @@ int32_t PackSymbolsAgainst(const uint8_t* symbols, int64_t count, const uint8_t*
   return PackRunsAgainst(forEachRun, other, otherLength, sameLength, out, order);
 }
 
-int32_t PackMasksAgainst(const MaskGrid& grid, bool reverseLines, bool reverseSquares,
-                         const uint8_t* other, int32_t otherLength, bool sameLength, uint8_t* out,
-                         int* order) {
-  auto forEachRun = [&](auto put) { return ForEachMaskRun(grid, reverseLines, reverseSquares, put); };
+int32_t PackSequenceAgainst(const MaskSequence& sequence, const uint8_t* other,
+                            int32_t otherLength, bool sameLength, uint8_t* out, int* order) {
+  auto forEachRun = [&](auto put) { return ForEachSequenceRun(sequence, put); };
   return PackRunsAgainst(forEachRun, other, otherLength, sameLength, out, order);
 }
 
-int32_t PackMasksInto(const MaskGrid& grid, bool reverseLines, bool reverseSquares, uint8_t* out) {
+int32_t PackSequenceInto(const MaskSequence& sequence, uint8_t* out) {
   BitWriter writer(out);
-  ForEachMaskRun(grid, reverseLines, reverseSquares, [&](uint32_t symbol, int64_t length) {
+  ForEachSequenceRun(sequence, [&](uint32_t symbol, int64_t length) {
     writer.PutRun(symbol, length);
     return true;
   });

@@ -49,12 +49,21 @@ struct MaskGrid {
 // *backward with the lines in reverse order.
 void PackedLengths(const MaskGrid& grid, int32_t* forward, int32_t* backward);
 
-// PackSymbolsInto and PackSymbolsAgainst for a grid of masks read with its lines in
-// reverse order when reverseLines and each line from its end when reverseSquares.
-int32_t PackMasksInto(const MaskGrid& grid, bool reverseLines, bool reverseSquares, uint8_t* out);
-int32_t PackMasksAgainst(const MaskGrid& grid, bool reverseLines, bool reverseSquares,
-                         const uint8_t* other, int32_t otherLength, bool sameLength, uint8_t* out,
-                         int* order);
+// A grid read in one order as one sequence of squares, one bit a square: square i is
+// bit i % 64 of word i / 64 of each mask, a wall where walls has it, else a box and a
+// target by boxes and targets. Bits past the last square are clear; squares >= 1.
+struct MaskSequence {
+  const uint64_t* walls;
+  const uint64_t* boxes;
+  const uint64_t* targets;
+  int32_t words;
+  int32_t squares;
+};
+
+// PackSymbolsInto and PackSymbolsAgainst for a sequence of masks.
+int32_t PackSequenceInto(const MaskSequence& sequence, uint8_t* out);
+int32_t PackSequenceAgainst(const MaskSequence& sequence, const uint8_t* other,
+                            int32_t otherLength, bool sameLength, uint8_t* out, int* order);
 
 // Packs count symbols into out (PackBufferSize(count) bytes) while comparing the bytes
 // with a signature other of otherLength bytes. Returns -1, stopping early, once the

@@ -8,6 +8,7 @@
 
 #include "levels/level.h"
 #include "normalize/bit_board.h"
+#include "normalize/crop_orientation.h"
 #include "normalize/normalize.h"
 #include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
@@ -50,9 +51,7 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
     dumpNormalized();
   }
 
-  // Crop, then choose among the eight orientations as the byte grid path does: only the
-  // candidates of the shortest length are packed, in the fixed order, each later one
-  // only until it loses.
+  // Crop, then choose among the eight orientations as the byte grid path does.
   CropMasks masks;
   int32_t top = 0, left = 0, n = 0, o = 0;
   board.Crop(top, left, n, o, masks);
@@ -61,47 +60,32 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
   const int64_t cells = int64_t{o} * n;
   const MaskGrid rows{masks.rowWalls, masks.rowBoxes, masks.rowTargets, n, o};
   const MaskGrid columns{masks.columnWalls, masks.columnBoxes, masks.columnTargets, o, n};
-  int32_t length0 = 0, length1 = 0, length4 = 0, length5 = 0;
-  if (cells > 0) {
-    PackedLengths(rows, &length0, &length1);     // 0 and 3; 1 and 2
-    PackedLengths(columns, &length4, &length5);  // 4 and 7; 5 and 6
-  }
-  const int32_t shortest = std::min({length0, length1, length4, length5});
+  // The man's position in each orientation, by its code.
+  const int64_t men[8] = {lt * lo + lr,          (ln - lt - 1) * lo + lr, (lt + 1) * lo - lr - 1,
+                          (ln - lt) * lo - lr - 1, lr * ln + lt,           (lo - lr - 1) * ln + lt,
+                          ln * (lr + 1) - lt - 1,  ln * (lo - lr) - lt - 1};
   uint8_t best[kPackBytes];
   uint8_t candidate[kPackBytes];
   uint8_t* bestOut = best;
   uint8_t* candidateOut = candidate;
-  int32_t code = -1;
-  int64_t bestMan = 0;
   int32_t length = 0;
-  auto consider = [&](int32_t candidateCode, int64_t manPosition, int32_t candidateLength,
-                      const MaskGrid& grid, bool reverseLines, bool reverseSquares) {
-    if (candidateLength != shortest) return;
-    if (code < 0) {
-      length = PackMasksInto(grid, reverseLines, reverseSquares, bestOut);
-      bestMan = manPosition;
-      code = candidateCode;
-      return;
-    }
-    int order = 0;
-    if (PackMasksAgainst(grid, reverseLines, reverseSquares, bestOut, length, true,
-                         candidateOut, &order) < 0) {
-      return;
-    }
-    if (order < 0 || (order == 0 && manPosition < bestMan)) {
-      std::swap(bestOut, candidateOut);
-      bestMan = manPosition;
-      code = candidateCode;
-    }
-  };
-  consider(0, lt * lo + lr, length0, rows, false, false);
-  consider(7, ln * (lo - lr) - lt - 1, length4, columns, true, true);
-  consider(6, ln * (lr + 1) - lt - 1, length5, columns, false, true);
-  consider(4, lr * ln + lt, length4, columns, false, false);
-  consider(5, (lo - lr - 1) * ln + lt, length5, columns, true, false);
-  consider(1, (ln - lt - 1) * lo + lr, length1, rows, true, false);
-  consider(3, (ln - lt) * lo - lr - 1, length0, rows, true, true);
-  consider(2, (lt + 1) * lo - lr - 1, length1, rows, false, true);
+  int32_t code = 0;
+  switch ((cells + 63) / 64) {
+    case 0:
+      // Nothing to pack: every orientation gives the empty signature; the man decides.
+      for (const int32_t c : {7, 6, 4, 5, 1, 3, 2}) {
+        if (men[c] < men[code]) code = c;
+      }
+      break;
+    case 1: code = ChooseOrientation<1>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 2: code = ChooseOrientation<2>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 3: code = ChooseOrientation<3>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 4: code = ChooseOrientation<4>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 5: code = ChooseOrientation<5>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 6: code = ChooseOrientation<6>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 7: code = ChooseOrientation<7>(rows, columns, men, bestOut, candidateOut, &length); break;
+    default: code = ChooseOrientation<8>(rows, columns, men, bestOut, candidateOut, &length); break;
+  }
 
   StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, bestOut, length, cells);
   return true;

@@ -1,0 +1,167 @@
+// The choice among the eight orientations of a crop held as line masks (bit_board.h),
+// with each orientation read as one sequence of squares: the rows or the columns in
+// order or from the last line, and each of those four read from its end. The packed
+// lengths are then counted by word operations, and a candidate is packed by one walk
+// over the places where the sequence changes, with no joining of runs at line ends.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "normalize/board_bits.h"
+#include "normalize/signature.h"
+
+namespace bit_board {
+
+// std::popcount, without a call into the runtime library where the target has no
+// instruction for it.
+inline int CountBits(uint64_t x) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#else
+  return std::popcount(x);
+#endif
+}
+
+inline uint64_t ReverseBits(uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+  return ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+}
+
+// A crop read in one order: square i in bit i % 64 of word i / 64, bits past the last
+// square clear. W is the fewest words that hold the squares.
+template <int W>
+struct Sequence {
+  Bits<W> walls{}, boxes{}, targets{};
+
+  MaskSequence View(int32_t squares) const {
+    return MaskSequence{walls.word, boxes.word, targets.word, W, squares};
+  }
+};
+
+// The lines of grid one after the other, in order or from the last line to the first.
+template <int W>
+Sequence<W> LinesInSequence(const MaskGrid& grid, bool reverseLines) {
+  Sequence<W> s;
+  for (int32_t k = 0; k < grid.lines; ++k) {
+    const int32_t line = reverseLines ? grid.lines - 1 - k : k;
+    const int32_t at = k * grid.lineLength;
+    const int word = at >> 6, shift = at & 63;
+    auto put = [&](Bits<W>& bits, uint64_t m) {
+      bits[word] |= m << shift;
+      if (shift != 0 && shift + grid.lineLength > 64) bits[word + 1] |= m >> (64 - shift);
+    };
+    put(s.walls, grid.walls[line]);
+    put(s.boxes, grid.boxes[line]);
+    put(s.targets, grid.targets[line]);
+  }
+  return s;
+}
+
+// The sequence read from its end.
+template <int W>
+Sequence<W> Reversed(const Sequence<W>& s, int32_t squares) {
+  const int drop = 64 * W - squares;  // below 64, as W is the fewest words
+  auto reverse = [&](const Bits<W>& x) {
+    Bits<W> r;
+    for (int i = 0; i < W; ++i) r[i] = ReverseBits(x[W - 1 - i]);
+    return drop == 0 ? r : Shr(r, drop);
+  };
+  Sequence<W> r;
+  r.walls = reverse(s.walls);
+  r.boxes = reverse(s.boxes);
+  r.targets = reverse(s.targets);
+  return r;
+}
+
+// The length in bytes the sequence packs into, counted: every square with a box or a
+// target is a code of its own; a floor run costs one code, two from length 2; a wall run
+// one code, two from length 3. That holds while no floor run passes 10 squares and no
+// wall run 13 (one piece of the run rules): -1 when one does.
+template <int W>
+int32_t SequenceLength(const Sequence<W>& s, int32_t squares) {
+  Bits<W> marked, floor, wall;
+  for (int i = 0; i < W; ++i) {
+    const int32_t left = squares - 64 * i;
+    const uint64_t valid = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    marked[i] = s.boxes[i] | s.targets[i];
+    floor[i] = ~(s.walls[i] | marked[i]) & valid;
+    wall[i] = s.walls[i] & ~marked[i];
+  }
+  if (squares > 10) {
+    const Bits<W> f2 = And(floor, Shr(floor, 1)), f4 = And(f2, Shr(f2, 2));
+    const Bits<W> w2 = And(wall, Shr(wall, 1)), w4 = And(w2, Shr(w2, 2));
+    const Bits<W> f11 = And(And(And(f4, Shr(f4, 4)), Shr(f2, 8)), Shr(floor, 10));
+    const Bits<W> w14 = And(And(And(w4, Shr(w4, 4)), Shr(w4, 8)), Shr(w2, 12));
+    if (Any(Or(f11, w14))) return -1;
+  }
+  const Bits<W> floorStarts = AndNot(floor, Shl(floor, 1));
+  const Bits<W> wallStarts = AndNot(wall, Shl(wall, 1));
+  const Bits<W> floorSecond = And(floorStarts, Shr(floor, 1));
+  const Bits<W> wallSecond = And(And(wallStarts, Shr(wall, 1)), Shr(wall, 2));
+  int64_t codes = 0;
+  for (int i = 0; i < W; ++i) {
+    codes += CountBits(marked[i] | floorStarts[i] | wallStarts[i]) +
+             CountBits(floorSecond[i] | wallSecond[i]);
+  }
+  return static_cast<int32_t>((3 * codes + 7) / 8);
+}
+
+// The orientation of the crop (rows: its lines of squares; columns: the same turned)
+// chosen as the byte-grid path chooses it: the shortest signature, then the smallest
+// bytes, then the smallest man position (men[code]); on a full tie the earlier of the
+// fixed order. Only the candidates of the shortest length are packed, each later one
+// only until it loses. Returns the code; the signature is left in *best (buffers of
+// PackBufferSize bytes, swapped with *spare as candidates win), its length in *length.
+template <int W>
+int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const int64_t men[8],
+                          uint8_t*& best, uint8_t*& spare, int32_t* length) {
+  const int32_t squares = rows.lines * rows.lineLength;
+  const Sequence<W> rowsAhead = LinesInSequence<W>(rows, false);
+  const Sequence<W> rowsBack = LinesInSequence<W>(rows, true);
+  const Sequence<W> columnsAhead = LinesInSequence<W>(columns, false);
+  const Sequence<W> columnsBack = LinesInSequence<W>(columns, true);
+  int32_t length0 = SequenceLength(rowsAhead, squares);   // codes 0 and 3
+  int32_t length1 = SequenceLength(rowsBack, squares);    // 1 and 2
+  int32_t length4 = SequenceLength(columnsAhead, squares);  // 4 and 7
+  int32_t length5 = SequenceLength(columnsBack, squares);   // 5 and 6
+  if (length0 < 0 || length1 < 0) PackedLengths(rows, &length0, &length1);
+  if (length4 < 0 || length5 < 0) PackedLengths(columns, &length4, &length5);
+  const int32_t shortest = std::min({length0, length1, length4, length5});
+
+  int32_t code = -1;
+  auto consider = [&](int32_t candidateCode, int32_t candidateLength, const Sequence<W>& s,
+                      bool reverse) {
+    if (candidateLength != shortest) return;
+    const Sequence<W> turned = reverse ? Reversed(s, squares) : s;
+    const MaskSequence view = turned.View(squares);
+    if (code < 0) {
+      *length = PackSequenceInto(view, best);
+      code = candidateCode;
+      return;
+    }
+    int order = 0;
+    if (PackSequenceAgainst(view, best, *length, true, spare, &order) < 0) return;
+    if (order < 0 || (order == 0 && men[candidateCode] < men[code])) {
+      std::swap(best, spare);
+      code = candidateCode;
+    }
+  };
+  consider(0, length0, rowsAhead, false);
+  consider(7, length4, columnsAhead, true);
+  consider(6, length5, columnsBack, true);
+  consider(4, length4, columnsAhead, false);
+  consider(5, length5, columnsBack, false);
+  consider(1, length1, rowsBack, false);
+  consider(3, length0, rowsAhead, true);
+  consider(2, length1, rowsBack, true);
+  return code;
+}
+
+}  // namespace bit_board
