@@ -8,6 +8,19 @@
 
 namespace bit_board {
 
+// std::popcount, without a call into the runtime library where the target has no
+// instruction for it.
+inline int CountBits(uint64_t x) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#else
+  return std::popcount(x);
+#endif
+}
+
 template <int N>
 struct Bits {
   uint64_t word[N];
@@ -57,7 +70,7 @@ inline bool Any(const Bits<N>& x) {
 template <int N>
 inline int32_t Count(const Bits<N>& x) {
   int32_t count = 0;
-  for (int i = 0; i < N; ++i) count += std::popcount(x[i]);
+  for (int i = 0; i < N; ++i) count += CountBits(x[i]);
   return count;
 }
 // The lowest square set in x above `after`, or -1.

@@ -14,19 +14,6 @@
 
 namespace bit_board {
 
-// std::popcount, without a call into the runtime library where the target has no
-// instruction for it.
-inline int CountBits(uint64_t x) {
-#if defined(__x86_64__) && !defined(__POPCNT__)
-  x -= (x >> 1) & 0x5555555555555555ULL;
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-#else
-  return std::popcount(x);
-#endif
-}
-
 inline uint64_t ReverseBits(uint64_t x) {
   x = __builtin_bswap64(x);
   x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
@@ -55,7 +42,9 @@ Sequence<W> LinesInSequence(const MaskGrid& grid, bool reverseLines) {
     const int word = at >> 6, shift = at & 63;
     auto put = [&](Bits<W>& bits, uint64_t m) {
       bits[word] |= m << shift;
-      if (shift != 0 && shift + grid.lineLength > 64) bits[word + 1] |= m >> (64 - shift);
+      if constexpr (W > 1) {
+        if (shift != 0 && shift + grid.lineLength > 64) bits[word + 1] |= m >> (64 - shift);
+      }
     };
     put(s.walls, grid.walls[line]);
     put(s.boxes, grid.boxes[line]);

@@ -151,23 +151,30 @@ int32_t PackRunsAgainst(ForEachRun forEachRun, const uint8_t* other, int32_t oth
   return length;
 }
 
-// The runs of a sequence of masks in order; put(symbol, length) returns false to stop,
-// and so does the walk.
-template <typename Put>
+// The runs of a sequence of masks in order, the sequence held in W words (W known to
+// the compiler, so one word, every Boxoban level's, is walked without indexing);
+// put(symbol, length) returns false to stop, and so does the walk.
+template <int W, typename Put>
 bool ForEachSequenceRun(const MaskSequence& s, Put put) {
+  uint64_t walls[W], boxes[W], targets[W];
+  for (int k = 0; k < W; ++k) {
+    walls[k] = s.walls[k];
+    boxes[k] = s.boxes[k];
+    targets[k] = s.targets[k];
+  }
   auto symbolAt = [&](int32_t i) {
-    const int k = i >> 6, j = i & 63;
-    return static_cast<uint32_t>(((s.walls[k] >> j) & 1) * 4 | ((s.boxes[k] >> j) & 1) |
-                                 ((s.targets[k] >> j) & 1) * 2);
+    const int k = W == 1 ? 0 : i >> 6, j = i & 63;
+    return static_cast<uint32_t>(((walls[k] >> j) & 1) * 4 | ((boxes[k] >> j) & 1) |
+                                 ((targets[k] >> j) & 1) * 2);
   };
   int32_t start = 0;
-  for (int k = 0; k < s.words; ++k) {
+  for (int k = 0; k < W; ++k) {
     // Bit j: square 64k + j differs from the next one.
     auto differ = [&](const uint64_t* m) {
-      const uint64_t next = k + 1 < s.words ? m[k + 1] << 63 : 0;
+      const uint64_t next = k + 1 < W ? m[k + 1] << 63 : 0;
       return m[k] ^ ((m[k] >> 1) | next);
     };
-    uint64_t change = differ(s.walls) | differ(s.boxes) | differ(s.targets);
+    uint64_t change = differ(walls) | differ(boxes) | differ(targets);
     const int32_t inner = s.squares - 1 - 64 * k;  // squares of this word with a next one
     if (inner < 64) change &= inner <= 0 ? 0 : (uint64_t{1} << inner) - 1;
     for (; change != 0; change &= change - 1) {
@@ -177,6 +184,20 @@ bool ForEachSequenceRun(const MaskSequence& s, Put put) {
     }
   }
   return put(symbolAt(start), s.squares - start);
+}
+
+template <typename Put>
+bool ForEachSequenceRun(const MaskSequence& s, Put put) {
+  switch (s.words) {
+    case 1: return ForEachSequenceRun<1>(s, put);
+    case 2: return ForEachSequenceRun<2>(s, put);
+    case 3: return ForEachSequenceRun<3>(s, put);
+    case 4: return ForEachSequenceRun<4>(s, put);
+    case 5: return ForEachSequenceRun<5>(s, put);
+    case 6: return ForEachSequenceRun<6>(s, put);
+    case 7: return ForEachSequenceRun<7>(s, put);
+    default: return ForEachSequenceRun<8>(s, put);
+  }
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ void PackedLengths(const MaskGrid& grid, int32_t* forward, int32_t* backward);
 
 // A grid read in one order as one sequence of squares, one bit a square: square i is
 // bit i % 64 of word i / 64 of each mask, a wall where walls has it, else a box and a
-// target by boxes and targets. Bits past the last square are clear; squares >= 1.
+// target by boxes and targets. Bits past the last square are clear; squares >= 1, in
+// 1 to 8 words.
 struct MaskSequence {
   const uint64_t* walls;
   const uint64_t* boxes;
