@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "normalize/board_bits.h"
+#include "normalize/sequence_packer.h"
 #include "normalize/signature.h"
 
 namespace bit_board {
@@ -105,9 +106,10 @@ int32_t SequenceLength(const Sequence<W>& s, int32_t squares) {
 // The orientation of the crop (rows: its lines of squares; columns: the same turned)
 // chosen as the byte-grid path chooses it: the shortest signature, then the smallest
 // bytes, then the smallest man position (men[code]); on a full tie the earlier of the
-// fixed order. Only the candidates of the shortest length are packed, each later one
-// only until it loses. Returns the code; the signature is left in *best (buffers of
-// PackBufferSize bytes, swapped with *spare as candidates win), its length in *length.
+// fixed order. Only the candidates of the shortest length are packed, each only as far
+// as its comparison with the best so far needs. Returns the code; the signature is left
+// in *best (buffers of PackBufferSize bytes, swapped with *spare when needed), its
+// length in *length.
 template <int W>
 int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const int64_t men[8],
                           uint8_t*& best, uint8_t*& spare, int32_t* length) {
@@ -124,6 +126,10 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
   if (length4 < 0 || length5 < 0) PackedLengths(columns, &length4, &length5);
   const int32_t shortest = std::min({length0, length1, length4, length5});
 
+  // Two packers, the best so far and the candidate, swapped as candidates win; each
+  // packs only as far as a comparison needs, and the winner's packing goes on.
+  SequencePacker packers[2] = {SequencePacker(best), SequencePacker(spare)};
+  int held = 0;  // the packer of the best
   int32_t code = -1;
   auto consider = [&](int32_t candidateCode, int32_t candidateLength, const Sequence<W>& s,
                       bool reverse) {
@@ -131,14 +137,15 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
     const Sequence<W> turned = reverse ? Reversed(s, squares) : s;
     const MaskSequence view = turned.View(squares);
     if (code < 0) {
-      *length = PackSequenceInto(view, best);
+      packers[held].Start(view);
       code = candidateCode;
       return;
     }
-    int order = 0;
-    if (PackSequenceAgainst(view, best, *length, true, spare, &order) < 0) return;
+    SequencePacker& candidate = packers[1 - held];
+    candidate.Start(view);
+    const int order = ComparePacking(candidate, packers[held]);
     if (order < 0 || (order == 0 && men[candidateCode] < men[code])) {
-      std::swap(best, spare);
+      held = 1 - held;
       code = candidateCode;
     }
   };
@@ -150,6 +157,8 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
   consider(1, length1, rowsBack, false);
   consider(3, length0, rowsAhead, true);
   consider(2, length1, rowsBack, true);
+  *length = packers[held].Finish();
+  if (held != 0) std::swap(best, spare);
   return code;
 }
 

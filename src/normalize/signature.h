@@ -61,11 +61,6 @@ struct MaskSequence {
   int32_t squares;
 };
 
-// PackSymbolsInto and PackSymbolsAgainst for a sequence of masks.
-int32_t PackSequenceInto(const MaskSequence& sequence, uint8_t* out);
-int32_t PackSequenceAgainst(const MaskSequence& sequence, const uint8_t* other,
-                            int32_t otherLength, bool sameLength, uint8_t* out, int* order);
-
 // Packs count symbols into out (PackBufferSize(count) bytes) while comparing the bytes
 // with a signature other of otherLength bytes. Returns -1, stopping early, once the
 // output is longer than other, or, when sameLength says that the lengths are known to be

@@ -1,6 +1,6 @@
 // The orientation choice on bit sequences against packing every orientation's symbols
-// byte by byte: the counted lengths, the packed bytes, the comparing packer and the
-// chosen orientation, on random grids with short and long runs of every symbol.
+// byte by byte: the counted lengths, the packed bytes, the comparison of two packings
+// and the chosen orientation, on random grids with short and long runs of every symbol.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "normalize/crop_orientation.h"
+#include "normalize/sequence_packer.h"
 #include "normalize/signature.h"
 
 namespace {
@@ -118,6 +119,7 @@ void CheckGrid(const Grid& g, int trial) {
   const Sequence<W> ahead[2] = {LinesInSequence<W>(rows, false), LinesInSequence<W>(columns, false)};
   const Sequence<W> back[2] = {LinesInSequence<W>(rows, true), LinesInSequence<W>(columns, true)};
   Bytes packed[8];
+  Sequence<W> sequences[8];
   for (int code = 0; code < 8; ++code) {
     const int side = code >> 2, flip = code & 3;
     const Sequence<W>& base = flip == 0 || flip == 3 ? ahead[side] : back[side];
@@ -133,24 +135,18 @@ void CheckGrid(const Grid& g, int trial) {
     } else {
       EXPECT_EQ(counted, static_cast<int32_t>(expected.size())) << "trial " << trial << " code " << code;
     }
-    // Packed against every earlier code's signature: the same answer as the byte packer.
+    // Compared with every earlier code's packing of the same length, as far as needed:
+    // the order of the whole signatures.
+    sequences[code] = s;
     for (int other = 0; other < code; ++other) {
-      const Bytes symbols = ReadInOrder(g, code);
-      for (const bool sameLength : {false, true}) {
-        if (sameLength && packed[other].size() != expected.size()) continue;
-        Bytes byBytes(static_cast<size_t>(PackBufferSize(squares))), byBits = byBytes;
-        int orderBytes = 9, orderBits = 9;
-        const int32_t lengthBytes = PackSymbolsAgainst(
-            symbols.data(), squares, packed[other].data(),
-            static_cast<int32_t>(packed[other].size()), sameLength, byBytes.data(), &orderBytes);
-        const int32_t lengthBits = PackSequenceAgainst(
-            s.View(squares), packed[other].data(), static_cast<int32_t>(packed[other].size()),
-            sameLength, byBits.data(), &orderBits);
-        ASSERT_EQ(lengthBits, lengthBytes) << "trial " << trial << " code " << code;
-        if (lengthBits >= 0) {
-          EXPECT_EQ(orderBits, orderBytes) << "trial " << trial;
-        }
-      }
+      if (packed[other].size() != expected.size()) continue;
+      Bytes bufferA(static_cast<size_t>(PackBufferSize(squares)));
+      Bytes bufferB = bufferA;
+      SequencePacker a(bufferA.data()), b(bufferB.data());
+      a.Start(s.View(squares));
+      b.Start(sequences[other].View(squares));
+      const int whole = expected < packed[other] ? -1 : (packed[other] < expected ? 1 : 0);
+      EXPECT_EQ(ComparePacking(a, b), whole) << "trial " << trial << " code " << code;
     }
   }
   // The choice: shortest, then smallest bytes, then smallest man; on a full tie the
