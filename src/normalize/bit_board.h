@@ -282,18 +282,29 @@ bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
     // after it.
     Bits<N> candidates{};
     const Bits<N> boxes = box_;
-    ForEach(boxes, [&](int32_t i) {
-      const bool h = IsWall(i - 1) || IsWall(i + 1);
-      const bool v = IsWall(i - w_) || IsWall(i + w_);
-      if (h && v) {
-        SetWall(i);
-        ++walled;
-        return;
-      }
-      const bool hb = HasBox(i - 1) || HasBox(i + 1);
-      const bool vb = HasBox(i - w_) || HasBox(i + w_);
-      if ((h && vb) || (v && hb) || (hb && vb)) Set(candidates, i);
-    });
+    // The first box the scan walls stands in a corner of the walls as they are; without
+    // one, the scan walls none and its candidates come out of word operations at once.
+    const Bits<N> wallAcross = Or(Shl(wall_, 1), Shr(wall_, 1));
+    const Bits<N> wallAlong = Or(Shl(wall_, w_), Shr(wall_, w_));
+    if (!Any(And(boxes, And(wallAcross, wallAlong)))) {
+      const Bits<N> boxAcross = Or(Shl(boxes, 1), Shr(boxes, 1));
+      const Bits<N> boxAlong = Or(Shl(boxes, w_), Shr(boxes, w_));
+      candidates = And(boxes, Or(Or(And(wallAcross, boxAlong), And(wallAlong, boxAcross)),
+                                 And(boxAcross, boxAlong)));
+    } else {
+      ForEach(boxes, [&](int32_t i) {
+        const bool h = IsWall(i - 1) || IsWall(i + 1);
+        const bool v = IsWall(i - w_) || IsWall(i + w_);
+        if (h && v) {
+          SetWall(i);
+          ++walled;
+          return;
+        }
+        const bool hb = HasBox(i - 1) || HasBox(i + 1);
+        const bool vb = HasBox(i - w_) || HasBox(i + w_);
+        if ((h && vb) || (v && hb) || (hb && vb)) Set(candidates, i);
+      });
+    }
     // The frozen set: the largest set of candidates each held along its row and its
     // column by a wall or another member.
     if (Any(candidates)) {
