@@ -70,10 +70,35 @@ Sequence<W> Reversed(const Sequence<W>& s, int32_t squares) {
   return r;
 }
 
+// The length of the run of set bits of x that starts at square j.
+template <int W>
+int32_t RunFrom(const Bits<W>& x, int32_t j) {
+  int32_t length = 0;
+  for (int k = j >> 6, b = j & 63; k < W; ++k, b = 0) {
+    const uint64_t rest = ~(x[k] >> b);  // set where the run has ended
+    const int32_t within = rest == 0 ? 64 - b : std::countr_zero(rest);
+    length += std::min(within, 64 - b);
+    if (within < 64 - b) break;
+  }
+  return length;
+}
+
+// Bits of the codes of a floor run and of a wall run of any length: the rules cut a
+// floor run into pieces of 10 squares and a wall run into pieces of 13, a piece costing
+// two codes, and code what is left as a short run.
+inline int64_t FloorRunBits(int32_t length) {
+  static constexpr int8_t kLeft[10] = {0, 3, 6, 6, 6, 6, 6, 6, 6, 6};
+  return 6 * (length / 10) + kLeft[length % 10];
+}
+inline int64_t WallRunBits(int32_t length) {
+  static constexpr int8_t kLeft[13] = {0, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+  return 6 * (length / 13) + kLeft[length % 13];
+}
+
 // The length in bytes the sequence packs into, counted: every square with a box or a
 // target is a code of its own; a floor run costs one code, two from length 2; a wall run
-// one code, two from length 3. That holds while no floor run passes 10 squares and no
-// wall run 13 (one piece of the run rules): -1 when one does.
+// one code, two from length 3. Runs longer than one piece of the rules (floor over 10
+// squares, wall over 13), rare, are then counted again one by one.
 template <int W>
 int32_t SequenceLength(const Sequence<W>& s, int32_t squares) {
   Bits<W> marked, floor, wall;
@@ -84,23 +109,31 @@ int32_t SequenceLength(const Sequence<W>& s, int32_t squares) {
     floor[i] = ~(s.walls[i] | marked[i]) & valid;
     wall[i] = s.walls[i] & ~marked[i];
   }
-  if (squares > 10) {
-    const Bits<W> f2 = And(floor, Shr(floor, 1)), f4 = And(f2, Shr(f2, 2));
-    const Bits<W> w2 = And(wall, Shr(wall, 1)), w4 = And(w2, Shr(w2, 2));
-    const Bits<W> f11 = And(And(And(f4, Shr(f4, 4)), Shr(f2, 8)), Shr(floor, 10));
-    const Bits<W> w14 = And(And(And(w4, Shr(w4, 4)), Shr(w4, 8)), Shr(w2, 12));
-    if (Any(Or(f11, w14))) return -1;
-  }
   const Bits<W> floorStarts = AndNot(floor, Shl(floor, 1));
   const Bits<W> wallStarts = AndNot(wall, Shl(wall, 1));
   const Bits<W> floorSecond = And(floorStarts, Shr(floor, 1));
   const Bits<W> wallSecond = And(And(wallStarts, Shr(wall, 1)), Shr(wall, 2));
-  int64_t codes = 0;
+  int64_t bits = 0;
   for (int i = 0; i < W; ++i) {
-    codes += CountBits(marked[i] | floorStarts[i] | wallStarts[i]) +
-             CountBits(floorSecond[i] | wallSecond[i]);
+    bits += 3 * (CountBits(marked[i] | floorStarts[i] | wallStarts[i]) +
+                 CountBits(floorSecond[i] | wallSecond[i]));
   }
-  return static_cast<int32_t>((3 * codes + 7) / 8);
+  if (squares > 10) {
+    // Starts of floor runs of 11 or more squares and of wall runs of 14 or more.
+    const Bits<W> f2 = And(floor, Shr(floor, 1)), f4 = And(f2, Shr(f2, 2));
+    const Bits<W> w2 = And(wall, Shr(wall, 1)), w4 = And(w2, Shr(w2, 2));
+    const Bits<W> f11 = And(And(And(And(f4, Shr(f4, 4)), Shr(f2, 8)), Shr(floor, 10)), floorStarts);
+    const Bits<W> w14 = And(And(And(And(w4, Shr(w4, 4)), Shr(w4, 8)), Shr(w2, 12)), wallStarts);
+    for (int k = 0; k < W; ++k) {
+      for (uint64_t m = f11[k]; m != 0; m &= m - 1) {
+        bits += FloorRunBits(RunFrom(floor, 64 * k + std::countr_zero(m))) - 6;
+      }
+      for (uint64_t m = w14[k]; m != 0; m &= m - 1) {
+        bits += WallRunBits(RunFrom(wall, 64 * k + std::countr_zero(m))) - 6;
+      }
+    }
+  }
+  return static_cast<int32_t>((bits + 7) / 8);
 }
 
 // The orientation of the crop (rows: its lines of squares; columns: the same turned)
@@ -118,12 +151,10 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
   const Sequence<W> rowsBack = LinesInSequence<W>(rows, true);
   const Sequence<W> columnsAhead = LinesInSequence<W>(columns, false);
   const Sequence<W> columnsBack = LinesInSequence<W>(columns, true);
-  int32_t length0 = SequenceLength(rowsAhead, squares);   // codes 0 and 3
-  int32_t length1 = SequenceLength(rowsBack, squares);    // 1 and 2
-  int32_t length4 = SequenceLength(columnsAhead, squares);  // 4 and 7
-  int32_t length5 = SequenceLength(columnsBack, squares);   // 5 and 6
-  if (length0 < 0 || length1 < 0) PackedLengths(rows, &length0, &length1);
-  if (length4 < 0 || length5 < 0) PackedLengths(columns, &length4, &length5);
+  const int32_t length0 = SequenceLength(rowsAhead, squares);     // codes 0 and 3
+  const int32_t length1 = SequenceLength(rowsBack, squares);      // 1 and 2
+  const int32_t length4 = SequenceLength(columnsAhead, squares);  // 4 and 7
+  const int32_t length5 = SequenceLength(columnsBack, squares);   // 5 and 6
   const int32_t shortest = std::min({length0, length1, length4, length5});
 
   // Two packers, the best so far and the candidate, swapped as candidates win; each

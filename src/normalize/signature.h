@@ -45,9 +45,6 @@ struct MaskGrid {
   int32_t lineLength;
 };
 
-// PackedLengths for a grid of masks read line by line: *forward with the lines in order,
-// *backward with the lines in reverse order.
-void PackedLengths(const MaskGrid& grid, int32_t* forward, int32_t* backward);
 
 // A grid read in one order as one sequence of squares, one bit a square: square i is
 // bit i % 64 of word i / 64 of each mask, a wall where walls has it, else a box and a

@@ -81,17 +81,6 @@ Bytes Packed(const Bytes& symbols) {
   return out;
 }
 
-// A floor run over 10 or a wall run over 13 squares, which the counting leaves to the
-// line walk.
-bool HasLongRun(const Bytes& symbols) {
-  size_t run = 0;
-  for (size_t i = 0; i < symbols.size(); ++i) {
-    run = i > 0 && symbols[i] == symbols[i - 1] ? run + 1 : 1;
-    if ((symbols[i] == 0 && run > 10) || (symbols[i] == 4 && run > 13)) return true;
-  }
-  return false;
-}
-
 Grid RandomGrid(std::mt19937& random) {
   Grid g;
   g.width = 1 + static_cast<int32_t>(random() % 40);
@@ -129,12 +118,8 @@ void CheckGrid(const Grid& g, int trial) {
     Bytes out(static_cast<size_t>(PackBufferSize(squares)), 0xAA);
     out.resize(static_cast<size_t>(PackSequenceInto(s.View(squares), out.data())));
     ASSERT_EQ(out, expected) << "trial " << trial << " code " << code;
-    const int32_t counted = SequenceLength(s, squares);
-    if (HasLongRun(ReadInOrder(g, code))) {
-      EXPECT_EQ(counted, -1) << "trial " << trial << " code " << code;
-    } else {
-      EXPECT_EQ(counted, static_cast<int32_t>(expected.size())) << "trial " << trial << " code " << code;
-    }
+    EXPECT_EQ(SequenceLength(s, squares), static_cast<int32_t>(expected.size()))
+        << "trial " << trial << " code " << code;
     // Compared with every earlier code's packing of the same length, as far as needed:
     // the order of the whole signatures.
     sequences[code] = s;
@@ -178,8 +163,16 @@ void CheckGrid(const Grid& g, int trial) {
 
 TEST(CropOrientationTest, AgreesWithPackingEveryOrientationByBytes) {
   std::mt19937 random(20261214);
-  for (int trial = 0; trial < 600; ++trial) {
+  for (int trial = 0; trial < 604; ++trial) {
     Grid g = RandomGrid(random);
+    // Runs across every word: all floor, all wall, and a grid of one floor square.
+    if (trial >= 600) {
+      g.width = 20;
+      g.height = 25;
+      g.symbols.assign(500, trial == 600 ? 0 : 4);
+      if (trial == 602) g.symbols[250] = 0;
+      if (trial == 603) g.symbols[0] = 1;
+    }
     // Now and then a grid mirrored onto itself, so that orientations tie.
     if (trial % 5 == 0) {
       for (int32_t r = 0; r < g.height; ++r) {
