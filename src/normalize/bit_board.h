@@ -1,7 +1,10 @@
 // The bit boards of small levels: the framed grid as one bitset per property, and the
 // reach flood, the dead-end filling, the frozen-box rule and the crop as word operations.
-// Square i of the framed grid is bit i % 64 of word i / 64, as in the byte grid, so
-// positions carry over unchanged; a neighbour is a shift by 1 or by the row width. Each
+// The boards leave out the frame's top and bottom rows, which only ever hold frame (so a
+// 10 by 10 level takes two words, not three): square i of the framed grid, from its
+// second row on, is bit i - width; a neighbour is a shift by 1 or by the row width, and
+// the rows left out count as wall where a rule asks for a wall. The public functions
+// take and give squares of the framed grid. Each
 // step follows the plain form of cleaning (cleaning.cpp) rule by rule, in the same order
 // where the order matters (the dead-end passes and the box scan are sequential there), so
 // the grid, the man, the counts and the reports come out as on the byte grid. Only
@@ -38,20 +41,30 @@ struct CropMasks {
   uint64_t columnWalls[64], columnBoxes[64], columnTargets[64];
 };
 
+// The squares the boards hold for a framed grid of this size: all but its first and
+// last rows.
+constexpr int64_t BoardSquares(int32_t width, int32_t height) {
+  return int64_t{width} * (height - 2);
+}
+
 // The grid as boards. `wall` holds every square of wall kind, the frame and the squares
 // past the grid included; `cleaned` the interior ones of value kCleanedWall; box and
 // target only interior squares without wall kind.
 template <int N>
 class Board {
  public:
-  Board(int32_t width, int32_t height) : w_(width), h_(height), count_(width * height) {}
+  Board(int32_t width, int32_t height)
+      : w_(width), h_(height), count_(static_cast<int32_t>(BoardSquares(width, height))) {}
+  // Bytes of the framed grid Write writes.
+  static constexpr int kGridBytes = N * 64 + 128;
 
   // Reads the level's cells; false for a cell the level builder never writes (the frame
   // must be whole and the interior hold only floor, drawn wall, cleaned wall, box and
   // target).
   bool Load(const uint8_t* cells);
 
-  void ReachFlood(int32_t man);
+  // From the man's square (framed grid; negative: no man, from the square it negates).
+  void ReachFlood(int32_t man) { ReachFloodFrom((man < 0 ? -man : man) - w_); }
   void RemoveBoxes() {
     const Bits<N> boxes = box_;
     ForEach(boxes, [&](int32_t i) { SetWall(i); });
@@ -67,11 +80,13 @@ class Board {
   }
   // The rounds of box cleaning for check modes 0 and 'i', after the first reach flood.
   void CleanRounds(int32_t& man, char option, const CLevel* level) {
-    bool walled = CleanBoxes(man, option, level);
+    int32_t at = ToBoard(man);
+    bool walled = CleanBoxes(at, option, level);
     while (walled) {
-      if (man >= 0) ReachFlood(man);
-      walled = CleanBoxes(man, option, level);
+      if (at >= 0) ReachFloodFrom(at);
+      walled = CleanBoxes(at, option, level);
     }
+    man = ToGrid(at);
   }
 
   // The problem finder's boards (small_board.h); the board is used up.
@@ -101,15 +116,23 @@ class Board {
     Clear(box_, i);
     Clear(target_, i);
   }
-  bool IsWall(int32_t i) const { return Test(wall_, i); }
-  bool HasBox(int32_t i) const { return Test(box_, i); }
+  // Squares off the boards are the frame's top and bottom rows: wall, no box.
+  bool OnBoard(int32_t i) const { return static_cast<uint32_t>(i) < static_cast<uint32_t>(count_); }
+  bool IsWall(int32_t i) const { return !OnBoard(i) || Test(wall_, i); }
+  bool HasBox(int32_t i) const { return OnBoard(i) && Test(box_, i); }
+  // A square of the framed grid on the boards and back; a negative one (no man) stays
+  // negative.
+  int32_t ToBoard(int32_t square) const { return square >= 0 ? square - w_ : square + w_; }
+  int32_t ToGrid(int32_t at) const { return at >= 0 ? at + w_ : at - w_; }
+  void ReachFloodFrom(int32_t start);
   // The interior squares without wall kind that have exactly three interior walls
   // around them (the frame counts for nothing).
   Bits<N> ThreeWalls() const;
   bool IsThreeWalls(int32_t i) const {
-    if (!Test(interior_, i) || IsWall(i)) return false;
-    const int32_t walls = Test(innerWall_, i - 1) + Test(innerWall_, i + 1) +
-                          Test(innerWall_, i - w_) + Test(innerWall_, i + w_);
+    if (!OnBoard(i) || !Test(interior_, i) || IsWall(i)) return false;
+    auto inner = [&](int32_t j) { return OnBoard(j) && Test(innerWall_, j); };
+    const int32_t walls = Test(innerWall_, i - 1) + Test(innerWall_, i + 1) + inner(i - w_) +
+                          inner(i + w_);
     return walls == 3;
   }
   bool TryStep(int32_t& man, int32_t direction);
@@ -125,17 +148,27 @@ class Board {
   Bits<N> box_{};
   Bits<N> target_{};
   Bits<N> interior_{};
+  Bits<N> edges_{};  // the first and last rows: the frame stands above or below them
 };
 
 template <int N>
 bool Board<N>::Load(const uint8_t* cells) {
-  // Interior: squares 1 to width - 2 of rows 1 to height - 2, a row's run at a time.
+  // The frame's top and bottom rows, left off the boards, must be whole.
+  for (int32_t j = 0; j < w_; ++j) {
+    if (cells[j] != kFrame || cells[static_cast<size_t>((h_ - 1) * w_ + j)] != kFrame) return false;
+  }
+  cells += w_;
+  // Interior: squares 1 to width - 2 of every row, a row's run at a time.
   const uint64_t run = (uint64_t{1} << (w_ - 2)) - 1;
-  for (int32_t row = 1; row < h_ - 1; ++row) {
+  for (int32_t row = 0; row < h_ - 2; ++row) {
     const int32_t at = row * w_ + 1;
     const int k = at >> 6;
     interior_[k] |= run << (at & 63);
     if ((at & 63) + w_ - 2 > 64) interior_[k + 1] |= run >> (64 - (at & 63));
+  }
+  for (int32_t j = 0; j < w_; ++j) {
+    Set(edges_, j);
+    Set(edges_, count_ - w_ + j);
   }
   // The squares past the grid read as frame.
   alignas(16) uint8_t padded[N * 64];
@@ -187,8 +220,7 @@ bool Board<N>::Load(const uint8_t* cells) {
 }
 
 template <int N>
-void Board<N>::ReachFlood(int32_t man) {
-  const int32_t start = man < 0 ? -man : man;
+void Board<N>::ReachFloodFrom(int32_t start) {
   Bits<N> free;
   for (int i = 0; i < N; ++i) free[i] = ~wall_[i];
   Bits<N> reach{};
@@ -285,7 +317,7 @@ bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
     // The first box the scan walls stands in a corner of the walls as they are; without
     // one, the scan walls none and its candidates come out of word operations at once.
     const Bits<N> wallAcross = Or(Shl(wall_, 1), Shr(wall_, 1));
-    const Bits<N> wallAlong = Or(Shl(wall_, w_), Shr(wall_, w_));
+    const Bits<N> wallAlong = Or(Or(Shl(wall_, w_), Shr(wall_, w_)), edges_);
     if (!Any(And(boxes, And(wallAcross, wallAlong)))) {
       const Bits<N> boxAcross = Or(Shl(boxes, 1), Shr(boxes, 1));
       const Bits<N> boxAlong = Or(Shl(boxes, w_), Shr(boxes, w_));
@@ -312,7 +344,7 @@ bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
       for (;;) {
         const Bits<N> block = Or(wall_, frozen);
         const Bits<N> across = Or(Shl(block, 1), Shr(block, 1));
-        const Bits<N> along = Or(Shl(block, w_), Shr(block, w_));
+        const Bits<N> along = Or(Or(Shl(block, w_), Shr(block, w_)), edges_);
         const Bits<N> kept = And(frozen, And(across, along));
         if (kept == frozen) break;
         frozen = kept;
@@ -326,15 +358,17 @@ bool Board<N>::CleanBoxes(int32_t& man, char option, const CLevel* level) {
   }
   // The byte grid is written only when the report asks for it.
   if (option != 0 && level != nullptr && walled + extra != 0) {
-    uint8_t grid[N * 64];
+    uint8_t grid[kGridBytes];
     Write(grid);
-    cleaning_detail::ReportCleaned(level, grid, w_, h_, man, walled, extra, option);
+    cleaning_detail::ReportCleaned(level, grid, w_, h_, ToGrid(man), walled, extra, option);
   }
   return walled > 0;
 }
 
 template <int N>
 void Board<N>::Write(uint8_t* grid) const {
+  std::memset(grid, kFrame, static_cast<size_t>(w_));
+  std::memset(grid + w_ + count_, kFrame, static_cast<size_t>(w_));
   for (int32_t i = 0; i < count_; ++i) {
     uint8_t b = 0;
     if (!Test(interior_, i)) {
@@ -346,7 +380,7 @@ void Board<N>::Write(uint8_t* grid) const {
     } else {
       b = static_cast<uint8_t>((HasBox(i) ? kBox : 0) | (Test(target_, i) ? kTarget : 0));
     }
-    grid[i] = b;
+    grid[w_ + i] = b;
   }
 }
 
@@ -360,19 +394,20 @@ void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns
     return;
   }
   const int32_t first = LowestAbove(open, -1);
-  top = first / w_;
+  const int32_t firstRow = first / w_;
   const int32_t bottom = last / w_;
   uint64_t used = 0;
-  for (int32_t row = top; row <= bottom; ++row) used |= Extract(open, row * w_, w_);
+  for (int32_t row = firstRow; row <= bottom; ++row) used |= Extract(open, row * w_, w_);
   left = std::countr_zero(used);
   columns = 64 - std::countl_zero(used) - left;
-  rows = bottom - top + 1;
+  rows = bottom - firstRow + 1;
+  top = firstRow + 1;  // in the framed grid
   if (rows <= 8 && columns <= 8) {
     // A crop of at most 8 by 8 squares (every Boxoban level's) fits one word a kind:
     // row r in byte r, turned into column c in byte c by one bit-matrix transpose.
     uint64_t walls = 0, boxes = 0, targets = 0;
     for (int32_t row = 0; row < rows; ++row) {
-      const int32_t at = (top + row) * w_ + left;
+      const int32_t at = (firstRow + row) * w_ + left;
       masks.rowWalls[row] = Extract(wall_, at, columns);
       masks.rowBoxes[row] = Extract(box_, at, columns);
       masks.rowTargets[row] = Extract(target_, at, columns);
@@ -394,7 +429,7 @@ void Board<N>::Crop(int32_t& top, int32_t& left, int32_t& rows, int32_t& columns
   std::memset(masks.columnBoxes, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
   std::memset(masks.columnTargets, 0, sizeof(uint64_t) * static_cast<size_t>(columns));
   for (int32_t row = 0; row < rows; ++row) {
-    const int32_t at = (top + row) * w_ + left;
+    const int32_t at = (firstRow + row) * w_ + left;
     const uint64_t walls = Extract(wall_, at, columns);
     const uint64_t boxes = Extract(box_, at, columns);
     const uint64_t targets = Extract(target_, at, columns);

@@ -8,28 +8,33 @@ namespace bit_board {
 template <int N>
 void Board<N>::FindProblems(int32_t man, ProblemBoards& out,
                             bool (*mayWallBox)(const ProblemBoards&)) {
-  out.words = N;
+  out.words = static_cast<int>((int64_t{w_} * h_ + 63) / 64);
   out.width = w_;
   out.man = man;
-  for (int i = 0; i < N; ++i) {
-    out.wall[i] = wall_[i];
-    out.box[i] = box_[i];
-    out.target[i] = target_[i];
-    out.interior[i] = interior_[i];
-    out.region[i] = 0;
-    out.cleaned[i] = 0;
-  }
+  // A board as a bitset of the framed grid: one row of the frame above it; with frame,
+  // that row, the row below and the squares past the grid set.
+  auto toGrid = [&](const Bits<N>& x, uint64_t* grid, bool frame) {
+    for (int i = 0; i < out.words; ++i) {
+      grid[i] = (i < N ? x[i] << w_ : 0) | (i >= 1 && i - 1 < N ? x[i - 1] >> (64 - w_) : 0);
+    }
+    if (!frame) return;
+    for (int32_t j = 0; j < w_; ++j) grid[j >> 6] |= uint64_t{1} << (j & 63);
+    for (int32_t j = w_ + count_; j < 64 * out.words; ++j) grid[j >> 6] |= uint64_t{1} << (j & 63);
+  };
+  toGrid(wall_, out.wall, true);
+  toGrid(box_, out.box, false);
+  toGrid(target_, out.target, false);
+  toGrid(interior_, out.interior, false);
+  for (int i = 0; i < out.words; ++i) out.region[i] = out.cleaned[i] = 0;
   if (man <= 0) return;
   ReachFlood(man);
-  for (int i = 0; i < N; ++i) {
-    out.region[i] = interior_[i] & ~wall_[i];
-    out.cleaned[i] = wall_[i];
-  }
+  toGrid(AndNot(interior_, wall_), out.region, false);
+  toGrid(wall_, out.cleaned, true);
   if (!mayWallBox(out)) return;
-  Set(target_, man);    // never filled
-  int32_t nowhere = 0;  // a frame square: no dead end holds him
+  Set(target_, ToBoard(man));  // never filled
+  int32_t nowhere = 0;         // a frame square: no dead end holds him
   CleanBoxes(nowhere, 0, nullptr);
-  for (int i = 0; i < N; ++i) out.cleaned[i] = wall_[i];
+  toGrid(wall_, out.cleaned, true);
 }
 
 namespace {
@@ -51,7 +56,7 @@ int WordsFor(const CLevel& level) {
   const int64_t count = int64_t{width} * height;
   if (count > kSmallBoardCells || static_cast<int64_t>(level.cells.size()) < count) return 0;
   if (level.manPos >= count) return 0;
-  return static_cast<int>((count + 63) / 64);
+  return static_cast<int>((BoardSquares(width, height) + 63) / 64);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
   board.ReachFlood(man);
   auto dumpNormalized = [&] {
     if (man < 0 || normalizedDump == 0) return;
-    uint8_t grid[N * 64];
+    uint8_t grid[Board<N>::kGridBytes];
     board.Write(grid);
     DumpNormalized(dump, level, grid, man, normalizedDump);
   };
@@ -105,7 +105,7 @@ bool NormalizeSmallLevel(const CLevel& level, ManChoice manChoice, char checkMod
   const int32_t start = StartSquare(level.manPos, manChoice);
   const int64_t man = start < 0 ? -int64_t{start} : start;
   if (man >= count) return false;
-  switch ((count + 63) / 64) {
+  switch ((bit_board::BoardSquares(width, height) + 63) / 64) {
     case 1: return bit_board::NormalizeOnBoard<1>(level, start, checkMode, cleanedDump, normalizedDump, form);
     case 2: return bit_board::NormalizeOnBoard<2>(level, start, checkMode, cleanedDump, normalizedDump, form);
     case 3: return bit_board::NormalizeOnBoard<3>(level, start, checkMode, cleanedDump, normalizedDump, form);
