@@ -154,9 +154,18 @@ class Board {
 template <int N>
 bool Board<N>::Load(const uint8_t* cells) {
   // The frame's top and bottom rows, left off the boards, must be whole.
-  for (int32_t j = 0; j < w_; ++j) {
-    if (cells[j] != kFrame || cells[static_cast<size_t>((h_ - 1) * w_ + j)] != kFrame) return false;
-  }
+  auto whole = [&](const uint8_t* row) {
+    uint64_t all = ~uint64_t{0};
+    int32_t j = 0;
+    for (; j + 8 <= w_; j += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + j, sizeof word);
+      all &= word;
+    }
+    for (; j < w_; ++j) all &= ~uint64_t{0xFF} | row[j];
+    return all == ~uint64_t{0};
+  };
+  if (!whole(cells) || !whole(cells + static_cast<size_t>((h_ - 1) * w_))) return false;
   cells += w_;
   // Interior: squares 1 to width - 2 of every row, a row's run at a time.
   const uint64_t run = (uint64_t{1} << (w_ - 2)) - 1;
@@ -166,10 +175,11 @@ bool Board<N>::Load(const uint8_t* cells) {
     interior_[k] |= run << (at & 63);
     if ((at & 63) + w_ - 2 > 64) interior_[k + 1] |= run >> (64 - (at & 63));
   }
-  for (int32_t j = 0; j < w_; ++j) {
-    Set(edges_, j);
-    Set(edges_, count_ - w_ + j);
-  }
+  const uint64_t row = (uint64_t{1} << w_) - 1;
+  const int32_t last = count_ - w_;
+  edges_[0] |= row;
+  edges_[last >> 6] |= row << (last & 63);
+  if ((last & 63) + w_ > 64) edges_[(last >> 6) + 1] |= row >> (64 - (last & 63));
   // The squares past the grid read as frame.
   alignas(16) uint8_t padded[N * 64];
   std::memcpy(padded, cells, static_cast<size_t>(count_));
