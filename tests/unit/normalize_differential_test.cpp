@@ -544,6 +544,40 @@ TEST(NormalizeDifferentialTest, LevelsAtTheBoardLimit) {
   CompareNormalizations(levels, names);
 }
 
+// The boards take only the cells the level builder writes, the frame whole; any other
+// grid goes to the byte grid path, and the problem finder's boards refuse it too.
+TEST(NormalizeDifferentialTest, BoardsRefuseCellsTheBuilderNeverWrites) {
+  const Rows drawing = {"#####", "#@$.#", "#####"};
+  Rows rows = drawing;
+  const auto built = BuildLevel(rows, 1);
+  ASSERT_NE(built, nullptr);
+  const int32_t w = built->width, h = built->height;
+  CanonicalForm form;
+  ASSERT_TRUE(NormalizeSmallLevel(*built, ManChoice::kWithMan, 0, 0, 0, form));
+  struct Case {
+    const char* what;
+    int32_t square;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"top frame row", 2, 0},
+      {"bottom frame row", (h - 1) * w + 3, 0},
+      {"left frame of a middle row", 2 * w, kDrawnWall},
+      {"interior byte with the high bit", 2 * w + 3, 0x80},
+      {"interior wall of no builder's kind", 2 * w + 3, 2},
+  };
+  for (const Case& c : cases) {
+    rows = drawing;
+    const auto changed = BuildLevel(rows, 1);
+    CLevel& level = *changed;
+    level.cells[static_cast<size_t>(c.square)] = c.value;
+    EXPECT_FALSE(NormalizeSmallLevel(level, ManChoice::kWithMan, 0, 0, 0, form)) << c.what;
+    ProblemBoards boards;
+    EXPECT_FALSE(FindProblemBoards(level, boards, [](const ProblemBoards&) { return true; }))
+        << c.what;
+  }
+}
+
 // ---- The problem finder: bit boards against the byte grid ----
 
 // Everything of a level's problems, one line a problem.
