@@ -33,25 +33,30 @@ struct Sequence {
   }
 };
 
-// The lines of grid one after the other, in order or from the last line to the first.
+// The lines of grid one after the other: in order into ahead, from the last line to the
+// first into back.
 template <int W>
-Sequence<W> LinesInSequence(const MaskGrid& grid, bool reverseLines) {
-  Sequence<W> s;
-  for (int32_t k = 0; k < grid.lines; ++k) {
-    const int32_t line = reverseLines ? grid.lines - 1 - k : k;
-    const int32_t at = k * grid.lineLength;
+void LinesInSequence(const MaskGrid& grid, Sequence<W>& ahead, Sequence<W>& back) {
+  const int32_t length = grid.lineLength;
+  auto put = [length](Sequence<W>& s, int32_t at, uint64_t walls, uint64_t boxes,
+                      uint64_t targets) {
     const int word = at >> 6, shift = at & 63;
-    auto put = [&](Bits<W>& bits, uint64_t m) {
-      bits[word] |= m << shift;
-      if constexpr (W > 1) {
-        if (shift != 0 && shift + grid.lineLength > 64) bits[word + 1] |= m >> (64 - shift);
+    s.walls[word] |= walls << shift;
+    s.boxes[word] |= boxes << shift;
+    s.targets[word] |= targets << shift;
+    if constexpr (W > 1) {
+      if (shift != 0 && shift + length > 64) {
+        s.walls[word + 1] |= walls >> (64 - shift);
+        s.boxes[word + 1] |= boxes >> (64 - shift);
+        s.targets[word + 1] |= targets >> (64 - shift);
       }
-    };
-    put(s.walls, grid.walls[line]);
-    put(s.boxes, grid.boxes[line]);
-    put(s.targets, grid.targets[line]);
+    }
+  };
+  for (int32_t k = 0; k < grid.lines; ++k) {
+    const uint64_t walls = grid.walls[k], boxes = grid.boxes[k], targets = grid.targets[k];
+    put(ahead, k * length, walls, boxes, targets);
+    put(back, (grid.lines - 1 - k) * length, walls, boxes, targets);
   }
-  return s;
 }
 
 // The sequence read from its end.
@@ -147,10 +152,9 @@ template <int W>
 int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const int64_t men[8],
                           uint8_t*& best, uint8_t*& spare, int32_t* length) {
   const int32_t squares = rows.lines * rows.lineLength;
-  const Sequence<W> rowsAhead = LinesInSequence<W>(rows, false);
-  const Sequence<W> rowsBack = LinesInSequence<W>(rows, true);
-  const Sequence<W> columnsAhead = LinesInSequence<W>(columns, false);
-  const Sequence<W> columnsBack = LinesInSequence<W>(columns, true);
+  Sequence<W> rowsAhead, rowsBack, columnsAhead, columnsBack;
+  LinesInSequence(rows, rowsAhead, rowsBack);
+  LinesInSequence(columns, columnsAhead, columnsBack);
   const int32_t length0 = SequenceLength(rowsAhead, squares);     // codes 0 and 3
   const int32_t length1 = SequenceLength(rowsBack, squares);      // 1 and 2
   const int32_t length4 = SequenceLength(columnsAhead, squares);  // 4 and 7

@@ -105,8 +105,9 @@ void CheckGrid(const Grid& g, int trial) {
   const MaskGrid columns = columnLines.View(g.width, g.height);
   // The sequence of each code: 0 and 4 the lines in order, 1 and 5 from the last line,
   // the others read from the end of one of those.
-  const Sequence<W> ahead[2] = {LinesInSequence<W>(rows, false), LinesInSequence<W>(columns, false)};
-  const Sequence<W> back[2] = {LinesInSequence<W>(rows, true), LinesInSequence<W>(columns, true)};
+  Sequence<W> ahead[2], back[2];
+  LinesInSequence(rows, ahead[0], back[0]);
+  LinesInSequence(columns, ahead[1], back[1]);
   Bytes packed[8];
   Sequence<W> sequences[8];
   for (int code = 0; code < 8; ++code) {
