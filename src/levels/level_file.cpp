@@ -52,10 +52,6 @@ inline bool IsLevelRow(std::string_view line, const LineTail& tail) {
   if (seenNonFiller && *p != '#' && *p != '*') return false;
   // Fillers are in the alphabet; the bytes from the first other one on must be too.
   uint8_t all = kAlphabet;
-  for (; end - p >= 4; p += 4) {
-    all &= static_cast<uint8_t>(kRowTable[p[0]] & kRowTable[p[1]] & kRowTable[p[2]] &
-                                kRowTable[p[3]]);
-  }
   for (; p < end; ++p) all &= kRowTable[*p];
   if (!(all & kAlphabet)) return false;
   if (!tail.cut) return seenNonFiller;
