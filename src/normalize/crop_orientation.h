@@ -146,11 +146,10 @@ int32_t SequenceLength(const Sequence<W>& s, int32_t squares) {
 // bytes, then the smallest man position (men[code]); on a full tie the earlier of the
 // fixed order. Only the candidates of the shortest length are packed, each only as far
 // as its comparison with the best so far needs. Returns the code; the signature is left
-// in *best (buffers of PackBufferSize bytes, swapped with *spare when needed), its
-// length in *length.
+// in best (PackBufferSize bytes), its length in *length.
 template <int W>
 int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const int64_t men[8],
-                          uint8_t*& best, uint8_t*& spare, int32_t* length) {
+                          uint8_t* best, int32_t* length) {
   const int32_t squares = rows.lines * rows.lineLength;
   Sequence<W> rowsAhead, rowsBack, columnsAhead, columnsBack;
   LinesInSequence(rows, rowsAhead, rowsBack);
@@ -163,7 +162,7 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
 
   // Two packers, the best so far and the candidate, swapped as candidates win; each
   // packs only as far as a comparison needs, and the winner's packing goes on.
-  SequencePacker packers[2] = {SequencePacker(best), SequencePacker(spare)};
+  SequencePacker packers[2];
   int held = 0;  // the packer of the best
   int32_t code = -1;
   auto consider = [&](int32_t candidateCode, int32_t candidateLength, const Sequence<W>& s,
@@ -192,8 +191,7 @@ int32_t ChooseOrientation(const MaskGrid& rows, const MaskGrid& columns, const i
   consider(1, length1, rowsBack, false);
   consider(3, length0, rowsAhead, true);
   consider(2, length1, rowsBack, true);
-  *length = packers[held].Finish();
-  if (held != 0) std::swap(best, spare);
+  *length = packers[held].Finish(best);
   return code;
 }
 

@@ -65,9 +65,6 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
                           (ln - lt) * lo - lr - 1, lr * ln + lt,           (lo - lr - 1) * ln + lt,
                           ln * (lr + 1) - lt - 1,  ln * (lo - lr) - lt - 1};
   uint8_t best[kPackBytes];
-  uint8_t candidate[kPackBytes];
-  uint8_t* bestOut = best;
-  uint8_t* candidateOut = candidate;
   int32_t length = 0;
   int32_t code = 0;
   switch ((cells + 63) / 64) {
@@ -77,17 +74,17 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
         if (men[c] < men[code]) code = c;
       }
       break;
-    case 1: code = ChooseOrientation<1>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 2: code = ChooseOrientation<2>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 3: code = ChooseOrientation<3>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 4: code = ChooseOrientation<4>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 5: code = ChooseOrientation<5>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 6: code = ChooseOrientation<6>(rows, columns, men, bestOut, candidateOut, &length); break;
-    case 7: code = ChooseOrientation<7>(rows, columns, men, bestOut, candidateOut, &length); break;
-    default: code = ChooseOrientation<8>(rows, columns, men, bestOut, candidateOut, &length); break;
+    case 1: code = ChooseOrientation<1>(rows, columns, men, best, &length); break;
+    case 2: code = ChooseOrientation<2>(rows, columns, men, best, &length); break;
+    case 3: code = ChooseOrientation<3>(rows, columns, men, best, &length); break;
+    case 4: code = ChooseOrientation<4>(rows, columns, men, best, &length); break;
+    case 5: code = ChooseOrientation<5>(rows, columns, men, best, &length); break;
+    case 6: code = ChooseOrientation<6>(rows, columns, men, best, &length); break;
+    case 7: code = ChooseOrientation<7>(rows, columns, men, best, &length); break;
+    default: code = ChooseOrientation<8>(rows, columns, men, best, &length); break;
   }
 
-  StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, bestOut, length, cells);
+  StoreNormalForm(form, start >= 0, code, o, n, lt, lr, left, top, best, length, cells);
   return true;
 }
 

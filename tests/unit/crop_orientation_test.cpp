@@ -126,9 +126,7 @@ void CheckGrid(const Grid& g, int trial) {
     sequences[code] = s;
     for (int other = 0; other < code; ++other) {
       if (packed[other].size() != expected.size()) continue;
-      Bytes bufferA(static_cast<size_t>(PackBufferSize(squares)));
-      Bytes bufferB = bufferA;
-      SequencePacker a(bufferA.data()), b(bufferB.data());
+      SequencePacker a, b;
       a.Start(s.View(squares));
       b.Start(sequences[other].View(squares));
       const int whole = expected < packed[other] ? -1 : (packed[other] < expected ? 1 : 0);
@@ -153,11 +151,9 @@ void CheckGrid(const Grid& g, int trial) {
     }
   }
   Bytes bestBuffer(static_cast<size_t>(PackBufferSize(squares)));
-  Bytes spareBuffer = bestBuffer;
   uint8_t* best = bestBuffer.data();
-  uint8_t* spare = spareBuffer.data();
   int32_t length = -1;
-  const int32_t code = ChooseOrientation<W>(rows, columns, men, best, spare, &length);
+  const int32_t code = ChooseOrientation<W>(rows, columns, men, best, &length);
   EXPECT_EQ(code, expected) << "trial " << trial;
   EXPECT_EQ(Bytes(best, best + length), packed[expected]) << "trial " << trial;
 }
