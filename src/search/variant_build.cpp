@@ -225,10 +225,11 @@ void VariantIndex::Build(int threads) {
     entryCount_ += part.size();
   }
   slotBits_ = kLeastSlotBits;
-  while (slotBits_ < 30 && (size_t{1} << slotBits_) < entryCount_ / 8) ++slotBits_;
+  // 8 to 16 entries a slot: a cache line or two read past the slot.
+  while (slotBits_ < 30 && (size_t{1} << slotBits_) < entryCount_ / 16) ++slotBits_;
   slots_.assign((size_t{1} << slotBits_) + 1, 0);
   presentBits_ = 10;
-  while (presentBits_ < 26 && (size_t{1} << presentBits_) < entryCount_ * 8) ++presentBits_;
+  while (presentBits_ < 26 && (size_t{1} << presentBits_) < entryCount_ * 4) ++presentBits_;
   present_.assign((size_t{1} << presentBits_) / 64 + 1, 0);
   const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
   const size_t slotsPerPart = size_t{1} << (slotBits_ - kLeastSlotBits);

@@ -135,6 +135,10 @@ VariantResults VariantSearch::FindPairs() {
     block = Block();
   };
   RunOrderedWork(plan);
+  // The pairs name their levels by now: the index and the levels' places are done with,
+  // and their memory goes back before the reports are written.
+  index_ = VariantIndex(options_.variants, kCandidateBound);
+  places_ = VariantPlaces();
   // Queries run in reading order and give b in reading order: a stable sort by distance
   // keeps that order within each distance.
   std::stable_sort(

@@ -65,7 +65,8 @@ class VariantSearch : public ReportSink {
   void FileStarted(const FileReport& file) override;
   void LevelDone(const LevelReport& level) override;
 
-  // Finds the pairs among the levels heard so far. Call once, after the named paths.
+  // Finds the pairs among the levels heard so far. Call once, after the named paths:
+  // it lets the levels go once their pairs are found.
   VariantResults FindPairs();
 
  private:

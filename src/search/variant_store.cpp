@@ -8,7 +8,7 @@ namespace {
 
 // Bytes of a block of levels; each block ends in kSlack spare bytes, so that a row of
 // squares is read as one 8-byte word wherever it stands.
-constexpr size_t kBlock = size_t{1} << 20;
+constexpr size_t kBlock = size_t{1} << 20;  // VariantStore::kPlaceBits
 constexpr size_t kSlack = 8;
 
 // The header's first byte: the bands kept (4 bits), their direction, and whether the
@@ -57,7 +57,10 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     blocks_.push_back(std::make_unique<uint8_t[]>(blockSize_ + kSlack));  // zeroed
     blockBytes_ += blockSize_ + kSlack;
   }
-  const uint64_t offset = static_cast<uint64_t>(blocks_.size() - 1) << 32 | blockUsed_;
+  const uint32_t block = static_cast<uint32_t>(blocks_.size() - 1);
+  if (id % kGroup == 0) groupBlocks_.push_back(block);
+  const uint32_t offset =
+      (block - groupBlocks_.back()) << kPlaceBits | static_cast<uint32_t>(blockUsed_);
   uint8_t* out = blocks_.back().get() + blockUsed_;
   blockUsed_ += bytes;
 
@@ -197,5 +200,6 @@ void VariantStore::ProfileOf(const StoredLevel& s, uint8_t* rows, uint8_t* colum
 }
 
 size_t VariantStore::MemoryBytes() const {
-  return offsets_.size() * sizeof(uint64_t) + blockBytes_;
+  return offsets_.capacity() * sizeof(uint32_t) + groupBlocks_.capacity() * sizeof(uint32_t) +
+         blockBytes_;
 }

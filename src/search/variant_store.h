@@ -1,12 +1,13 @@
 // The levels of the variant index, packed for memory: per level a short header (its
 // size, the man, its live rows and columns, the bands it keeps and where their windows
 // stand) and its squares, two a byte, in blocks of 1 MB that never move, so that adding
-// never holds two copies. A level's 8-byte offset is all that is kept beside it.
+// never holds two copies of them. Beside them are kept 4 bytes a level (its block, as
+// counted from the block of the first of its 64, and its place there) and 4 bytes per
+// 64 levels (that first block).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -43,10 +44,11 @@ class VariantStore {
   StoredLevel At(uint32_t level) const { return Read(Header(level)); }
   // The address of a level's header, for a prefetch.
   const uint8_t* Header(uint32_t level) const {
-    const uint64_t offset = offsets_[level];
-    return blocks_[offset >> 32].get() + (offset & UINT32_MAX);
+    const uint32_t offset = offsets_[level];
+    return blocks_[groupBlocks_[level / kGroup] + (offset >> kPlaceBits)].get() +
+           (offset & ((uint32_t{1} << kPlaceBits) - 1));
   }
-  const uint64_t* OffsetAddress(uint32_t level) const { return &offsets_[level]; }
+  const uint32_t* OffsetAddress(uint32_t level) const { return &offsets_[level]; }
   StoredLevel Read(const uint8_t* header) const;
 
   // Records the bands a level keeps, their direction and where their windows stand (at
@@ -62,8 +64,14 @@ class VariantStore {
   size_t MemoryBytes() const;
 
  private:
+  // A level starts below 2^kPlaceBits bytes into its block (a block of 1 MB, or one of
+  // its own); the kGroup levels of a group start at most kGroup blocks apart.
+  static constexpr int32_t kPlaceBits = 20;
+  static constexpr uint32_t kGroup = 64;
+
   int32_t windows_;
-  std::deque<uint64_t> offsets_;  // block << 32 | place in the block
+  std::vector<uint32_t> offsets_;      // block - the group's first << kPlaceBits | place
+  std::vector<uint32_t> groupBlocks_;  // the block of each group's first level
   std::vector<std::unique_ptr<uint8_t[]>> blocks_;
   size_t blockSize_ = 0;   // bytes of the last block
   size_t blockUsed_ = 0;   // of which in use
