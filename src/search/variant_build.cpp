@@ -122,7 +122,7 @@ void VariantIndex::Build(int threads) {
       for (uint32_t id = first; id < last; ++id) {
         load(id, both, true);
         store_.SetBands(id, 0, 0, nullptr, nullptr, 0);
-        // The header places a window in 14 bits at most.
+        // A level longer than kLongestBanded keeps no band: it is checked at every offset.
         if (std::max(both.grids[0].width, both.grids[0].height) > kLongestBanded) continue;
         for (int32_t n : {narrow, wide}) {
           uint64_t total[2];
