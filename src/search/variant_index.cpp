@@ -306,9 +306,11 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
       continue;
     }
+    // B's counts of rows, and of columns when an alignment passes the rows'.
     profileB.resize(static_cast<size_t>(s.height + s.width));
-    const uint8_t* pb = profileB.data();
-    VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
+    uint8_t* pb = profileB.data();
+    VariantStore::RowProfile(s, pb);
+    bool columnsMade = false;
     int32_t topB;
     int32_t leftB;
     s.Place(band.Window(), topB, leftB);
@@ -328,8 +330,15 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
       const uint8_t* pa = profileOf(c.o);
-      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_ ||
-          ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
+      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_) {
+        ++st.profileRejects;
+        continue;
+      }
+      if (!columnsMade) {
+        VariantStore::ColumnProfile(s, pb + s.height);
+        columnsMade = true;
+      }
+      if (ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
         ++st.profileRejects;
         continue;
       }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+using namespace store_layout;
+
 namespace {
 
 // Bytes of a block of levels; each block ends in kSlack spare bytes, so that a row of
@@ -11,39 +13,9 @@ namespace {
 constexpr size_t kBlock = size_t{1} << 20;  // VariantStore::kPlaceBits
 constexpr size_t kSlack = 8;
 
-// The header's first byte: the bands kept (4 bits), their direction, and whether the
-// sizes and places take 4 bytes each (a level wider or taller than 255 squares).
-constexpr uint8_t kBandsMask = 0x0F;
-constexpr uint8_t kColumnsBit = 0x10;
-constexpr uint8_t kWideBit = 0x20;
-// Bytes before the places: the flags, then width, height, live rows, live columns and
-// the man (his square + 1, 0 for none; 2 bytes in a narrow header).
-constexpr size_t kNarrowHead = 7;
-constexpr size_t kWideHead = 21;
-
-int32_t Get32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 void Put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
-size_t HeadBytes(bool wide, int32_t windows) {
-  return wide ? kWideHead + 8 * static_cast<size_t>(windows)
-              : kNarrowHead + 2 * static_cast<size_t>(windows);
-}
-
 }  // namespace
-
-void StoredLevel::Place(int32_t i, int32_t& top, int32_t& left) const {
-  if (wide) {
-    top = Get32(places + 8 * i);
-    left = Get32(places + 8 * i + 4);
-  } else {
-    top = places[2 * i];
-    left = places[2 * i + 1];
-  }
-}
 
 uint32_t VariantStore::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(offsets_.size());
@@ -101,33 +73,6 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   return id;
 }
 
-StoredLevel VariantStore::Read(const uint8_t* header) const {
-  StoredLevel s;
-  const uint8_t flags = header[0];
-  s.bands = flags & kBandsMask;
-  s.direction = (flags & kColumnsBit) != 0 ? 1 : 0;
-  s.wide = (flags & kWideBit) != 0;
-  if (s.wide) {
-    s.width = Get32(header + 1);
-    s.height = Get32(header + 5);
-    s.rows = Get32(header + 9);
-    s.columns = Get32(header + 13);
-    s.man = Get32(header + 17);
-    s.places = header + kWideHead;
-  } else {
-    s.width = header[1];
-    s.height = header[2];
-    s.rows = header[3];
-    s.columns = header[4];
-    uint16_t man;
-    std::memcpy(&man, header + 5, sizeof man);
-    s.man = static_cast<int32_t>(man) - 1;
-    s.places = header + kNarrowHead;
-  }
-  s.squares = header + HeadBytes(s.wide, windows_);
-  return s;
-}
-
 void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction,
                             const int32_t* tops, const int32_t* lefts, int32_t count) {
   uint8_t* header = const_cast<uint8_t*>(Header(level));
@@ -156,46 +101,59 @@ void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
   for (size_t i = 0; i < count; ++i) grid.cells[i] = (s.squares[i / 2] >> ((i & 1) * 4)) & 0xF;
 }
 
-void VariantStore::ProfileOf(const StoredLevel& s, uint8_t* rows, uint8_t* columns) {
+namespace {
+
+// A row of at most 15 squares is one word, read from its first square's byte: a square
+// is wall when its bit 2 is set (kVariantWall is the only such value), so the nibbles'
+// low bits of ~word >> 2 mark the open squares.
+constexpr uint64_t kLow = 0x1111111111111111;
+uint64_t OpenNibbles(const StoredLevel& s, int32_t r) {
+  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width);
+  uint64_t word;
+  std::memcpy(&word, s.squares + first / 2, sizeof word);
+  word >>= (first & 1) * 4;
+  return (~word >> 2) & kLow & ((uint64_t{1} << (4 * s.width)) - 1);
+}
+
+bool Open(const StoredLevel& s, int32_t r, int32_t c) {
+  const size_t i = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(c);
+  return (s.squares[i / 2] >> ((i & 1) * 4) & 0xF) != kVariantWall;
+}
+
+}  // namespace
+
+void VariantStore::RowProfile(const StoredLevel& s, uint8_t* rows) {
   static_assert(std::endian::native == std::endian::little, "squares are read as words");
-  std::fill(columns, columns + s.width, 0);
   if (s.width <= 15) {
-    // A row is one word, read from its first square's byte: a square is wall when its
-    // bit 2 is set (kVariantWall is the only such value), so the nibbles' low bits of
-    // ~word >> 2 mark the open squares. Each column's count gathers in its nibble of
-    // `sums`, poured into the bytes before it can pass 15.
-    const uint64_t rowMask = (uint64_t{1} << (4 * s.width)) - 1;
-    constexpr uint64_t kLow = 0x1111111111111111;
-    uint64_t sums = 0;
-    auto pour = [&] {
-      for (int32_t c = 0; c < s.width; ++c) {
-        const int32_t n = columns[c] + static_cast<int32_t>(sums >> (4 * c) & 0xF);
-        columns[c] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
-      }
-      sums = 0;
-    };
-    for (int32_t r = 0; r < s.height; ++r) {
-      const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width);
-      uint64_t word;
-      std::memcpy(&word, s.squares + first / 2, sizeof word);
-      word >>= (first & 1) * 4;
-      const uint64_t open = (~word >> 2) & kLow & rowMask;
-      rows[r] = static_cast<uint8_t>(std::popcount(open));
-      sums += open;
-      if (r % 15 == 14) pour();
-    }
-    pour();
+    // The nibbles summed into the top one (at most 15 squares: no carry).
+    for (int32_t r = 0; r < s.height; ++r) rows[r] = static_cast<uint8_t>((OpenNibbles(s, r) * kLow) >> 60);
     return;
   }
   for (int32_t r = 0; r < s.height; ++r) {
     int32_t n = 0;
-    for (int32_t c = 0; c < s.width; ++c) {
-      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(c);
-      const bool open = (s.squares[i / 2] >> ((i & 1) * 4) & 0xF) != kVariantWall;
-      n += open;
-      if (open && columns[c] < UINT8_MAX) ++columns[c];
-    }
+    for (int32_t c = 0; c < s.width; ++c) n += Open(s, r, c);
     rows[r] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+  }
+}
+
+void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
+  std::fill(columns, columns + s.width, 0);
+  if (s.width <= 15) {
+    // Each column's count gathers in its nibble, poured into the bytes every 15 rows.
+    for (int32_t top = 0; top < s.height; top += 15) {
+      uint64_t sums = 0;
+      for (int32_t r = top; r < std::min(s.height, top + 15); ++r) sums += OpenNibbles(s, r);
+      for (int32_t c = 0; c < s.width; ++c) {
+        const int32_t n = columns[c] + static_cast<int32_t>(sums >> (4 * c) & 0xF);
+        columns[c] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+      }
+    }
+    return;
+  }
+  for (int32_t r = 0; r < s.height; ++r) {
+    for (int32_t c = 0; c < s.width; ++c) {
+      if (Open(s, r, c) && columns[c] < UINT8_MAX) ++columns[c];
+    }
   }
 }
 

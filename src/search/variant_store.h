@@ -8,10 +8,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "normalize/variant_form.h"
+
+// How a level's header is laid out (read inline: a query reads one per entry).
+namespace store_layout {
+
+// The first byte: the bands kept (4 bits), their direction, and whether the sizes and
+// places take 4 bytes each (a level wider or taller than 255 squares).
+constexpr uint8_t kBandsMask = 0x0F;
+constexpr uint8_t kColumnsBit = 0x10;
+constexpr uint8_t kWideBit = 0x20;
+// Bytes before the places: the flags, then width, height, live rows, live columns and
+// the man (his square + 1, 0 for none; 2 bytes in a narrow header).
+constexpr size_t kNarrowHead = 7;
+constexpr size_t kWideHead = 21;
+
+inline int32_t Get32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline size_t HeadBytes(bool wide, int32_t windows) {
+  return wide ? kWideHead + 8 * static_cast<size_t>(windows)
+              : kNarrowHead + 2 * static_cast<size_t>(windows);
+}
+
+}  // namespace store_layout
 
 // A level as stored, read from its header.
 struct StoredLevel {
@@ -29,7 +56,15 @@ struct StoredLevel {
   // The live rows in the direction of the bands.
   int32_t BandRows() const { return direction == 1 ? columns : rows; }
   // Where kept window i stands in the grid (the transposed grid for bands of columns).
-  void Place(int32_t i, int32_t& top, int32_t& left) const;
+  void Place(int32_t i, int32_t& top, int32_t& left) const {
+    if (wide) {
+      top = store_layout::Get32(places + 8 * i);
+      left = store_layout::Get32(places + 8 * i + 4);
+    } else {
+      top = places[2 * i];
+      left = places[2 * i + 1];
+    }
+  }
 };
 
 class VariantStore {
@@ -49,7 +84,33 @@ class VariantStore {
            (offset & ((uint32_t{1} << kPlaceBits) - 1));
   }
   const uint32_t* OffsetAddress(uint32_t level) const { return &offsets_[level]; }
-  StoredLevel Read(const uint8_t* header) const;
+  StoredLevel Read(const uint8_t* header) const {
+    using namespace store_layout;
+    StoredLevel s;
+    const uint8_t flags = header[0];
+    s.bands = flags & kBandsMask;
+    s.direction = (flags & kColumnsBit) != 0 ? 1 : 0;
+    s.wide = (flags & kWideBit) != 0;
+    if (s.wide) {
+      s.width = Get32(header + 1);
+      s.height = Get32(header + 5);
+      s.rows = Get32(header + 9);
+      s.columns = Get32(header + 13);
+      s.man = Get32(header + 17);
+      s.places = header + kWideHead;
+    } else {
+      s.width = header[1];
+      s.height = header[2];
+      s.rows = header[3];
+      s.columns = header[4];
+      uint16_t man;
+      std::memcpy(&man, header + 5, sizeof man);
+      s.man = static_cast<int32_t>(man) - 1;
+      s.places = header + kNarrowHead;
+    }
+    s.squares = header + HeadBytes(s.wide, windows_);
+    return s;
+  }
 
   // Records the bands a level keeps, their direction and where their windows stand (at
   // most `windows` of them). A level is set by one thread at a time.
@@ -59,7 +120,12 @@ class VariantStore {
   void Unpack(uint32_t level, VariantGrid& grid) const;
   // The non-wall squares of each row and of each column, at most 255 (Profile's counts),
   // worked out from the packed squares.
-  static void ProfileOf(const StoredLevel& s, uint8_t* rows, uint8_t* columns);
+  static void RowProfile(const StoredLevel& s, uint8_t* rows);
+  static void ColumnProfile(const StoredLevel& s, uint8_t* columns);
+  static void ProfileOf(const StoredLevel& s, uint8_t* rows, uint8_t* columns) {
+    RowProfile(s, rows);
+    ColumnProfile(s, columns);
+  }
 
   size_t MemoryBytes() const;
 
