@@ -103,56 +103,46 @@ void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
 
 namespace {
 
-// A row of at most 15 squares is one word, read from its first square's byte: a square
-// is wall when its bit 2 is set (kVariantWall is the only such value), so the nibbles'
-// low bits of ~word >> 2 mark the open squares.
+// A run of at most 15 squares of a row is one word, read from its first square's byte:
+// a square is wall when its bit 2 is set (kVariantWall is the only such value), so the
+// nibbles' low bits of ~word >> 2 mark the open squares.
+constexpr int32_t kRun = 15;
 constexpr uint64_t kLow = 0x1111111111111111;
-uint64_t OpenNibbles(const StoredLevel& s, int32_t r) {
-  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width);
+uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
+  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(column);
   uint64_t word;
   std::memcpy(&word, s.squares + first / 2, sizeof word);
   word >>= (first & 1) * 4;
-  return (~word >> 2) & kLow & ((uint64_t{1} << (4 * s.width)) - 1);
-}
-
-bool Open(const StoredLevel& s, int32_t r, int32_t c) {
-  const size_t i = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(c);
-  return (s.squares[i / 2] >> ((i & 1) * 4) & 0xF) != kVariantWall;
+  return (~word >> 2) & kLow & ((uint64_t{1} << (4 * count)) - 1);
 }
 
 }  // namespace
 
 void VariantStore::RowProfile(const StoredLevel& s, uint8_t* rows) {
   static_assert(std::endian::native == std::endian::little, "squares are read as words");
-  if (s.width <= 15) {
-    // The nibbles summed into the top one (at most 15 squares: no carry).
-    for (int32_t r = 0; r < s.height; ++r) rows[r] = static_cast<uint8_t>((OpenNibbles(s, r) * kLow) >> 60);
-    return;
-  }
   for (int32_t r = 0; r < s.height; ++r) {
+    // Each run's nibbles summed into the top one (at most 15: no carry).
     int32_t n = 0;
-    for (int32_t c = 0; c < s.width; ++c) n += Open(s, r, c);
+    for (int32_t c = 0; c < s.width; c += kRun) {
+      n += static_cast<int32_t>((OpenNibbles(s, r, c, std::min(kRun, s.width - c)) * kLow) >> 60);
+    }
     rows[r] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
   }
 }
 
 void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
-  std::fill(columns, columns + s.width, 0);
-  if (s.width <= 15) {
-    // Each column's count gathers in its nibble, poured into the bytes every 15 rows.
-    for (int32_t top = 0; top < s.height; top += 15) {
+  // Each column's count gathers in its nibble of a run's sums, poured into the bytes
+  // every 15 rows.
+  for (int32_t c = 0; c < s.width; c += kRun) {
+    const int32_t count = std::min(kRun, s.width - c);
+    std::fill(columns + c, columns + c + count, 0);
+    for (int32_t top = 0; top < s.height; top += kRun) {
       uint64_t sums = 0;
-      for (int32_t r = top; r < std::min(s.height, top + 15); ++r) sums += OpenNibbles(s, r);
-      for (int32_t c = 0; c < s.width; ++c) {
-        const int32_t n = columns[c] + static_cast<int32_t>(sums >> (4 * c) & 0xF);
-        columns[c] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+      for (int32_t r = top; r < std::min(s.height, top + kRun); ++r) sums += OpenNibbles(s, r, c, count);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = columns[c + i] + static_cast<int32_t>(sums >> (4 * i) & 0xF);
+        columns[c + i] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
       }
-    }
-    return;
-  }
-  for (int32_t r = 0; r < s.height; ++r) {
-    for (int32_t c = 0; c < s.width; ++c) {
-      if (Open(s, r, c) && columns[c] < UINT8_MAX) ++columns[c];
     }
   }
 }
