@@ -1,6 +1,7 @@
 #include "search/variant_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 
@@ -296,6 +297,12 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   }
   std::vector<uint8_t>& profileB = scratch.profileB;
   st.bucketEntries = matches.size();
+  // A's open squares; -1 when a row of A may hold more than 255 of them.
+  const int32_t openA =
+      base.width <= UINT8_MAX && base.height <= UINT8_MAX
+          ? static_cast<int32_t>(std::count_if(base.cells.begin(), base.cells.end(),
+                                               [](uint8_t cell) { return cell != kVariantWall; }))
+          : -1;
   for (const Match& m : matches) {
     if (st.boundHit) break;
     const Probe& probe = probes[m.probe];
@@ -304,6 +311,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     const int32_t rowsB = s.BandRows();
     if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
         BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
+      continue;
+    }
+    // The gap of the rows' counts at any alignment is at least how far the two levels'
+    // counts of open squares differ (no row's count is capped in levels at most 255
+    // squares wide and tall): past k, every flip's alignment is turned away at once.
+    if (openA >= 0 && !s.wide && std::abs(openA - s.open) > k_) {
+      st.profileRejects += static_cast<size_t>(std::popcount(probe.smallest));
       continue;
     }
     // B's counts of rows, and of columns when an alignment passes the rows'.

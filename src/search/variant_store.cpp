@@ -54,6 +54,8 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     rows += live;
   }
   const int32_t columns = static_cast<int32_t>(std::count(liveColumn.begin(), liveColumn.end(), 1));
+  const int32_t open = static_cast<int32_t>(
+      count - static_cast<size_t>(std::count(grid.cells.begin(), grid.cells.end(), kVariantWall)));
   out[0] = wide ? kWideBit : 0;
   if (wide) {
     Put32(out + 1, grid.width);
@@ -61,6 +63,7 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     Put32(out + 9, rows);
     Put32(out + 13, columns);
     Put32(out + 17, grid.man);
+    Put32(out + 21, open);
   } else {
     out[1] = static_cast<uint8_t>(grid.width);
     out[2] = static_cast<uint8_t>(grid.height);
@@ -68,6 +71,8 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     out[4] = static_cast<uint8_t>(columns);
     const uint16_t man = static_cast<uint16_t>(grid.man + 1);
     std::memcpy(out + 5, &man, sizeof man);
+    const uint16_t opens = static_cast<uint16_t>(open);
+    std::memcpy(out + 7, &opens, sizeof opens);
   }
   offsets_.push_back(offset);
   return id;

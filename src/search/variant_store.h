@@ -22,10 +22,11 @@ namespace store_layout {
 constexpr uint8_t kBandsMask = 0x0F;
 constexpr uint8_t kColumnsBit = 0x10;
 constexpr uint8_t kWideBit = 0x20;
-// Bytes before the places: the flags, then width, height, live rows, live columns and
-// the man (his square + 1, 0 for none; 2 bytes in a narrow header).
-constexpr size_t kNarrowHead = 7;
-constexpr size_t kWideHead = 21;
+// Bytes before the places: the flags, then width, height, live rows, live columns, the
+// man (his square + 1, 0 for none; 2 bytes in a narrow header) and the open squares
+// (2 bytes in a narrow header).
+constexpr size_t kNarrowHead = 9;
+constexpr size_t kWideHead = 25;
 
 inline int32_t Get32(const uint8_t* p) {
   int32_t v;
@@ -47,6 +48,7 @@ struct StoredLevel {
   int32_t man = -1;
   int32_t rows = 0;     // rows holding a square that is not wall
   int32_t columns = 0;  // columns holding one
+  int32_t open = 0;     // squares that are not wall
   int32_t bands = 0;    // bands kept: K + 2, K + 1, or 0 (checked at every offset)
   int32_t direction = 0;  // 1 when they are bands of columns
   const uint8_t* places = nullptr;  // of the kept windows (see Place)
@@ -97,6 +99,7 @@ class VariantStore {
       s.rows = Get32(header + 9);
       s.columns = Get32(header + 13);
       s.man = Get32(header + 17);
+      s.open = Get32(header + 21);
       s.places = header + kWideHead;
     } else {
       s.width = header[1];
@@ -106,6 +109,9 @@ class VariantStore {
       uint16_t man;
       std::memcpy(&man, header + 5, sizeof man);
       s.man = static_cast<int32_t>(man) - 1;
+      uint16_t open;
+      std::memcpy(&open, header + 7, sizeof open);
+      s.open = open;
       s.places = header + kNarrowHead;
     }
     s.squares = header + HeadBytes(s.wide, windows_);
