@@ -16,6 +16,16 @@ struct BothWays {
   RowSpans spans[2];
 };
 
+// An entry as the choice makes it: the whole key, the level, which of its kept windows
+// is the (upper) band's, and the flip that gives the key.
+struct Made {
+  uint32_t key = 0;
+  uint32_t level = 0;
+  uint8_t window = 0;
+  uint8_t flip = 0;
+};
+
+
 }  // namespace
 
 void VariantIndex::Build(int threads) {
@@ -23,13 +33,13 @@ void VariantIndex::Build(int threads) {
   // order on the calling thread, so the index is the same for any number of threads.
   constexpr size_t kBlock = 256;
   OrderedWorkPlan plan;
-  plan.count = (levels_.size() + kBlock - 1) / kBlock;
+  plan.count = (store_.Count() + kBlock - 1) / kBlock;
   plan.threads = std::max(1, threads);
   plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
   auto blockLevels = [&](size_t block) {
     const uint32_t first = static_cast<uint32_t>(block * kBlock);
     return std::pair<uint32_t, uint32_t>(
-        first, static_cast<uint32_t>(std::min(levels_.size(), (block + 1) * kBlock)));
+        first, static_cast<uint32_t>(std::min(store_.Count(), (block + 1) * kBlock)));
   };
   // With `backwards`, the rows are also hashed read backwards (for the flips' keys).
   auto load = [&](uint32_t id, BothWays& both, bool backwards) {
@@ -44,7 +54,7 @@ void VariantIndex::Build(int threads) {
   // up: a count too high only makes a choice less good, never a pair missed). Every
   // window of both band heights in both directions counts once.
   int32_t countBits = 16;
-  while (countBits < 22 && (size_t{1} << countBits) < levels_.size() * 8) ++countBits;
+  while (countBits < 22 && (size_t{1} << countBits) < store_.Count() * 8) ++countBits;
   std::vector<uint16_t> counts(size_t{1} << countBits, 0);
   const uint32_t countMask = (uint32_t{1} << countBits) - 1;
   {
@@ -87,25 +97,33 @@ void VariantIndex::Build(int threads) {
   // rarest in all, in the direction where they are rarer, and enters every pair of them;
   // where K + 2 fit neither way, K + 1, each entered alone; where K + 1 do not fit
   // either, none.
-  bands_ = std::vector<Band>();
+  // Each part is reserved for its share of the most entries the levels can keep, (K +
+  // 2)(K + 1) / 2 a level, with room for the keys' unevenness: pages never reached are
+  // never touched, and a part rarely grows.
+  const size_t share = store_.Count() * static_cast<size_t>(narrow * wide / 2) / kParts;
+  for (auto& part : parts_) {
+    part = std::vector<Band>();
+    part.reserve(share + share / 32 + 64);
+  }
   unbanded_.clear();
   for (auto& byDirection : kept_) {
     for (auto& rows : byDirection) rows.clear();
   }
   {
-    std::vector<std::vector<Band>> kept(plan.count);
+    std::vector<std::vector<Made>> kept(plan.count);
     plan.prepare = [&](size_t block) {
       BothWays both;
       Windows w[2];
       std::vector<uint64_t> dp;
       std::vector<int32_t> chosenBy[2];
+      std::vector<int32_t> tops;
+      std::vector<int32_t> lefts;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         load(id, both, true);
-        Stored& s = levels_[id];
-        s.bands = 0;
-        // An entry places its window in kPlaceBits bits.
-        if (std::max(s.width, s.height) > kPlaceMask) continue;
+        store_.SetBands(id, 0, 0, nullptr, nullptr, 0);
+        // A level longer than kLongestBanded keeps no band: it is checked at every offset.
+        if (std::max(both.grids[0].width, both.grids[0].height) > kLongestBanded) continue;
         for (int32_t n : {narrow, wide}) {
           uint64_t total[2];
           int32_t heights[2];
@@ -120,12 +138,12 @@ void VariantIndex::Build(int threads) {
           if (n == narrow && total[0] != kNoChoice && total[1] != kNoChoice) {
             // What a query meets is the pairs: the direction whose pairs are rarer.
             for (int32_t d = 0; d < 2; ++d) {
-              const std::vector<int32_t>& tops = chosenBy[d];
+              const std::vector<int32_t>& chosenTops = chosenBy[d];
               total[d] = 0;
-              for (size_t i = 0; i < tops.size(); ++i) {
-                for (size_t j = i + 1; j < tops.size(); ++j) {
-                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(tops[i]),
-                                               static_cast<size_t>(tops[j])) &
+              for (size_t i = 0; i < chosenTops.size(); ++i) {
+                for (size_t j = i + 1; j < chosenTops.size(); ++j) {
+                  total[d] += counts[PairKeyOf(w[d], static_cast<size_t>(chosenTops[i]),
+                                               static_cast<size_t>(chosenTops[j])) &
                                      countMask];
                 }
               }
@@ -136,7 +154,7 @@ void VariantIndex::Build(int threads) {
           // Entered under the flip-free key, with the flip that gives it (the first of
           // the smallest), so that a query looks a pair up once for all four flips.
           w[d].FlipKeys(both.spans[d]);
-          auto entry = [&](size_t upper, size_t lower) {
+          auto entry = [&](size_t i, size_t upper, size_t lower) {
             uint32_t smallest = 0;
             int32_t flip = 0;
             for (int32_t f = 0; f < kFlips; ++f) {
@@ -147,45 +165,48 @@ void VariantIndex::Build(int threads) {
                 flip = f;
               }
             }
-            const Window& win = w[d].at[upper];
-            kept[block].push_back({FlipFreeKey(smallest), id,
-                                   static_cast<uint16_t>(win.top | flip << kPlaceBits),
-                                   static_cast<uint16_t>(win.left)});
+            kept[block].push_back({FlipFreeKey(smallest), id, static_cast<uint8_t>(i),
+                                   static_cast<uint8_t>(flip)});
           };
+          tops.clear();
+          lefts.clear();
           for (size_t i = 0; i < chosen.size(); ++i) {
             const size_t upper = static_cast<size_t>(chosen[i]);
+            tops.push_back(w[d].at[upper].top);
+            lefts.push_back(w[d].at[upper].left);
             if (n == wide) {
-              entry(upper, upper);
+              entry(i, upper, upper);
               continue;
             }
             for (size_t j = i + 1; j < chosen.size(); ++j) {
-              entry(upper, static_cast<size_t>(chosen[j]));
+              entry(i, upper, static_cast<size_t>(chosen[j]));
             }
           }
-          s.bands = static_cast<uint8_t>(n);
-          s.direction = static_cast<uint8_t>(d);
+          store_.SetBands(id, n, d, tops.data(), lefts.data(), static_cast<int32_t>(tops.size()));
           break;
         }
       }
     };
-    // bands_ is reserved for the most entries a level can keep, (K + 2)(K + 1) / 2, and
-    // each block's entries are moved in as it is taken: the pages never reached are never
-    // touched, and no block waits beside the whole.
-    bands_.reserve(levels_.size() * static_cast<size_t>(narrow * wide / 2));
+    // Each block's entries are moved into the part of their key's top bits as it is
+    // taken, holding only the bits below: no block waits beside the whole, and no entry
+    // is ever held whole.
     plan.consume = [&](size_t block) {
-      bands_.insert(bands_.end(), kept[block].begin(), kept[block].end());
-      kept[block] = std::vector<Band>();
+      for (const Made& m : kept[block]) {
+        parts_[m.key >> kTailBits].push_back(
+            {m.level, (m.key & kTailMask) << 6 | uint32_t{m.window} << 2 | m.flip});
+      }
+      kept[block] = std::vector<Made>();
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        const Stored& s = levels_[id];
+        const StoredLevel s = store_.At(id);
         if (s.bands != 0) {
           std::vector<uint8_t>& kept = kept_[s.bands - wide][s.direction];
-          const size_t rows = static_cast<size_t>(s.direction == 1 ? s.columns : s.rows);
+          const size_t rows = static_cast<size_t>(s.BandRows());
           if (kept.size() <= rows) kept.resize(rows + 1, 0);
           kept[rows] = 1;
           continue;
         }
-        const size_t rows = static_cast<size_t>(levels_[id].rows);
+        const size_t rows = static_cast<size_t>(s.rows);
         if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
         unbanded_[rows].push_back(id);
       }
@@ -194,22 +215,35 @@ void VariantIndex::Build(int threads) {
     counts = std::vector<uint16_t>();
   }
 
-  std::sort(bands_.begin(), bands_.end());
-  slotBits_ = 1;
-  while (slotBits_ < 30 && (size_t{1} << slotBits_) < bands_.size() / 8) ++slotBits_;
-  slots_.assign((size_t{1} << slotBits_) + 1, 0);
-  size_t e = 0;
-  for (size_t slot = 0; slot < (size_t{1} << slotBits_); ++slot) {
-    slots_[slot] = static_cast<uint32_t>(e);
-    while (e < bands_.size() && (bands_[e].key >> (32 - slotBits_)) == slot) ++e;
+  // Each part sorted by key, then level; the slots and the bits of present keys from
+  // the whole keys, each entry's part giving the bits above its own.
+  entryCount_ = 0;
+  for (auto& part : parts_) {
+    std::sort(part.begin(), part.end(), [](const Band& x, const Band& y) {
+      return x.KeyLow() != y.KeyLow() ? x.KeyLow() < y.KeyLow() : x.level < y.level;
+    });
+    entryCount_ += part.size();
   }
-  slots_.back() = static_cast<uint32_t>(bands_.size());
+  slotBits_ = kLeastSlotBits;
+  // 8 to 16 entries a slot: a cache line or two read past the slot.
+  while (slotBits_ < 30 && (size_t{1} << slotBits_) < entryCount_ / 16) ++slotBits_;
+  slots_.assign((size_t{1} << slotBits_) + 1, 0);
   presentBits_ = 10;
-  while (presentBits_ < 26 && (size_t{1} << presentBits_) < bands_.size() * 8) ++presentBits_;
+  while (presentBits_ < 26 && (size_t{1} << presentBits_) < entryCount_ * 4) ++presentBits_;
   present_.assign((size_t{1} << presentBits_) / 64 + 1, 0);
   const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
-  for (const Band& band : bands_) {
-    const uint32_t bit = band.key & presentMask;
-    present_[bit / 64] |= uint64_t{1} << (bit % 64);
+  const size_t slotsPerPart = size_t{1} << (slotBits_ - kLeastSlotBits);
+  for (size_t p = 0; p < kParts; ++p) {
+    const std::vector<Band>& part = parts_[p];
+    const uint32_t top = static_cast<uint32_t>(p) << kTailBits;
+    size_t nextSlot = p * slotsPerPart;
+    for (size_t e = 0; e < part.size(); ++e) {
+      const uint32_t key = top | part[e].KeyLow();
+      const size_t slot = key >> (32 - slotBits_);
+      while (nextSlot <= slot) slots_[nextSlot++] = static_cast<uint32_t>(e);
+      const uint32_t bit = key & presentMask;
+      present_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    while (nextSlot < (p + 1) * slotsPerPart) slots_[nextSlot++] = static_cast<uint32_t>(part.size());
   }
 }

@@ -1,6 +1,7 @@
 #include "search/variant_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 
@@ -38,7 +39,8 @@ struct Probe {
 // An entry found under a probe's key.
 struct Match {
   uint32_t probe = 0;
-  size_t entry = 0;
+  uint32_t level = 0;
+  uint32_t tail = 0;  // the entry's (VariantIndex::Band)
 };
 
 // What a query works in, kept by each thread between queries so that a query allocates
@@ -50,7 +52,7 @@ struct QueryScratch {
   std::vector<Probe> probes;
   std::vector<uint32_t> hits;  // probes whose key some entry may have
   std::vector<Match> matches;  // entries of earlier levels under those keys
-  std::vector<Match> passing;  // those whose level's record fits the probe
+  std::vector<uint8_t> profileB;  // of the earlier level read: its rows', then its columns'
   std::vector<int32_t> columnsNear;
 
   VariantGrid b;
@@ -79,68 +81,25 @@ bool SameTurn(const VariantGrid& g, int32_t p, int32_t o) {
   return true;
 }
 
-// Bytes of a block of squares.
-constexpr size_t kSquareBlock = size_t{1} << 20;
-
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
-    : k_(std::max(1, k)), bound_(candidateBound) {}
+    : k_(std::max(1, k)), bound_(candidateBound), store_(k_ + 2) {}
 
-uint32_t VariantIndex::Add(const VariantGrid& grid) {
-  const uint32_t id = static_cast<uint32_t>(levels_.size());
-  Stored s;
-  s.width = grid.width;
-  s.height = grid.height;
-  s.man = grid.man;
-  const size_t count = grid.cells.size();
-  const size_t packed = (count + 1) / 2;
-  const size_t bytes = packed + static_cast<size_t>(grid.height + grid.width);
-  if (squareBlocks_.empty() || blockUsed_ + bytes > blockSize_) {
-    blockSize_ = std::max(kSquareBlock, bytes);
-    blockUsed_ = 0;
-    squareBlocks_.push_back(std::make_unique<uint8_t[]>(blockSize_));  // zeroed
-    squareBytes_ += blockSize_;
-  }
-  s.offset = static_cast<uint64_t>(squareBlocks_.size() - 1) << 32 | blockUsed_;
-  blockUsed_ += bytes;
-  uint8_t* out = squareBlocks_.back().get() + (s.offset & UINT32_MAX);
-  for (size_t i = 0; i < count; ++i) {
-    out[i / 2] = static_cast<uint8_t>(out[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
-  }
-  uint8_t* rows = out + packed;
-  uint8_t* columns = rows + grid.height;
-  Profile(grid, rows, columns);
-  // A row (column) is live when its count of non-wall squares is not 0.
-  s.rows = static_cast<int32_t>(grid.height - std::count(rows, rows + grid.height, 0));
-  s.columns = static_cast<int32_t>(grid.width - std::count(columns, columns + grid.width, 0));
-  levels_.push_back(s);
-  return id;
-}
+uint32_t VariantIndex::Add(const VariantGrid& grid) { return store_.Add(grid); }
 
-std::pair<size_t, size_t> VariantIndex::Bucket(uint32_t key) const {
-  if (bands_.empty()) return {0, 0};
+std::pair<const VariantIndex::Band*, const VariantIndex::Band*> VariantIndex::Bucket(
+    uint32_t key) const {
+  if (entryCount_ == 0) return {nullptr, nullptr};
   const uint32_t bit = key & ((uint32_t{1} << presentBits_) - 1);
-  if ((present_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return {0, 0};
-  const size_t slot = key >> (32 - slotBits_);
-  const auto begin = bands_.begin() + slots_[slot];
-  const auto end = bands_.begin() + slots_[slot + 1];
-  auto first = begin;
-  while (first != end && first->key < key) ++first;
-  auto last = first;
-  while (last != end && last->key == key) ++last;
-  return {static_cast<size_t>(first - bands_.begin()), static_cast<size_t>(last - bands_.begin())};
-}
-
-void VariantIndex::Unpack(uint32_t level, VariantGrid& grid) const {
-  const Stored& s = levels_[level];
-  grid.width = s.width;
-  grid.height = s.height;
-  grid.man = s.man;
-  const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-  grid.cells.resize(count);
-  const uint8_t* in = SquaresOf(s);
-  for (size_t i = 0; i < count; ++i) grid.cells[i] = (in[i / 2] >> ((i & 1) * 4)) & 0xF;
+  if ((present_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return {nullptr, nullptr};
+  const auto [begin, end] = Slot(key >> (32 - slotBits_));
+  const uint32_t low = key & kTailMask;
+  const Band* first = begin;
+  while (first != end && first->KeyLow() < low) ++first;
+  const Band* last = first;
+  while (last != end && last->KeyLow() == low) ++last;
+  return {first, last};
 }
 
 VariantGrid VariantIndex::Grid(uint32_t level) const {
@@ -156,7 +115,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   VariantQueryStats& st = stats ? *stats : local;
   st = VariantQueryStats();
   std::vector<VariantPair> found;
-  if (a >= levels_.size()) return found;
+  if (a >= store_.Count()) return found;
 
   // Work buffers of the thread, kept between queries.
   QueryScratch& scratch = ThreadScratch<QueryScratch>();
@@ -309,7 +268,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   st.keys = probes.size();
   std::vector<uint32_t>& hits = scratch.hits;
   hits.clear();
-  if (!bands_.empty()) {
+  if (entryCount_ != 0) {
     const uint32_t presentMask = (uint32_t{1} << presentBits_) - 1;
     for (size_t pr = 0; pr < probes.size(); ++pr) {
       const uint32_t bit = probes[pr].key & presentMask;
@@ -318,50 +277,65 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       __builtin_prefetch(&slots_[probes[pr].key >> (32 - slotBits_)]);
     }
   }
-  for (uint32_t pr : hits) __builtin_prefetch(&bands_[slots_[probes[pr].key >> (32 - slotBits_)]]);
+  for (uint32_t pr : hits) __builtin_prefetch(Slot(probes[pr].key >> (32 - slotBits_)).first);
   std::vector<Match>& matches = scratch.matches;
   matches.clear();
   for (uint32_t pr : hits) {
     const auto [first, last] = Bucket(probes[pr].key);
-    for (size_t e = first; e < last; ++e) {
-      const uint32_t level = bands_[e].level;
+    for (const Band* e = first; e != last; ++e) {
+      const uint32_t level = e->level;
       if (level >= a) break;  // a bucket is sorted by level
-      matches.push_back({pr, e});
-      const char* record = reinterpret_cast<const char*>(&levels_[level]);
-      __builtin_prefetch(record);
-      __builtin_prefetch(record + sizeof(Stored) - 1);
+      matches.push_back({pr, e->level, e->tail});
+      __builtin_prefetch(store_.OffsetAddress(level));
     }
   }
-  std::vector<Match>& passing = scratch.passing;
-  passing.clear();
+  // A level's header and squares: most fit in a line or two.
   for (const Match& m : matches) {
+    const uint8_t* header = store_.Header(m.level);
+    __builtin_prefetch(header);
+    __builtin_prefetch(header + 63);
+  }
+  std::vector<uint8_t>& profileB = scratch.profileB;
+  st.bucketEntries = matches.size();
+  // A's open squares; -1 when a row of A may hold more than 255 of them.
+  const int32_t openA =
+      base.width <= UINT8_MAX && base.height <= UINT8_MAX
+          ? static_cast<int32_t>(std::count_if(base.cells.begin(), base.cells.end(),
+                                               [](uint8_t cell) { return cell != kVariantWall; }))
+          : -1;
+  for (const Match& m : matches) {
+    if (st.boundHit) break;
     const Probe& probe = probes[m.probe];
-    const Band& band = bands_[m.entry];
-    ++st.bucketEntries;
-    const Stored& s = levels_[band.level];
-    const int32_t rowsB = s.direction == 1 ? s.columns : s.rows;
+    const Band band{m.level, m.tail};
+    const StoredLevel s = store_.At(band.level);
+    const int32_t rowsB = s.BandRows();
     if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
         BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
       continue;
     }
-    passing.push_back(m);
-    const uint8_t* pb = ProfileOf(s);
-    __builtin_prefetch(pb);
-    __builtin_prefetch(pb + s.height + s.width - 1);
-  }
-  for (size_t i = 0; i < passing.size() && !st.boundHit; ++i) {
-    const Probe& probe = probes[passing[i].probe];
-    const Band& band = bands_[passing[i].entry];
-    const Stored& s = levels_[band.level];
-    const uint8_t* pb = ProfileOf(s);
+    // The gap of the rows' counts at any alignment is at least how far the two levels'
+    // counts of open squares differ (no row's count is capped in levels at most 255
+    // squares wide and tall): past k, every flip's alignment is turned away at once.
+    if (openA >= 0 && !s.wide && std::abs(openA - s.open) > k_) {
+      st.profileRejects += static_cast<size_t>(std::popcount(probe.smallest));
+      continue;
+    }
+    // B's counts of rows, and of columns when an alignment passes the rows'.
+    profileB.resize(static_cast<size_t>(s.height + s.width));
+    uint8_t* pb = profileB.data();
+    VariantStore::RowProfile(s, pb);
+    bool columnsMade = false;
+    int32_t topB;
+    int32_t leftB;
+    s.Place(band.Window(), topB, leftB);
     // B's pair, unflipped, is A's flipped by g when B's flipped by its entry's flip and
     // A's by some flip t with the smallest key agree: g = flip ^ t.
     for (int32_t t = 0; t < kFlips; ++t) {
       if ((probe.smallest >> t & 1) == 0) continue;
       const int32_t g = band.Flip() ^ t;
       const int32_t o = probe.o | g;
-      const int32_t across = band.Top() - probe.top[g & 1];
-      const int32_t along = band.left - probe.left[g];
+      const int32_t across = topB - probe.top[g & 1];
+      const int32_t along = leftB - probe.left[g];
       const Candidate c = s.direction == 1
                               ? Candidate{band.level, transposed[o], along, across, false}
                               : Candidate{band.level, same[o], across, along, false};
@@ -370,8 +344,15 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
       const uint8_t* pa = profileOf(c.o);
-      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_ ||
-          ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
+      if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_) {
+        ++st.profileRejects;
+        continue;
+      }
+      if (!columnsMade) {
+        VariantStore::ColumnProfile(s, pb + s.height);
+        columnsMade = true;
+      }
+      if (ProfileGap(pa + heightA, widthA, pb + s.height, s.width, c.dx) > k_) {
         ++st.profileRejects;
         continue;
       }
@@ -396,7 +377,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // The bound: an alignment counts 1, a level checked at every offset its offsets.
   for (size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
-    const Stored& s = levels_[c.b];
+    const StoredLevel s = store_.At(c.b);
     const size_t weight = c.all ? static_cast<size_t>(turnedOf(c.o).height + s.height + 1) *
                                       static_cast<size_t>(turnedOf(c.o).width + s.width + 1)
                                 : 1;
@@ -435,7 +416,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       // Every offset whose rows' and columns' profiles are within k (see above).
       const VariantGrid& g = turnedOf(cand.o);
       const uint8_t* pa = profileOf(cand.o);
-      const uint8_t* pb = ProfileOf(levels_[id]);
+      std::vector<uint8_t>& profileB = scratch.profileB;
+      profileB.resize(static_cast<size_t>(b.height + b.width));
+      VariantStore::ProfileOf(store_.At(id), profileB.data(), profileB.data() + b.height);
+      const uint8_t* pb = profileB.data();
       std::vector<int32_t>& columnsNear = scratch.columnsNear;
       columnsNear.clear();
       for (int32_t dx = -g.width; dx <= b.width; ++dx) {
@@ -475,11 +459,14 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
 
 std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
   std::vector<size_t> sizes;
-  for (size_t i = 0; i < bands_.size();) {
-    size_t j = i;
-    while (j < bands_.size() && bands_[j].key == bands_[i].key) ++j;
-    sizes.push_back(j - i);
-    i = j;
+  for (size_t slot = 0; slot + 1 < slots_.size(); ++slot) {
+    const auto [begin, end] = Slot(slot);
+    for (const Band* i = begin; i != end;) {
+      const Band* j = i;
+      while (j != end && j->KeyLow() == i->KeyLow()) ++j;
+      sizes.push_back(static_cast<size_t>(j - i));
+      i = j;
+    }
   }
   const size_t n = std::min(count, sizes.size());
   std::partial_sort(sizes.begin(), sizes.begin() + static_cast<ptrdiff_t>(n), sizes.end(),
@@ -491,7 +478,8 @@ std::vector<size_t> VariantIndex::LargestBuckets(size_t count) const {
 size_t VariantIndex::MemoryBytes() const {
   size_t rows = 0;
   for (const auto& list : unbanded_) rows += list.capacity() * sizeof(uint32_t);
-  return levels_.size() * sizeof(Stored) + squareBytes_ +
-         bands_.size() * sizeof(Band) + slots_.capacity() * sizeof(uint32_t) +
-         present_.capacity() * sizeof(uint64_t) + rows;
+  size_t entries = 0;
+  for (const auto& part : parts_) entries += part.capacity() * sizeof(Band);
+  return store_.MemoryBytes() + entries +
+         slots_.capacity() * sizeof(uint32_t) + present_.capacity() * sizeof(uint64_t) + rows;
 }

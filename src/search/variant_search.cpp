@@ -34,12 +34,16 @@ void VariantSearch::LevelDone(const LevelReport& r) {
     titleText_ += r.level.title;
     titleStarts_.push_back(titleText_.size());
   }
-  levels_.push_back({static_cast<uint32_t>(files_.size() - 1), r.number, r.level.firstLine,
-                     r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title});
+  if (files_.back().reference) {
+    referenceFirst_ = referenceFirst_ && referenceLevels_ == places_.Count();
+    ++referenceLevels_;
+  }
+  places_.Add(static_cast<uint32_t>(files_.size() - 1), r.number, r.level.firstLine,
+              r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title != 0);
 }
 
 VariantLevel VariantSearch::Named(uint32_t level) {
-  const Level& l = levels_[level];
+  const VariantPlace l = places_.At(level);
   const File& f = files_[l.file];
   const std::string*& title = named_[l.title];
   if (title == nullptr) {
@@ -56,6 +60,7 @@ VariantResults VariantSearch::FindPairs() {
   results.bound = kCandidateBound;
   titleStarts_.shrink_to_fit();
   titleText_.shrink_to_fit();
+  places_.ShrinkToFit();
   int threads = options_.jobs;
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   index_.Build(threads);
@@ -73,20 +78,24 @@ VariantResults VariantSearch::FindPairs() {
     std::vector<std::pair<uint32_t, uint32_t>> levels;  // each pair's a and b, named in turn
     std::vector<uint32_t> boundHits;
   };
-  std::vector<Block> blocks((levels_.size() + kBlock - 1) / kBlock);
+  std::vector<Block> blocks((places_.Count() + kBlock - 1) / kBlock);
   OrderedWorkPlan plan;
   plan.count = blocks.size();
   plan.threads = threads;
   plan.window = 8 * static_cast<size_t>(threads) + 8;
   plan.prepare = [&](size_t k) {
     Block& block = blocks[k];
-    const uint32_t end = static_cast<uint32_t>(std::min(levels_.size(), (k + 1) * kBlock));
+    const uint32_t end = static_cast<uint32_t>(std::min(places_.Count(), (k + 1) * kBlock));
     for (uint32_t a = static_cast<uint32_t>(k * kBlock); a < end; ++a) {
-      const uint32_t fileA = levels_[a].file;
+      // b < a: b is of a's file from a's file's first level on.
+      const uint32_t startA = places_.FileStart(a);
+      const bool referenceA = files_[places_.FileOf(a)].reference;
       const auto allowed = [&](uint32_t b) {
-        const uint32_t fileB = levels_[b].file;
-        if (files_[fileB].reference) return !files_[fileA].reference || referenceAgainstItself;
-        return fileB == fileA;
+        const bool referenceB = b >= startA ? referenceA
+                                : referenceFirst_ ? b < referenceLevels_
+                                                  : files_[places_.FileOf(b)].reference;
+        if (referenceB) return !referenceA || referenceAgainstItself;
+        return b >= startA;
       };
       VariantQueryStats stats;
       const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
@@ -94,8 +103,9 @@ VariantResults VariantSearch::FindPairs() {
       if (pairs.empty()) continue;
       VariantForm formA;
       formA.grid = index_.Grid(a);
-      formA.cropLeft = levels_[a].cropLeft;
-      formA.cropTop = levels_[a].cropTop;
+      const VariantPlace placeA = places_.At(a);
+      formA.cropLeft = placeA.cropLeft;
+      formA.cropTop = placeA.cropTop;
       for (const VariantPair& pair : pairs) {
         // Distance 0 with the men in one region is a duplicate, and so is distance 0
         // under a mode.
@@ -106,7 +116,7 @@ VariantResults VariantSearch::FindPairs() {
         record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
         record.labels = VariantLabels(record.changes, pair.sameRegion);
         record.sameRegion = pair.sameRegion;
-        const Level& b = levels_[pair.b];
+        const VariantPlace b = places_.At(pair.b);
         record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
                             formA.cropTop,  b.cropLeft,       b.cropTop};
         block.pairs.push_back(std::move(record));
@@ -125,6 +135,10 @@ VariantResults VariantSearch::FindPairs() {
     block = Block();
   };
   RunOrderedWork(plan);
+  // The pairs name their levels by now: the index and the levels' places are done with,
+  // and their memory goes back before the reports are written.
+  index_ = VariantIndex(options_.variants, kCandidateBound);
+  places_ = VariantPlaces();
   // Queries run in reading order and give b in reading order: a stable sort by distance
   // keeps that order within each distance.
   std::stable_sort(

@@ -13,6 +13,7 @@
 #include "search/run_options.h"
 #include "search/variant_compare.h"
 #include "search/variant_index.h"
+#include "search/variant_places.h"
 
 // A level of a pair, as the reports name it.
 struct VariantLevel {
@@ -64,19 +65,11 @@ class VariantSearch : public ReportSink {
   void FileStarted(const FileReport& file) override;
   void LevelDone(const LevelReport& level) override;
 
-  // Finds the pairs among the levels heard so far. Call once, after the named paths.
+  // Finds the pairs among the levels heard so far. Call once, after the named paths:
+  // it lets the levels go once their pairs are found.
   VariantResults FindPairs();
 
  private:
-  struct Level {
-    uint32_t file = 0;
-    int32_t number = 0;
-    int32_t firstLine = 0;
-    int32_t lastLine = 0;
-    int32_t cropLeft = 0;
-    int32_t cropTop = 0;
-    uint32_t title = 0;  // index into titleStarts_, 0 for none
-  };
   struct File {
     std::string path;
     bool reference = false;
@@ -89,7 +82,11 @@ class VariantSearch : public ReportSink {
   ScanPhase phase_ = ScanPhase::kReference;
   VariantIndex index_;
   std::vector<File> files_;
-  std::deque<Level> levels_;  // grows without copying what it holds
+  VariantPlaces places_;
+  // The levels of reference files, and whether they all come before the others (as a
+  // run reads them): then a level is of a reference file when its number is below.
+  uint32_t referenceLevels_ = 0;
+  bool referenceFirst_ = true;
   // The levels' titles end to end (titleStarts_[i] .. titleStarts_[i + 1] is title i;
   // title 0 is none), and those of levels named in the results, made when named.
   std::string titleText_;

@@ -37,13 +37,13 @@ void RowSpans::Measure(const VariantGrid& g, bool backwards) {
     if (length <= kPackedRow) {
       // Short rows (all of most levels) packed three bits a square and mixed.
       uint64_t forth = length;
-      uint64_t backs = length;
-      for (size_t i = 0; i < length; ++i) {
-        forth = forth << 3 | p[static_cast<size_t>(f) + i];
-        backs = backs << 3 | p[static_cast<size_t>(l) - i];
-      }
+      for (size_t i = 0; i < length; ++i) forth = forth << 3 | p[static_cast<size_t>(f) + i];
       hash[static_cast<size_t>(r)] = MixKey(forth);
-      if (backwards) back[static_cast<size_t>(r)] = MixKey(backs);
+      if (backwards) {
+        uint64_t backs = length;
+        for (size_t i = 0; i < length; ++i) backs = backs << 3 | p[static_cast<size_t>(l) - i];
+        back[static_cast<size_t>(r)] = MixKey(backs);
+      }
       ++rows;
       continue;
     }

@@ -1,0 +1,158 @@
+#include "search/variant_store.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+using namespace store_layout;
+
+namespace {
+
+// Bytes of a block of levels; each block ends in kSlack spare bytes, so that a row of
+// squares is read as one 8-byte word wherever it stands.
+constexpr size_t kBlock = size_t{1} << 20;  // VariantStore::kPlaceBits
+constexpr size_t kSlack = 8;
+
+void Put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
+uint32_t VariantStore::Add(const VariantGrid& grid) {
+  const uint32_t id = static_cast<uint32_t>(offsets_.size());
+  const bool wide = grid.width > UINT8_MAX || grid.height > UINT8_MAX;
+  const size_t count = grid.cells.size();
+  const size_t head = HeadBytes(wide, windows_);
+  const size_t bytes = head + (count + 1) / 2;
+  if (blocks_.empty() || blockUsed_ + bytes > blockSize_) {
+    blockSize_ = std::max(kBlock, bytes);
+    blockUsed_ = 0;
+    blocks_.push_back(std::make_unique<uint8_t[]>(blockSize_ + kSlack));  // zeroed
+    blockBytes_ += blockSize_ + kSlack;
+  }
+  const uint32_t block = static_cast<uint32_t>(blocks_.size() - 1);
+  if (id % kGroup == 0) groupBlocks_.push_back(block);
+  const uint32_t offset =
+      (block - groupBlocks_.back()) << kPlaceBits | static_cast<uint32_t>(blockUsed_);
+  uint8_t* out = blocks_.back().get() + blockUsed_;
+  blockUsed_ += bytes;
+
+  uint8_t* squares = out + head;
+  for (size_t i = 0; i < count; ++i) {
+    squares[i / 2] = static_cast<uint8_t>(squares[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
+  }
+  // A row (column) is live when it holds a square that is not wall.
+  int32_t rows = 0;
+  std::vector<uint8_t> liveColumn(static_cast<size_t>(grid.width), 0);
+  for (int32_t r = 0; r < grid.height; ++r) {
+    bool live = false;
+    for (int32_t c = 0; c < grid.width; ++c) {
+      if (grid.At(r, c) != kVariantWall) {
+        live = true;
+        liveColumn[static_cast<size_t>(c)] = 1;
+      }
+    }
+    rows += live;
+  }
+  const int32_t columns = static_cast<int32_t>(std::count(liveColumn.begin(), liveColumn.end(), 1));
+  const int32_t open = static_cast<int32_t>(
+      count - static_cast<size_t>(std::count(grid.cells.begin(), grid.cells.end(), kVariantWall)));
+  out[0] = wide ? kWideBit : 0;
+  if (wide) {
+    Put32(out + 1, grid.width);
+    Put32(out + 5, grid.height);
+    Put32(out + 9, rows);
+    Put32(out + 13, columns);
+    Put32(out + 17, grid.man);
+    Put32(out + 21, open);
+  } else {
+    out[1] = static_cast<uint8_t>(grid.width);
+    out[2] = static_cast<uint8_t>(grid.height);
+    out[3] = static_cast<uint8_t>(rows);
+    out[4] = static_cast<uint8_t>(columns);
+    const uint16_t man = static_cast<uint16_t>(grid.man + 1);
+    std::memcpy(out + 5, &man, sizeof man);
+    const uint16_t opens = static_cast<uint16_t>(open);
+    std::memcpy(out + 7, &opens, sizeof opens);
+  }
+  offsets_.push_back(offset);
+  return id;
+}
+
+void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction,
+                            const int32_t* tops, const int32_t* lefts, int32_t count) {
+  uint8_t* header = const_cast<uint8_t*>(Header(level));
+  const bool wide = (header[0] & kWideBit) != 0;
+  header[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (direction == 1 ? kColumnsBit : 0) |
+                                   (bands & kBandsMask));
+  uint8_t* places = header + (wide ? kWideHead : kNarrowHead);
+  for (int32_t i = 0; i < std::min(count, windows_); ++i) {
+    if (wide) {
+      Put32(places + 8 * i, tops[i]);
+      Put32(places + 8 * i + 4, lefts[i]);
+    } else {
+      places[2 * i] = static_cast<uint8_t>(tops[i]);
+      places[2 * i + 1] = static_cast<uint8_t>(lefts[i]);
+    }
+  }
+}
+
+void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
+  const StoredLevel s = At(level);
+  grid.width = s.width;
+  grid.height = s.height;
+  grid.man = s.man;
+  const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+  grid.cells.resize(count);
+  for (size_t i = 0; i < count; ++i) grid.cells[i] = (s.squares[i / 2] >> ((i & 1) * 4)) & 0xF;
+}
+
+namespace {
+
+// A run of at most 15 squares of a row is one word, read from its first square's byte:
+// a square is wall when its bit 2 is set (kVariantWall is the only such value), so the
+// nibbles' low bits of ~word >> 2 mark the open squares.
+constexpr int32_t kRun = 15;
+constexpr uint64_t kLow = 0x1111111111111111;
+uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
+  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(column);
+  uint64_t word;
+  std::memcpy(&word, s.squares + first / 2, sizeof word);
+  word >>= (first & 1) * 4;
+  return (~word >> 2) & kLow & ((uint64_t{1} << (4 * count)) - 1);
+}
+
+}  // namespace
+
+void VariantStore::RowProfile(const StoredLevel& s, uint8_t* rows) {
+  static_assert(std::endian::native == std::endian::little, "squares are read as words");
+  for (int32_t r = 0; r < s.height; ++r) {
+    // Each run's nibbles summed into the top one (at most 15: no carry).
+    int32_t n = 0;
+    for (int32_t c = 0; c < s.width; c += kRun) {
+      n += static_cast<int32_t>((OpenNibbles(s, r, c, std::min(kRun, s.width - c)) * kLow) >> 60);
+    }
+    rows[r] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+  }
+}
+
+void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
+  // Each column's count gathers in its nibble of a run's sums, poured into the bytes
+  // every 15 rows.
+  for (int32_t c = 0; c < s.width; c += kRun) {
+    const int32_t count = std::min(kRun, s.width - c);
+    std::fill(columns + c, columns + c + count, 0);
+    for (int32_t top = 0; top < s.height; top += kRun) {
+      uint64_t sums = 0;
+      for (int32_t r = top; r < std::min(s.height, top + kRun); ++r) sums += OpenNibbles(s, r, c, count);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t n = columns[c + i] + static_cast<int32_t>(sums >> (4 * i) & 0xF);
+        columns[c + i] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));
+      }
+    }
+  }
+}
+
+size_t VariantStore::MemoryBytes() const {
+  return offsets_.capacity() * sizeof(uint32_t) + groupBlocks_.capacity() * sizeof(uint32_t) +
+         blockBytes_;
+}

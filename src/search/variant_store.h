@@ -1,0 +1,151 @@
+// The levels of the variant index, packed for memory: per level a short header (its
+// size, the man, its live rows and columns, the bands it keeps and where their windows
+// stand) and its squares, two a byte, in blocks of 1 MB that never move, so that adding
+// never holds two copies of them. Beside them are kept 4 bytes a level (its block, as
+// counted from the block of the first of its 64, and its place there) and 4 bytes per
+// 64 levels (that first block).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "normalize/variant_form.h"
+
+// How a level's header is laid out (read inline: a query reads one per entry).
+namespace store_layout {
+
+// The first byte: the bands kept (4 bits), their direction, and whether the sizes and
+// places take 4 bytes each (a level wider or taller than 255 squares).
+constexpr uint8_t kBandsMask = 0x0F;
+constexpr uint8_t kColumnsBit = 0x10;
+constexpr uint8_t kWideBit = 0x20;
+// Bytes before the places: the flags, then width, height, live rows, live columns, the
+// man (his square + 1, 0 for none; 2 bytes in a narrow header) and the open squares
+// (2 bytes in a narrow header).
+constexpr size_t kNarrowHead = 9;
+constexpr size_t kWideHead = 25;
+
+inline int32_t Get32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline size_t HeadBytes(bool wide, int32_t windows) {
+  return wide ? kWideHead + 8 * static_cast<size_t>(windows)
+              : kNarrowHead + 2 * static_cast<size_t>(windows);
+}
+
+}  // namespace store_layout
+
+// A level as stored, read from its header.
+struct StoredLevel {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t man = -1;
+  int32_t rows = 0;     // rows holding a square that is not wall
+  int32_t columns = 0;  // columns holding one
+  int32_t open = 0;     // squares that are not wall
+  int32_t bands = 0;    // bands kept: K + 2, K + 1, or 0 (checked at every offset)
+  int32_t direction = 0;  // 1 when they are bands of columns
+  const uint8_t* places = nullptr;  // of the kept windows (see Place)
+  const uint8_t* squares = nullptr;
+  bool wide = false;  // sizes and places in 4 bytes each, not 1
+
+  // The live rows in the direction of the bands.
+  int32_t BandRows() const { return direction == 1 ? columns : rows; }
+  // Where kept window i stands in the grid (the transposed grid for bands of columns).
+  void Place(int32_t i, int32_t& top, int32_t& left) const {
+    if (wide) {
+      top = store_layout::Get32(places + 8 * i);
+      left = store_layout::Get32(places + 8 * i + 4);
+    } else {
+      top = places[2 * i];
+      left = places[2 * i + 1];
+    }
+  }
+};
+
+class VariantStore {
+ public:
+  // windows: the most windows a level keeps (K + 2), whose places its header holds.
+  explicit VariantStore(int32_t windows) : windows_(windows) {}
+
+  // Adds a level's grid; returns its number (0, 1, ... in the order added).
+  uint32_t Add(const VariantGrid& grid);
+  size_t Count() const { return offsets_.size(); }
+
+  StoredLevel At(uint32_t level) const { return Read(Header(level)); }
+  // The address of a level's header, for a prefetch.
+  const uint8_t* Header(uint32_t level) const {
+    const uint32_t offset = offsets_[level];
+    return blocks_[groupBlocks_[level / kGroup] + (offset >> kPlaceBits)].get() +
+           (offset & ((uint32_t{1} << kPlaceBits) - 1));
+  }
+  const uint32_t* OffsetAddress(uint32_t level) const { return &offsets_[level]; }
+  StoredLevel Read(const uint8_t* header) const {
+    using namespace store_layout;
+    StoredLevel s;
+    const uint8_t flags = header[0];
+    s.bands = flags & kBandsMask;
+    s.direction = (flags & kColumnsBit) != 0 ? 1 : 0;
+    s.wide = (flags & kWideBit) != 0;
+    if (s.wide) {
+      s.width = Get32(header + 1);
+      s.height = Get32(header + 5);
+      s.rows = Get32(header + 9);
+      s.columns = Get32(header + 13);
+      s.man = Get32(header + 17);
+      s.open = Get32(header + 21);
+      s.places = header + kWideHead;
+    } else {
+      s.width = header[1];
+      s.height = header[2];
+      s.rows = header[3];
+      s.columns = header[4];
+      uint16_t man;
+      std::memcpy(&man, header + 5, sizeof man);
+      s.man = static_cast<int32_t>(man) - 1;
+      uint16_t open;
+      std::memcpy(&open, header + 7, sizeof open);
+      s.open = open;
+      s.places = header + kNarrowHead;
+    }
+    s.squares = header + HeadBytes(s.wide, windows_);
+    return s;
+  }
+
+  // Records the bands a level keeps, their direction and where their windows stand (at
+  // most `windows` of them). A level is set by one thread at a time.
+  void SetBands(uint32_t level, int32_t bands, int32_t direction, const int32_t* tops,
+                const int32_t* lefts, int32_t count);
+
+  void Unpack(uint32_t level, VariantGrid& grid) const;
+  // The non-wall squares of each row and of each column, at most 255 (Profile's counts),
+  // worked out from the packed squares.
+  static void RowProfile(const StoredLevel& s, uint8_t* rows);
+  static void ColumnProfile(const StoredLevel& s, uint8_t* columns);
+  static void ProfileOf(const StoredLevel& s, uint8_t* rows, uint8_t* columns) {
+    RowProfile(s, rows);
+    ColumnProfile(s, columns);
+  }
+
+  size_t MemoryBytes() const;
+
+ private:
+  // A level starts below 2^kPlaceBits bytes into its block (a block of 1 MB, or one of
+  // its own); the kGroup levels of a group start at most kGroup blocks apart.
+  static constexpr int32_t kPlaceBits = 20;
+  static constexpr uint32_t kGroup = 64;
+
+  int32_t windows_;
+  std::vector<uint32_t> offsets_;      // block - the group's first << kPlaceBits | place
+  std::vector<uint32_t> groupBlocks_;  // the block of each group's first level
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t blockSize_ = 0;   // bytes of the last block
+  size_t blockUsed_ = 0;   // of which in use
+  size_t blockBytes_ = 0;  // bytes of all blocks
+};
