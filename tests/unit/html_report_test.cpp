@@ -65,7 +65,7 @@ std::string PageOf(const HtmlReportLimits& limits, int duplicates, int matches, 
     LevelProblem problem = LevelProblem::kNone;
     if (n <= duplicates) {
       for (int m = 0; m < matches; ++m) {
-        report.Match({entry, stored, "==", false, false, m > 0, false});
+        report.Match({entry, stored, "==", false, false, m > 0, false, {}});
       }
       status = LevelStatus::kDuplicate;
     } else if (n > duplicates + unique) {
