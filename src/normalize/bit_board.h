@@ -131,8 +131,8 @@ class Board {
   bool IsThreeWalls(int32_t i) const {
     if (!OnBoard(i) || !Test(interior_, i) || IsWall(i)) return false;
     auto inner = [&](int32_t j) { return OnBoard(j) && Test(innerWall_, j); };
-    const int32_t walls = Test(innerWall_, i - 1) + Test(innerWall_, i + 1) + inner(i - w_) +
-                          inner(i + w_);
+    const int32_t walls =
+        Test(innerWall_, i - 1) + Test(innerWall_, i + 1) + inner(i - w_) + inner(i + w_);
     return walls == 3;
   }
   bool TryStep(int32_t& man, int32_t direction);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "normalize/board_bits.h"
 #include "normalize/sequence_packer.h"

@@ -29,7 +29,6 @@ constexpr std::array<uint8_t, 256> MakeSymbolTable() {
 
 constexpr std::array<uint8_t, 256> kSymbol = MakeSymbolTable();
 
-
 // One pass over the cells; symbolOf maps a cell byte to its symbol.
 template <typename SymbolOf>
 int32_t PackRuns(const uint8_t* cells, int64_t count, uint8_t* out, SymbolOf symbolOf) {

@@ -45,7 +45,6 @@ struct MaskGrid {
   int32_t lineLength;
 };
 
-
 // A grid read in one order as one sequence of squares, one bit a square: square i is
 // bit i % 64 of word i / 64 of each mask, a wall where walls has it, else a box and a
 // target by boxes and targets. Bits past the last square are clear; squares >= 1, in

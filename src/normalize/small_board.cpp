@@ -9,8 +9,8 @@
 #include "levels/level.h"
 #include "normalize/bit_board.h"
 #include "normalize/crop_orientation.h"
-#include "normalize/normalize.h"
 #include "normalize/grid_transforms.h"
+#include "normalize/normalize.h"
 #include "normalize/signature.h"
 #include "normalize/work_state.h"
 
@@ -61,9 +61,9 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
   const MaskGrid rows{masks.rowWalls, masks.rowBoxes, masks.rowTargets, n, o};
   const MaskGrid columns{masks.columnWalls, masks.columnBoxes, masks.columnTargets, o, n};
   // The man's position in each orientation, by its code.
-  const int64_t men[8] = {lt * lo + lr,          (ln - lt - 1) * lo + lr, (lt + 1) * lo - lr - 1,
-                          (ln - lt) * lo - lr - 1, lr * ln + lt,           (lo - lr - 1) * ln + lt,
-                          ln * (lr + 1) - lt - 1,  ln * (lo - lr) - lt - 1};
+  const int64_t men[8] = {
+      lt * lo + lr, (ln - lt - 1) * lo + lr, (lt + 1) * lo - lr - 1, (ln - lt) * lo - lr - 1,
+      lr * ln + lt, (lo - lr - 1) * ln + lt, ln * (lr + 1) - lt - 1, ln * (lo - lr) - lt - 1};
   uint8_t best[kPackBytes];
   int32_t length = 0;
   int32_t code = 0;

@@ -25,7 +25,6 @@ struct Made {
   uint8_t flip = 0;
 };
 
-
 }  // namespace
 
 void VariantIndex::Build(int threads) {
@@ -165,8 +164,8 @@ void VariantIndex::Build(int threads) {
                 flip = f;
               }
             }
-            kept[block].push_back({FlipFreeKey(smallest), id, static_cast<uint8_t>(i),
-                                   static_cast<uint8_t>(flip)});
+            kept[block].push_back(
+                {FlipFreeKey(smallest), id, static_cast<uint8_t>(i), static_cast<uint8_t>(flip)});
           };
           tops.clear();
           lefts.clear();
@@ -244,6 +243,7 @@ void VariantIndex::Build(int threads) {
       const uint32_t bit = key & presentMask;
       present_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
-    while (nextSlot < (p + 1) * slotsPerPart) slots_[nextSlot++] = static_cast<uint32_t>(part.size());
+    while (nextSlot < (p + 1) * slotsPerPart)
+      slots_[nextSlot++] = static_cast<uint32_t>(part.size());
   }
 }

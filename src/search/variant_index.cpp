@@ -480,6 +480,6 @@ size_t VariantIndex::MemoryBytes() const {
   for (const auto& list : unbanded_) rows += list.capacity() * sizeof(uint32_t);
   size_t entries = 0;
   for (const auto& part : parts_) entries += part.capacity() * sizeof(Band);
-  return store_.MemoryBytes() + entries +
-         slots_.capacity() * sizeof(uint32_t) + present_.capacity() * sizeof(uint64_t) + rows;
+  return store_.MemoryBytes() + entries + slots_.capacity() * sizeof(uint32_t) +
+         present_.capacity() * sizeof(uint64_t) + rows;
 }

@@ -91,7 +91,7 @@ VariantResults VariantSearch::FindPairs() {
       const uint32_t startA = places_.FileStart(a);
       const bool referenceA = files_[places_.FileOf(a)].reference;
       const auto allowed = [&](uint32_t b) {
-        const bool referenceB = b >= startA ? referenceA
+        const bool referenceB = b >= startA       ? referenceA
                                 : referenceFirst_ ? b < referenceLevels_
                                                   : files_[places_.FileOf(b)].reference;
         if (referenceB) return !referenceA || referenceAgainstItself;

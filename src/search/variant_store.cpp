@@ -78,8 +78,8 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   return id;
 }
 
-void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction,
-                            const int32_t* tops, const int32_t* lefts, int32_t count) {
+void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, const int32_t* tops,
+                            const int32_t* lefts, int32_t count) {
   uint8_t* header = const_cast<uint8_t*>(Header(level));
   const bool wide = (header[0] & kWideBit) != 0;
   header[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (direction == 1 ? kColumnsBit : 0) |
@@ -114,7 +114,8 @@ namespace {
 constexpr int32_t kRun = 15;
 constexpr uint64_t kLow = 0x1111111111111111;
 uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
-  const size_t first = static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(column);
+  const size_t first =
+      static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(column);
   uint64_t word;
   std::memcpy(&word, s.squares + first / 2, sizeof word);
   word >>= (first & 1) * 4;
@@ -143,7 +144,8 @@ void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
     std::fill(columns + c, columns + c + count, 0);
     for (int32_t top = 0; top < s.height; top += kRun) {
       uint64_t sums = 0;
-      for (int32_t r = top; r < std::min(s.height, top + kRun); ++r) sums += OpenNibbles(s, r, c, count);
+      for (int32_t r = top; r < std::min(s.height, top + kRun); ++r)
+        sums += OpenNibbles(s, r, c, count);
       for (int32_t i = 0; i < count; ++i) {
         const int32_t n = columns[c + i] + static_cast<int32_t>(sums >> (4 * i) & 0xF);
         columns[c + i] = static_cast<uint8_t>(std::min(n, int32_t{UINT8_MAX}));

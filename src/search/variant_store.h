@@ -46,11 +46,11 @@ struct StoredLevel {
   int32_t width = 0;
   int32_t height = 0;
   int32_t man = -1;
-  int32_t rows = 0;     // rows holding a square that is not wall
-  int32_t columns = 0;  // columns holding one
-  int32_t open = 0;     // squares that are not wall
-  int32_t bands = 0;    // bands kept: K + 2, K + 1, or 0 (checked at every offset)
-  int32_t direction = 0;  // 1 when they are bands of columns
+  int32_t rows = 0;                 // rows holding a square that is not wall
+  int32_t columns = 0;              // columns holding one
+  int32_t open = 0;                 // squares that are not wall
+  int32_t bands = 0;                // bands kept: K + 2, K + 1, or 0 (checked at every offset)
+  int32_t direction = 0;            // 1 when they are bands of columns
   const uint8_t* places = nullptr;  // of the kept windows (see Place)
   const uint8_t* squares = nullptr;
   bool wide = false;  // sizes and places in 4 bytes each, not 1

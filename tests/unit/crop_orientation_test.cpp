@@ -179,14 +179,30 @@ TEST(CropOrientationTest, AgreesWithPackingEveryOrientationByBytes) {
       }
     }
     switch ((g.width * g.height + 63) / 64) {
-      case 1: CheckGrid<1>(g, trial); break;
-      case 2: CheckGrid<2>(g, trial); break;
-      case 3: CheckGrid<3>(g, trial); break;
-      case 4: CheckGrid<4>(g, trial); break;
-      case 5: CheckGrid<5>(g, trial); break;
-      case 6: CheckGrid<6>(g, trial); break;
-      case 7: CheckGrid<7>(g, trial); break;
-      default: CheckGrid<8>(g, trial); break;
+      case 1:
+        CheckGrid<1>(g, trial);
+        break;
+      case 2:
+        CheckGrid<2>(g, trial);
+        break;
+      case 3:
+        CheckGrid<3>(g, trial);
+        break;
+      case 4:
+        CheckGrid<4>(g, trial);
+        break;
+      case 5:
+        CheckGrid<5>(g, trial);
+        break;
+      case 6:
+        CheckGrid<6>(g, trial);
+        break;
+      case 7:
+        CheckGrid<7>(g, trial);
+        break;
+      default:
+        CheckGrid<8>(g, trial);
+        break;
     }
   }
 }

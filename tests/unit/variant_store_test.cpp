@@ -30,8 +30,8 @@ VariantGrid RandomGrid(std::mt19937& rng, int32_t width, int32_t height, bool ma
   }
   if (width > 2) {
     for (int32_t r = 0; r < height; ++r) {
-      g.cells[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(width - 1)] =
-          kVariantWall;
+      g.cells[static_cast<size_t>(r) * static_cast<size_t>(width) +
+              static_cast<size_t>(width - 1)] = kVariantWall;
     }
   }
   g.man = man ? static_cast<int32_t>(rng() % g.cells.size()) : -1;
@@ -56,8 +56,8 @@ TEST(VariantStore, LevelsReadBackAsWritten) {
     int32_t width;
     int32_t height;
   };
-  const std::vector<Size> sizes = {{1, 1},  {3, 2},   {7, 7},   {15, 4},   {16, 3},   {10, 20},
-                                   {5, 31}, {3, 300}, {300, 2}, {40, 40},  {1, 600},  {1500, 1500}};
+  const std::vector<Size> sizes = {{1, 1},  {3, 2},   {7, 7},   {15, 4},  {16, 3},  {10, 20},
+                                   {5, 31}, {3, 300}, {300, 2}, {40, 40}, {1, 600}, {1500, 1500}};
   constexpr int32_t kWindows = 4;
   std::mt19937 rng(5);
   VariantStore store(kWindows);
