@@ -33,13 +33,8 @@ class BitWriter {
   }
 
   void PutRun(uint32_t symbol, int64_t length) {
-    // Cut long runs as the rules do: floor by 10 (7 7), wall by 13 (6 7).
-    while (length > signature_codes::kTableRun) {
-      const int piece = symbol == 0 ? 10 : (symbol == 4 ? 13 : signature_codes::kTableRun);
-      Put(signature_codes::kRunCodes[symbol][piece]);
-      length -= piece;
-    }
-    Put(signature_codes::kRunCodes[symbol][length]);
+    signature_codes::PutRunCodes(symbol, length,
+                                 [this](signature_codes::RunCode code) { Put(code); });
   }
 
   // Bytes completed so far.
@@ -152,14 +147,9 @@ class SequencePacker {
     return change;
   }
 
-  // The codes of a run, cut into pieces as BitWriter::PutRun cuts it.
   void PutRun(uint32_t symbol, int64_t length) {
-    while (length > signature_codes::kTableRun) {
-      const int piece = symbol == 0 ? 10 : (symbol == 4 ? 13 : signature_codes::kTableRun);
-      Put(signature_codes::kRunCodes[symbol][piece]);
-      length -= piece;
-    }
-    Put(signature_codes::kRunCodes[symbol][length]);
+    signature_codes::PutRunCodes(symbol, length,
+                                 [this](signature_codes::RunCode code) { Put(code); });
   }
   void Put(signature_codes::RunCode code) {
     const uint32_t total = filled_ + code.length;  // a code has at most 48 bits

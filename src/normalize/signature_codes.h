@@ -66,4 +66,16 @@ constexpr std::array<std::array<RunCode, kTableRun + 1>, 8> MakeRunTable() {
 
 inline constexpr auto kRunCodes = MakeRunTable();
 
+// The codes of a run of one symbol in order, put(code) taking each: runs longer than the
+// table are cut as the rules cut them, floor by 10 (7 7), wall by 13 (6 7).
+template <typename Put>
+inline void PutRunCodes(uint32_t symbol, int64_t length, Put put) {
+  while (length > kTableRun) {
+    const int piece = symbol == 0 ? 10 : (symbol == 4 ? 13 : kTableRun);
+    put(kRunCodes[symbol][piece]);
+    length -= piece;
+  }
+  put(kRunCodes[symbol][length]);
+}
+
 }  // namespace signature_codes
