@@ -40,22 +40,24 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   for (size_t i = 0; i < count; ++i) {
     squares[i / 2] = static_cast<uint8_t>(squares[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
-  // A row (column) is live when it holds a square that is not wall.
+  // A row (column) is live when it holds a square that is not wall; one pass counts
+  // them and the open squares.
   int32_t rows = 0;
-  std::vector<uint8_t> liveColumn(static_cast<size_t>(grid.width), 0);
+  int32_t open = 0;
+  liveColumns_.assign(static_cast<size_t>(grid.width), 0);
   for (int32_t r = 0; r < grid.height; ++r) {
-    bool live = false;
+    int32_t inRow = 0;
     for (int32_t c = 0; c < grid.width; ++c) {
       if (grid.At(r, c) != kVariantWall) {
-        live = true;
-        liveColumn[static_cast<size_t>(c)] = 1;
+        ++inRow;
+        liveColumns_[static_cast<size_t>(c)] = 1;
       }
     }
-    rows += live;
+    rows += inRow > 0;
+    open += inRow;
   }
-  const int32_t columns = static_cast<int32_t>(std::count(liveColumn.begin(), liveColumn.end(), 1));
-  const int32_t open = static_cast<int32_t>(
-      count - static_cast<size_t>(std::count(grid.cells.begin(), grid.cells.end(), kVariantWall)));
+  const int32_t columns =
+      static_cast<int32_t>(std::count(liveColumns_.begin(), liveColumns_.end(), 1));
   out[0] = wide ? kWideBit : 0;
   if (wide) {
     Put32(out + 1, grid.width);

@@ -74,7 +74,8 @@ class VariantStore {
   // windows: the most windows a level keeps (K + 2), whose places its header holds.
   explicit VariantStore(int32_t windows) : windows_(windows) {}
 
-  // Adds a level's grid; returns its number (0, 1, ... in the order added).
+  // Adds a level's grid; returns its number (0, 1, ... in the order added). One thread
+  // at a time.
   uint32_t Add(const VariantGrid& grid);
   size_t Count() const { return offsets_.size(); }
 
@@ -148,4 +149,5 @@ class VariantStore {
   size_t blockSize_ = 0;   // bytes of the last block
   size_t blockUsed_ = 0;   // of which in use
   size_t blockBytes_ = 0;  // bytes of all blocks
+  std::vector<uint8_t> liveColumns_;  // Add's scratch, kept so that adding allocates once
 };
