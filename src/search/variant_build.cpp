@@ -52,8 +52,11 @@ void VariantIndex::Build(int threads) {
   // How common each window is, by the low bits of its key (keys that share them add
   // up: a count too high only makes a choice less good, never a pair missed). Every
   // window of both band heights in both directions counts once.
+  // On a large run every stride-th level is counted: about 2^18 levels tell which
+  // windows are common as well as all of them would, at a fraction of the work.
+  const uint32_t stride = static_cast<uint32_t>(std::max<size_t>(1, store_.Count() >> 18));
   int32_t countBits = 16;
-  while (countBits < 22 && (size_t{1} << countBits) < store_.Count() * 8) ++countBits;
+  while (countBits < 22 && (size_t{1} << countBits) < store_.Count() / stride * 8) ++countBits;
   std::vector<uint16_t> counts(size_t{1} << countBits, 0);
   const uint32_t countMask = (uint32_t{1} << countBits) - 1;
   {
@@ -63,6 +66,7 @@ void VariantIndex::Build(int threads) {
       Windows w;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
+        if (id % stride != 0) continue;
         load(id, both, false);
         for (int32_t d = 0; d < 2; ++d) {
           const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
@@ -216,13 +220,21 @@ void VariantIndex::Build(int threads) {
 
   // Each part sorted by key, then level; the slots and the bits of present keys from
   // the whole keys, each entry's part giving the bits above its own.
-  entryCount_ = 0;
-  for (auto& part : parts_) {
-    std::sort(part.begin(), part.end(), [](const Band& x, const Band& y) {
-      return x.KeyLow() != y.KeyLow() ? x.KeyLow() < y.KeyLow() : x.level < y.level;
-    });
-    entryCount_ += part.size();
+  {
+    OrderedWorkPlan sorts;
+    sorts.count = kParts;
+    sorts.threads = plan.threads;
+    sorts.window = kParts;
+    sorts.prepare = [&](size_t p) {
+      std::sort(parts_[p].begin(), parts_[p].end(), [](const Band& x, const Band& y) {
+        return x.KeyLow() != y.KeyLow() ? x.KeyLow() < y.KeyLow() : x.level < y.level;
+      });
+    };
+    sorts.consume = [](size_t) {};
+    RunOrderedWork(sorts);
   }
+  entryCount_ = 0;
+  for (const auto& part : parts_) entryCount_ += part.size();
   slotBits_ = kLeastSlotBits;
   // 8 to 16 entries a slot: a cache line or two read past the slot.
   while (slotBits_ < 30 && (size_t{1} << slotBits_) < entryCount_ / 16) ++slotBits_;

@@ -81,6 +81,10 @@ bool SameTurn(const VariantGrid& g, int32_t p, int32_t o) {
   return true;
 }
 
+// The flips in a set of them (4 bits): no call to a popcount routine where the target
+// has no instruction for it.
+size_t FlipCount(uint8_t flips) { return 0x4332322132212110ULL >> (4 * (flips & 15)) & 15; }
+
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
@@ -278,6 +282,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
   }
   for (uint32_t pr : hits) __builtin_prefetch(Slot(probes[pr].key >> (32 - slotBits_)).first);
+  // A's sketch of its counts: levels whose sketches are more than k apart are no
+  // variants at any alignment (see CountSketch). The sketches are a word a level, mostly
+  // in cache, where the headers are not.
+  const CountSketch sketchA = SketchOf(base);
   std::vector<Match>& matches = scratch.matches;
   matches.clear();
   for (uint32_t pr : hits) {
@@ -286,9 +294,25 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       const uint32_t level = e->level;
       if (level >= a) break;  // a bucket is sorted by level
       matches.push_back({pr, e->level, e->tail});
-      __builtin_prefetch(store_.OffsetAddress(level));
+      __builtin_prefetch(store_.SketchAddress(level));
     }
   }
+  st.bucketEntries = matches.size();
+  // The alignments of an entry lay A turned to the probe's orientation on B, or on B's
+  // transpose where B keeps bands of columns.
+  size_t kept = 0;
+  for (const Match& m : matches) {
+    const CountSketch sketchB = store_.Sketch(m.level);
+    const bool across =
+        ((probes[m.probe].o & 4) != 0) != ((sketchB.bits & VariantStore::kSketchColumnsBit) != 0);
+    if (!SketchesWithin(sketchA, sketchB, across, k_)) {
+      st.profileRejects += FlipCount(probes[m.probe].smallest);
+      continue;
+    }
+    matches[kept++] = m;
+    __builtin_prefetch(store_.OffsetAddress(m.level));
+  }
+  matches.resize(kept);
   // A level's header and squares: most fit in a line or two.
   for (const Match& m : matches) {
     const uint8_t* header = store_.Header(m.level);
@@ -296,13 +320,6 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     __builtin_prefetch(header + 63);
   }
   std::vector<uint8_t>& profileB = scratch.profileB;
-  st.bucketEntries = matches.size();
-  // A's open squares; -1 when a row of A may hold more than 255 of them.
-  const int32_t openA =
-      base.width <= UINT8_MAX && base.height <= UINT8_MAX
-          ? static_cast<int32_t>(std::count_if(base.cells.begin(), base.cells.end(),
-                                               [](uint8_t cell) { return cell != kVariantWall; }))
-          : -1;
   for (const Match& m : matches) {
     if (st.boundHit) break;
     const Probe& probe = probes[m.probe];
@@ -311,13 +328,6 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     const int32_t rowsB = s.BandRows();
     if (s.bands != probe.n || rowsB < lowest[probe.o] || rowsB > highest[probe.o] ||
         BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
-      continue;
-    }
-    // The gap of the rows' counts at any alignment is at least how far the two levels'
-    // counts of open squares differ (no row's count is capped in levels at most 255
-    // squares wide and tall): past k, every flip's alignment is turned away at once.
-    if (openA >= 0 && !s.wide && std::abs(openA - s.open) > k_) {
-      st.profileRejects += static_cast<size_t>(std::popcount(probe.smallest));
       continue;
     }
     // B's counts of rows, and of columns when an alignment passes the rows'.

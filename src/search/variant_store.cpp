@@ -41,23 +41,27 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     squares[i / 2] = static_cast<uint8_t>(squares[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
   }
   // A row (column) is live when it holds a square that is not wall; one pass counts
-  // them and the open squares.
-  int32_t rows = 0;
+  // the open squares of each row and column.
+  rowCounts_.assign(static_cast<size_t>(grid.height), 0);
+  columnCounts_.assign(static_cast<size_t>(grid.width), 0);
   int32_t open = 0;
-  liveColumns_.assign(static_cast<size_t>(grid.width), 0);
   for (int32_t r = 0; r < grid.height; ++r) {
-    int32_t inRow = 0;
+    uint16_t inRow = 0;
     for (int32_t c = 0; c < grid.width; ++c) {
       if (grid.At(r, c) != kVariantWall) {
-        ++inRow;
-        liveColumns_[static_cast<size_t>(c)] = 1;
+        inRow = static_cast<uint16_t>(std::min(inRow + 1, int32_t{UINT16_MAX}));
+        uint16_t& inColumn = columnCounts_[static_cast<size_t>(c)];
+        inColumn = static_cast<uint16_t>(std::min(inColumn + 1, int32_t{UINT16_MAX}));
+        ++open;
       }
     }
-    rows += inRow > 0;
-    open += inRow;
+    rowCounts_[static_cast<size_t>(r)] = inRow;
   }
+  const int32_t rows = grid.height - static_cast<int32_t>(std::count(
+                                         rowCounts_.begin(), rowCounts_.end(), uint16_t{0}));
   const int32_t columns =
-      static_cast<int32_t>(std::count(liveColumns_.begin(), liveColumns_.end(), 1));
+      grid.width -
+      static_cast<int32_t>(std::count(columnCounts_.begin(), columnCounts_.end(), uint16_t{0}));
   out[0] = wide ? kWideBit : 0;
   if (wide) {
     Put32(out + 1, grid.width);
@@ -77,6 +81,8 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     std::memcpy(out + 7, &opens, sizeof opens);
   }
   offsets_.push_back(offset);
+  sketches_.push_back(
+      MakeCountSketch(rowCounts_.data(), grid.height, columnCounts_.data(), grid.width, open));
   return id;
 }
 
@@ -86,6 +92,8 @@ void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, co
   const bool wide = (header[0] & kWideBit) != 0;
   header[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (direction == 1 ? kColumnsBit : 0) |
                                    (bands & kBandsMask));
+  uint64_t& sketch = sketches_[level].bits;
+  sketch = (sketch & ~kSketchColumnsBit) | (direction == 1 ? kSketchColumnsBit : 0);
   uint8_t* places = header + (wide ? kWideHead : kNarrowHead);
   for (int32_t i = 0; i < std::min(count, windows_); ++i) {
     if (wide) {
@@ -158,5 +166,5 @@ void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
 
 size_t VariantStore::MemoryBytes() const {
   return offsets_.capacity() * sizeof(uint32_t) + groupBlocks_.capacity() * sizeof(uint32_t) +
-         blockBytes_;
+         sketches_.capacity() * sizeof(CountSketch) + blockBytes_;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "normalize/variant_form.h"
+#include "search/variant_windows.h"
 
 // How a level's header is laid out (read inline: a query reads one per entry).
 namespace store_layout {
@@ -87,6 +88,13 @@ class VariantStore {
            (offset & ((uint32_t{1} << kPlaceBits) - 1));
   }
   const uint32_t* OffsetAddress(uint32_t level) const { return &offsets_[level]; }
+  // A level's sketch of its counts (see CountSketch): a word a level, read before its
+  // header, so that the entries of levels whose counts alone rule them out cost no read
+  // of the store.
+  // Its top bit (which the sketch leaves free) tells that the level keeps bands of columns.
+  CountSketch Sketch(uint32_t level) const { return sketches_[level]; }
+  static constexpr uint64_t kSketchColumnsBit = uint64_t{1} << 63;
+  const CountSketch* SketchAddress(uint32_t level) const { return &sketches_[level]; }
   StoredLevel Read(const uint8_t* header) const {
     using namespace store_layout;
     StoredLevel s;
@@ -149,5 +157,7 @@ class VariantStore {
   size_t blockSize_ = 0;   // bytes of the last block
   size_t blockUsed_ = 0;   // of which in use
   size_t blockBytes_ = 0;  // bytes of all blocks
-  std::vector<uint8_t> liveColumns_;  // Add's scratch, kept so that adding allocates once
+  std::vector<CountSketch> sketches_;  // each level's
+  std::vector<uint16_t> rowCounts_;    // Add's scratch, kept so that adding allocates once
+  std::vector<uint16_t> columnCounts_;
 };

@@ -152,6 +152,49 @@ uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
   return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
+namespace {
+
+constexpr int32_t kSketchBits = 4 * kSketchLines;
+
+// The `kSketchLines` largest of the counts, at most 15 each, a nibble each, largest first.
+uint64_t LargestCounts(const uint16_t* counts, int32_t n) {
+  int32_t seen[16] = {};
+  for (int32_t i = 0; i < n; ++i) ++seen[std::min<int32_t>(counts[i], 15)];
+  uint64_t out = 0;
+  int32_t put = 0;
+  for (int32_t v = 15; v > 0 && put < kSketchLines; --v) {
+    for (int32_t i = 0; i < seen[v] && put < kSketchLines; ++i, ++put) {
+      out |= static_cast<uint64_t>(v) << (4 * put);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
+                            int32_t columnCount, int32_t open) {
+  return {LargestCounts(rows, rowCount) | LargestCounts(columns, columnCount) << kSketchBits |
+          static_cast<uint64_t>(std::min(open, 127)) << (2 * kSketchBits)};
+}
+
+CountSketch SketchOf(const VariantGrid& g) {
+  std::vector<uint16_t> rows(static_cast<size_t>(g.height), 0);
+  std::vector<uint16_t> columns(static_cast<size_t>(g.width), 0);
+  int32_t open = 0;
+  for (int32_t r = 0; r < g.height; ++r) {
+    for (int32_t c = 0; c < g.width; ++c) {
+      if (g.At(r, c) == kVariantWall) continue;
+      ++open;
+      uint16_t& row = rows[static_cast<size_t>(r)];
+      uint16_t& column = columns[static_cast<size_t>(c)];
+      row = static_cast<uint16_t>(std::min(row + 1, int32_t{UINT16_MAX}));
+      column = static_cast<uint16_t>(std::min(column + 1, int32_t{UINT16_MAX}));
+    }
+  }
+  return MakeCountSketch(rows.data(), g.height, columns.data(), g.width, open);
+}
+
 // The non-wall squares of each row and of each column of a grid, at most 255.
 void Profile(const VariantGrid& g, uint8_t* rows, uint8_t* columns) {
   std::fill(columns, columns + g.width, 0);

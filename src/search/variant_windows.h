@@ -85,6 +85,46 @@ uint32_t WindowKey(const RowSpans& spans, const Window& w);
 // stands, as the windows' keys are.
 uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across);
 
+// A level's open squares, whole and per line, in a word alike for every alignment. A
+// changed square changes the whole count by at most 1 and one row's count and one
+// column's count by at most 1 each; the line counts of two levels laid over each other
+// (a line outside a grid counting 0) thus differ in all by at most their distance, and
+// counts sorted from the largest differ by no more, as pairing sorted counts costs the
+// least of all pairings. Kept: the kSketchLines largest counts of rows and of columns,
+// each at most 15, and the whole count, at most 127: caps and lines left out only bring
+// two sketches closer, so a gap of sketches is at most the distance at any alignment.
+constexpr int32_t kSketchLines = 7;
+struct CountSketch {
+  uint64_t bits = 0;  // rows' nibbles, columns' nibbles (largest first), the whole count
+};
+// rows and columns: the counts of each row and of each column (any order).
+CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
+                            int32_t columnCount, int32_t open);
+// The sketch of a grid's counts.
+CountSketch SketchOf(const VariantGrid& g);
+// Whether two levels can be at most k apart at an alignment laying A's rows on B's rows
+// (on B's columns when `across`), by their sketches. Read for every entry a query meets:
+// inline, the cheapest test first.
+inline bool SketchesWithin(CountSketch a, CountSketch b, bool across, int32_t k) {
+  constexpr int32_t kLineBits = 4 * kSketchLines;
+  constexpr uint64_t kLines = (uint64_t{1} << kLineBits) - 1;
+  const int32_t openA = static_cast<int32_t>(a.bits >> (2 * kLineBits) & 127);
+  const int32_t openB = static_cast<int32_t>(b.bits >> (2 * kLineBits) & 127);
+  if (openA - openB > k || openB - openA > k) return false;
+  auto gap = [](uint64_t x, uint64_t y) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < kSketchLines; ++i, x >>= 4, y >>= 4) {
+      const int32_t d = static_cast<int32_t>(x & 15) - static_cast<int32_t>(y & 15);
+      sum += d < 0 ? -d : d;
+    }
+    return sum;
+  };
+  const uint64_t bRows = across ? b.bits >> kLineBits : b.bits;
+  const uint64_t bColumns = across ? b.bits : b.bits >> kLineBits;
+  return gap(a.bits & kLines, bRows & kLines) <= k &&
+         gap(a.bits >> kLineBits & kLines, bColumns & kLines) <= k;
+}
+
 // The non-wall squares of each row and of each column of a grid, at most 255.
 void Profile(const VariantGrid& g, uint8_t* rows, uint8_t* columns);
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "normalize/variant_form.h"
+#include "search/variant_compare.h"
 #include "search/variant_windows.h"
 
 namespace {
@@ -86,6 +87,48 @@ TEST(VariantWindows, MirrorImagesShareTheirKeysOnlyWhenSymmetric) {
   EXPECT_EQ(w.flips[0], w.flips[2]);                    // top row, columns reversed
   EXPECT_NE(w.flips[kFlips + 0], w.flips[kFlips + 2]);  // bottom row is not symmetric
   EXPECT_EQ(w.flips[kFlips + 0], w.flips[kFlips + 1]);  // one row: order does not matter
+}
+
+// The sketches turn an entry away before its level is read: at every alignment of every
+// orientation, the alignment's distance must pass the sketches' test, or a pair would be
+// lost. Pairs of edited copies (small distances, the interesting ones) and of open grids
+// whose rows pass the sketch's caps of 15 a line and 127 in all.
+TEST(VariantWindows, SketchesPassEveryAlignmentAtItsDistance) {
+  std::mt19937 rng(23);
+  size_t tight = 0;    // alignments whose distance is just what the sketches allow
+  size_t refused = 0;  // alignments the sketches turn away at a limit below the distance
+  for (int round = 0; round < 300; ++round) {
+    VariantGrid a = RandomGrid(rng);
+    if (round % 3 == 0) {  // large and open: past the caps
+      a.width = 14 + static_cast<int32_t>(rng() % 8);
+      a.height = 8 + static_cast<int32_t>(rng() % 6);
+      a.cells.assign(static_cast<size_t>(a.width * a.height), kVariantFloor);
+      for (uint8_t& cell : a.cells) {
+        if (rng() % 10 == 0) cell = kVariantWall;
+      }
+    }
+    VariantGrid b = Orient(a, static_cast<int32_t>(rng() % 8));
+    for (int edits = static_cast<int>(rng() % 4); edits > 0; --edits) {
+      b.cells[rng() % b.cells.size()] = static_cast<uint8_t>(rng() % 5);
+    }
+    const CountSketch sa = SketchOf(a);
+    const CountSketch sb = SketchOf(b);
+    for (int32_t o = 0; o < 8; ++o) {
+      const VariantGrid turned = Orient(a, o);
+      for (int32_t dy = -turned.height; dy <= b.height; ++dy) {
+        for (int32_t dx = -turned.width; dx <= b.width; ++dx) {
+          const int32_t d = AlignmentDistance(turned, b, dy, dx, 1 << 20);
+          ASSERT_TRUE(SketchesWithin(sa, sb, (o & 4) != 0, d))
+              << "round " << round << " orientation " << o << " at " << dy << "," << dx;
+          if (d > 0 && !SketchesWithin(sa, sb, (o & 4) != 0, d - 1)) ++tight;
+          if (!SketchesWithin(sa, sb, (o & 4) != 0, 2)) ++refused;
+        }
+      }
+    }
+  }
+  // The test is not idle: the bound is reached, and it refuses alignments.
+  EXPECT_GT(tight, 0u);
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace
