@@ -51,13 +51,30 @@ VariantGrid Orient(const VariantGrid& grid, int32_t o) {
   out.width = (o & 4) != 0 ? grid.height : grid.width;
   out.height = (o & 4) != 0 ? grid.width : grid.height;
   out.cells.resize(grid.cells.size());
-  for (int32_t r = 0; r < grid.height; ++r) {
-    for (int32_t c = 0; c < grid.width; ++c) {
-      int32_t row = r;
-      int32_t column = c;
-      OrientSquare(grid.width, grid.height, o, row, column);
-      out.cells[static_cast<size_t>(row) * static_cast<size_t>(out.width) +
-                static_cast<size_t>(column)] = grid.At(r, c);
+  if (!grid.cells.empty()) {
+    // Square (r, c) of the turned grid is read from the grid at first + r * down +
+    // c * across: where the turned grid's first square came from, and the steps that
+    // its rows and columns take through the grid.
+    int64_t row = 0;
+    int64_t column = 0;
+    {
+      int32_t r = 0;
+      int32_t c = 0;
+      UnorientSquare(grid.width, grid.height, o, r, c);
+      row = r;
+      column = c;
+    }
+    const int64_t width = grid.width;
+    // Along a turned row: down the grid's columns when transposed, else along its rows;
+    // backwards where the orientation reverses that line.
+    const int64_t across = (o & 4) != 0 ? ((o & 2) != 0 ? -width : width) : ((o & 2) != 0 ? -1 : 1);
+    const int64_t down = (o & 4) != 0 ? ((o & 1) != 0 ? -1 : 1) : ((o & 1) != 0 ? -width : width);
+    const uint8_t* in = grid.cells.data();
+    uint8_t* to = out.cells.data();
+    int64_t start = row * width + column;
+    for (int32_t r = 0; r < out.height; ++r, start += down) {
+      int64_t at = start;
+      for (int32_t c = 0; c < out.width; ++c, at += across) *to++ = in[at];
     }
   }
   if (grid.man >= 0) {
@@ -97,7 +114,11 @@ VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) 
   const int32_t orientation = canonicalForm.orientation;
   VariantForm form;
   if (normWidth <= 0 || normHeight <= 0 || !signature) return form;
-  VariantGrid canonical;
+  // The decoded canonical grid is read once, here: a buffer of the thread's.
+  struct DecodedGrid {
+    VariantGrid grid;
+  };
+  VariantGrid& canonical = ThreadScratch<DecodedGrid>().grid;
   canonical.width = normWidth;
   canonical.height = normHeight;
   canonical.cells.resize(static_cast<size_t>(normWidth) * static_cast<size_t>(normHeight));

@@ -36,14 +36,18 @@ void RowSpans::Measure(const VariantGrid& g, bool backwards) {
     const size_t length = static_cast<size_t>(l - f + 1);
     if (length <= kPackedRow) {
       // Short rows (all of most levels) packed three bits a square and mixed.
+      // Read backwards, the row's squares come in reverse order after its length: the
+      // first square packs lowest.
       uint64_t forth = length;
-      for (size_t i = 0; i < length; ++i) forth = forth << 3 | p[static_cast<size_t>(f) + i];
-      hash[static_cast<size_t>(r)] = MixKey(forth);
-      if (backwards) {
-        uint64_t backs = length;
-        for (size_t i = 0; i < length; ++i) backs = backs << 3 | p[static_cast<size_t>(l) - i];
-        back[static_cast<size_t>(r)] = MixKey(backs);
+      uint64_t backs = 0;
+      for (size_t i = 0; i < length; ++i) {
+        const uint64_t square = p[static_cast<size_t>(f) + i];
+        forth = forth << 3 | square;
+        backs |= square << (3 * i);
       }
+      hash[static_cast<size_t>(r)] = MixKey(forth);
+      if (backwards)
+        back[static_cast<size_t>(r)] = MixKey(backs | uint64_t{length} << (3 * length));
       ++rows;
       continue;
     }
@@ -76,32 +80,45 @@ bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w) {
   return true;
 }
 
+namespace {
+
+// A window's rows are summed by Horner's rule with an odd multiplier (each row's hash
+// and where it starts in the window), then mixed once with its height and width.
+constexpr uint64_t kRowStep = 0x9E3779B97F4A7C15ULL;
+
+uint32_t FinishWindowKey(const Window& w, uint64_t rows) {
+  const uint64_t x = MixKey(
+      rows ^ (static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left)) *
+                 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
+}  // namespace
+
 // The key of a window: a hash of its height, its width and, row by row, the squares
 // between the row's first and last that are not wall and where they start in the
 // window (the rest of the row is wall). The same for the same squares wherever the
 // window stands; nothing tells a window of rows from one of columns (of a transpose).
 uint32_t WindowKey(const RowSpans& spans, const Window& w) {
-  uint64_t x =
-      MixKey(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  uint64_t rows = 0;
   for (int32_t r = w.top; r < w.top + w.height; ++r) {
     const uint64_t start = static_cast<uint32_t>(spans.first[static_cast<size_t>(r)] - w.left);
-    x = MixKey(x * 0x9E3779B97F4A7C15ULL + spans.hash[static_cast<size_t>(r)] + start);
+    rows = rows * kRowStep + spans.hash[static_cast<size_t>(r)] + start;
   }
-  return static_cast<uint32_t>(x ^ (x >> 32));
+  return FinishWindowKey(w, rows);
 }
 
 // The window's key in the grid flipped by f: the rows in reverse order (bit 0), each row
 // read backwards (bit 1) and starting as far from the window's right as it ends from it.
 static uint32_t FlippedWindowKey(const RowSpans& spans, const Window& w, int32_t f) {
-  uint64_t x =
-      MixKey(static_cast<uint64_t>(w.height) << 32 | static_cast<uint32_t>(w.right - w.left));
+  uint64_t rows = 0;
   for (int32_t i = 0; i < w.height; ++i) {
     const size_t r = static_cast<size_t>((f & 1) != 0 ? w.top + w.height - 1 - i : w.top + i);
     const uint64_t start = static_cast<uint32_t>(
         (f & 2) != 0 ? w.right - 1 - spans.last[r] : spans.first[r] - w.left);
-    x = MixKey(x * 0x9E3779B97F4A7C15ULL + ((f & 2) != 0 ? spans.back[r] : spans.hash[r]) + start);
+    rows = rows * kRowStep + ((f & 2) != 0 ? spans.back[r] : spans.hash[r]) + start;
   }
-  return static_cast<uint32_t>(x ^ (x >> 32));
+  return FinishWindowKey(w, rows);
 }
 
 void Windows::FlipKeys(const RowSpans& spans) {
@@ -113,43 +130,6 @@ void Windows::FlipKeys(const RowSpans& spans) {
       flips[kFlips * p + static_cast<size_t>(f)] = FlippedWindowKey(spans, at[p], f);
     }
   }
-}
-
-uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int32_t f) {
-  const Window& p = w.at[upper];
-  const Window& q = w.at[lower];
-  const uint32_t* kp = &w.flips[kFlips * upper];
-  const uint32_t* kq = &w.flips[kFlips * lower];
-  const int32_t down = static_cast<int32_t>(lower - upper);
-  switch (f) {
-    case 0: return PairKey(kp[0], kq[0], down, q.left - p.left);
-    // Rows reversed: the lower window comes first.
-    case 1: return PairKey(kq[1], kp[1], down, p.left - q.left);
-    // Columns reversed: a window's first column is the grid's width less its right.
-    case 2: return PairKey(kp[2], kq[2], down, p.right - q.right);
-    default: return PairKey(kq[3], kp[3], down, q.right - p.right);
-  }
-}
-
-uint32_t FlipFreeKey(uint32_t smallest) {
-  uint32_t x = smallest;
-  x ^= x >> 16;
-  x *= 0x85EBCA6BU;
-  x ^= x >> 13;
-  x *= 0xC2B2AE35U;
-  x ^= x >> 16;
-  return x;
-}
-
-// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
-// its first square `across` columns right of the upper's: the same wherever the pair
-// stands, as the windows' keys are.
-uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
-  const uint64_t x =
-      MixKey((uint64_t{upper} << 32 | lower) ^
-          static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
-          static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
-  return static_cast<uint32_t>(x ^ (x >> 32));
 }
 
 namespace {

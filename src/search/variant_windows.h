@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "normalize/variant_form.h"
+#include "search/key_mix.h"
 
 // Per row of a grid: its first and last square that is not wall (-1 when none) and a
 // hash of the squares between them; with `backwards`, also the hash of those squares
@@ -50,12 +51,51 @@ struct Windows {
   void FlipKeys(const RowSpans& spans);
 };
 
+// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
+// its first square `across` columns right of the upper's: the same wherever the pair
+// stands, as the windows' keys are.
+inline uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across) {
+  const uint64_t x =
+      MixKey((uint64_t{upper} << 32 | lower) ^
+             static_cast<uint64_t>(static_cast<uint32_t>(down)) * 0x9E3779B97F4A7C15ULL ^
+             static_cast<uint64_t>(static_cast<uint32_t>(across)) * 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<uint32_t>(x ^ (x >> 32));
+}
+
 // The key of the pair at places `upper` and `lower` (disjoint, upper first) as the pair
 // stands in the grid flipped by f: the pair's flips share their flip-free key, the
 // smallest of the four (mixed again, so that keys stay spread over their range).
-uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int32_t f);
+// Inline: a query works out four of these for every pair of windows it looks up.
+inline uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int32_t f) {
+  const Window& p = w.at[upper];
+  const Window& q = w.at[lower];
+  const uint32_t* kp = &w.flips[kFlips * upper];
+  const uint32_t* kq = &w.flips[kFlips * lower];
+  const int32_t down = static_cast<int32_t>(lower - upper);
+  switch (f) {
+    case 0:
+      return PairKey(kp[0], kq[0], down, q.left - p.left);
+    // Rows reversed: the lower window comes first.
+    case 1:
+      return PairKey(kq[1], kp[1], down, p.left - q.left);
+    // Columns reversed: a window's first column is the grid's width less its right.
+    case 2:
+      return PairKey(kp[2], kq[2], down, p.right - q.right);
+    default:
+      return PairKey(kq[3], kp[3], down, q.right - p.right);
+  }
+}
+
 // The key of a set of flips that one of them has, spread over the range.
-uint32_t FlipFreeKey(uint32_t smallest);
+inline uint32_t FlipFreeKey(uint32_t smallest) {
+  uint32_t x = smallest;
+  x ^= x >> 16;
+  x *= 0x85EBCA6BU;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35U;
+  x ^= x >> 16;
+  return x;
+}
 
 // Where the upper window of the pair (upper, lower) stands in the grid flipped by f, the
 // grid being width x height and the windows h rows tall (with upper == lower: where the
@@ -79,11 +119,6 @@ bool CutWindow(const RowSpans& spans, int32_t top, int32_t height, Window& w);
 // window (the rest of the row is wall). The same for the same squares wherever the
 // window stands; nothing tells a window of rows from one of columns (of a transpose).
 uint32_t WindowKey(const RowSpans& spans, const Window& w);
-
-// The key of two disjoint windows of one grid, the lower `down` rows under the upper and
-// its first square `across` columns right of the upper's: the same wherever the pair
-// stands, as the windows' keys are.
-uint32_t PairKey(uint32_t upper, uint32_t lower, int32_t down, int32_t across);
 
 // A level's open squares, whole and per line, in a word alike for every alignment. A
 // changed square changes the whole count by at most 1 and one row's count and one
