@@ -182,7 +182,7 @@ void HtmlReport::Variants(const VariantResults& results) {
       ++model_.variantsNotListed;
       continue;
     }
-    model_.variants.push_back(
-        {place(pair.a), place(pair.b), pair.distance, pair.changes, pair.labels, pair.placement});
+    model_.variants.push_back({place(pair.a), place(pair.b), pair.distance, pair.changes,
+                               VariantLabels(pair.changes, pair.sameRegion), pair.placement});
   }
 }

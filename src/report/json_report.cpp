@@ -264,9 +264,10 @@ void JsonReport::Variants(const VariantResults& results) {
       out_ += "\"}";
     }
     out_ += "],\"labels\":[";
-    for (size_t i = 0; i < pair.labels.size(); ++i) {
+    const std::vector<std::string> labels = VariantLabels(pair.changes, pair.sameRegion);
+    for (size_t i = 0; i < labels.size(); ++i) {
       if (i > 0) out_ += ',';
-      AppendJsonString(out_, pair.labels[i]);
+      AppendJsonString(out_, labels[i]);
     }
     out_ += "],\"man\":\"";
     out_ += pair.sameRegion ? "same region" : "other region";

@@ -20,7 +20,7 @@ void VariantReport::Variants(const VariantResults& results) {
     out += "  ";
     place(pair.b);
     const char* separator = "  ";
-    for (const std::string& label : pair.labels) {
+    for (const std::string& label : VariantLabels(pair.changes, pair.sameRegion)) {
       out += separator;
       out += label;
       separator = ", ";

@@ -114,7 +114,6 @@ VariantResults VariantSearch::FindPairs() {
         record.distance = pair.distance;
         block.levels.emplace_back(a, pair.b);
         record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
-        record.labels = VariantLabels(record.changes, pair.sameRegion);
         record.sameRegion = pair.sameRegion;
         const VariantPlace b = places_.At(pair.b);
         record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,

@@ -45,8 +45,7 @@ struct VariantRecord {
   VariantLevel a;
   VariantLevel b;
   std::vector<VariantChange> changes;  // rows and columns of a's drawing
-  std::vector<std::string> labels;
-  bool sameRegion = true;
+  bool sameRegion = true;  // the labels are made from these two when written (VariantLabels)
   VariantPlacement placement;
 };
 

@@ -172,7 +172,6 @@ TEST(HtmlReportTest, VariantsNameTheirFilesAndCountWhatIsPastTheLimit) {
         pair.a = a;
         pair.b = b;
         pair.changes = {{3, 3, kVariantWall, kVariantFloor}};
-        pair.labels = {"a square walled"};
         results.pairs.push_back(pair);
       }
       results.boundHits = {a};
