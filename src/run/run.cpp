@@ -286,8 +286,16 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
       ScanPath(arg, named, search, sink);
     }
   }
-  if (variants) sink.Variants(variants->FindPairs());
-  sink.PhaseDone(ScanPhase::kCheck, search.StoredLevels());
+  const int64_t storedLevels = search.StoredLevels();
+  if (variants) {
+    // Every report of the stores is out by now (the reports keep no entry past its
+    // event): their memory goes back before the variant index is built beside it.
+    search.levelIndex.reset();
+    search.manlessIndex.reset();
+    search.groupAgainst = {};
+    sink.Variants(variants->FindPairs());
+  }
+  sink.PhaseDone(ScanPhase::kCheck, storedLevels);
   losses.inputsUnread = errors.failed();
 
   // Each lost output is named with the system's reason, taken right after the failure.
