@@ -3,6 +3,9 @@
 #ifndef _WIN32
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cstddef>
 #include <cstdlib>
@@ -23,8 +26,15 @@ Block AllocateBlock(size_t bytes, bool zeroed) {
   if (zeroed) std::memset(block, 0, bytes);
   return Block(block);
 }
+void ReturnFreedMemory() { _heapmin(); }
 #else
 void BlockRelease::operator()(void* block) const { std::free(block); }
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 Block AllocateBlock(size_t bytes, bool zeroed) {
   void* block = nullptr;

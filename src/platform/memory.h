@@ -20,3 +20,8 @@ using Block = std::unique_ptr<void, BlockRelease>;
 // them with huge pages: a table read at random then costs few TLB misses, and filling
 // it few page faults. Throws std::bad_alloc when no memory is left.
 Block AllocateBlock(size_t bytes, bool zeroed);
+
+// Hands the memory the process has freed but still holds back to the host, where the
+// allocator keeps it: after a large part of the run's memory is let go, so that what
+// comes next does not stand on top of it.
+void ReturnFreedMemory();

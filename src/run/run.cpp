@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/memory.h"
 #include "platform/output_path.h"
 #include "platform/status_line.h"
 #include "report/error_log.h"
@@ -14,8 +15,8 @@
 #include "report/fan_out.h"
 #include "report/html_report.h"
 #include "report/ids_report.h"
-#include "report/problems_report.h"
 #include "report/json_report.h"
+#include "report/problems_report.h"
 #include "report/progress_report.h"
 #include "report/text_report.h"
 #include "report/variant_report.h"
@@ -293,6 +294,7 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
     search.levelIndex.reset();
     search.manlessIndex.reset();
     search.groupAgainst = {};
+    ReturnFreedMemory();
     sink.Variants(variants->FindPairs());
   }
   sink.PhaseDone(ScanPhase::kCheck, storedLevels);

@@ -106,6 +106,17 @@ std::pair<const VariantIndex::Band*, const VariantIndex::Band*> VariantIndex::Bu
   return {first, last};
 }
 
+void VariantIndex::ReleaseEntries() {
+  for (auto& part : parts_) part = std::vector<Band>();
+  entryCount_ = 0;
+  slots_ = std::vector<uint32_t>();
+  present_ = std::vector<uint64_t>();
+  unbanded_ = std::vector<std::vector<uint32_t>>();
+  for (auto& byDirection : kept_) {
+    for (auto& rows : byDirection) rows = std::vector<uint8_t>();
+  }
+}
+
 VariantGrid VariantIndex::Grid(uint32_t level) const {
   VariantGrid grid;
   Unpack(level, grid);

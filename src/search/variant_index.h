@@ -55,6 +55,9 @@ class VariantIndex {
 
   // The grid of a level as added.
   VariantGrid Grid(uint32_t level) const;
+  // Lets the entries go, keeping the levels (Grid): once the queries are done, the pairs
+  // are described without the index beside them.
+  void ReleaseEntries();
 
   size_t LevelCount() const { return store_.Count(); }
   // The bands a level keeps once built: K + 2, K + 1, or 0 for a level checked at every

@@ -7,6 +7,7 @@
 
 #include "levels/level.h"
 #include "normalize/variant_form.h"
+#include "platform/memory.h"
 #include "search/ordered_work.h"
 
 namespace {
@@ -71,14 +72,20 @@ VariantResults VariantSearch::FindPairs() {
   const bool plain =
       options_.stripMode == StripMode::kNone && options_.checkMode == CheckMode::kWhole;
   // Levels are queried in blocks on the threads (the index is read-only by now); the
-  // blocks' pairs are taken in reading order.
+  // blocks' pairs are taken in reading order, a few bytes each: what a pair changes is
+  // worked out once the index's entries have gone, so that the entries and the pairs'
+  // records are never held at once.
   constexpr size_t kBlock = 64;
+  struct Found {
+    uint32_t a = 0;
+    VariantPair pair;
+  };
   struct Block {
-    std::vector<VariantRecord> pairs;
-    std::vector<std::pair<uint32_t, uint32_t>> levels;  // each pair's a and b, named in turn
+    std::vector<Found> found;
     std::vector<uint32_t> boundHits;
   };
   std::vector<Block> blocks((places_.Count() + kBlock - 1) / kBlock);
+  std::vector<Found> found;
   OrderedWorkPlan plan;
   plan.count = blocks.size();
   plan.threads = threads;
@@ -100,48 +107,80 @@ VariantResults VariantSearch::FindPairs() {
       VariantQueryStats stats;
       const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
       if (stats.boundHit) block.boundHits.push_back(a);
-      if (pairs.empty()) continue;
-      VariantForm formA;
-      formA.grid = index_.Grid(a);
-      const VariantPlace placeA = places_.At(a);
-      formA.cropLeft = placeA.cropLeft;
-      formA.cropTop = placeA.cropTop;
       for (const VariantPair& pair : pairs) {
         // Distance 0 with the men in one region is a duplicate, and so is distance 0
         // under a mode.
         if (pair.distance == 0 && (pair.sameRegion || !plain)) continue;
-        VariantRecord record;
-        record.distance = pair.distance;
-        block.levels.emplace_back(a, pair.b);
-        record.changes = ChangedSquares(formA, index_.Grid(pair.b), pair.alignment);
-        record.sameRegion = pair.sameRegion;
-        const VariantPlace b = places_.At(pair.b);
-        record.placement = {pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
-                            formA.cropTop,  b.cropLeft,       b.cropTop};
-        block.pairs.push_back(std::move(record));
+        block.found.push_back({a, pair});
       }
     }
   };
   plan.consume = [&](size_t k) {
     Block& block = blocks[k];
     for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(a));
-    for (size_t i = 0; i < block.pairs.size(); ++i) {
-      block.pairs[i].a = Named(block.levels[i].first);
-      block.pairs[i].b = Named(block.levels[i].second);
-    }
-    results.pairs.insert(results.pairs.end(), std::make_move_iterator(block.pairs.begin()),
-                         std::make_move_iterator(block.pairs.end()));
+    found.insert(found.end(), block.found.begin(), block.found.end());
     block = Block();
   };
   RunOrderedWork(plan);
+  blocks = std::vector<Block>();
+  index_.ReleaseEntries();
+  ReturnFreedMemory();  // the entries' parts, freed, would otherwise stay with the process
+
+  // The pairs are listed by distance, then in reading order (the queries' order, each
+  // giving b in reading order): each pair's place in the list, counted by distance, so
+  // that the records are made where they stay and never sorted.
+  std::vector<size_t> at(found.size());
+  {
+    std::vector<size_t> next(static_cast<size_t>(options_.variants) + 2, 0);
+    for (const Found& f : found) ++next[static_cast<size_t>(f.pair.distance) + 1];
+    for (size_t d = 1; d < next.size(); ++d) next[d] += next[d - 1];
+    for (size_t i = 0; i < found.size(); ++i) {
+      at[i] = next[static_cast<size_t>(found[i].pair.distance)]++;
+    }
+  }
+  // Each pair's changed squares and placement, in blocks on the threads from the levels
+  // the index still holds, each record in its own place; named in order.
+  results.pairs.resize(found.size());
+  OrderedWorkPlan describe;
+  describe.count = (found.size() + kBlock - 1) / kBlock;
+  describe.threads = threads;
+  describe.window = 8 * static_cast<size_t>(threads) + 8;
+  describe.prepare = [&](size_t k) {
+    const size_t end = std::min(found.size(), (k + 1) * kBlock);
+    VariantForm formA;
+    uint32_t lastA = UINT32_MAX;
+    for (size_t i = k * kBlock; i < end; ++i) {
+      const Found& f = found[i];
+      if (f.a != lastA) {
+        formA.grid = index_.Grid(f.a);
+        const VariantPlace placeA = places_.At(f.a);
+        formA.cropLeft = placeA.cropLeft;
+        formA.cropTop = placeA.cropTop;
+        lastA = f.a;
+      }
+      VariantRecord& record = results.pairs[at[i]];
+      record.distance = f.pair.distance;
+      record.changes = ChangedSquares(formA, index_.Grid(f.pair.b), f.pair.alignment);
+      record.sameRegion = f.pair.sameRegion;
+      const VariantPlace b = places_.At(f.pair.b);
+      record.placement = {f.pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
+                          formA.cropTop,    b.cropLeft,       b.cropTop};
+    }
+  };
+  describe.consume = [&](size_t k) {
+    const size_t end = std::min(found.size(), (k + 1) * kBlock);
+    for (size_t i = k * kBlock; i < end; ++i) {
+      VariantRecord& record = results.pairs[at[i]];
+      record.a = Named(found[i].a);
+      record.b = Named(found[i].pair.b);
+    }
+  };
+  RunOrderedWork(describe);
+  found = std::vector<Found>();
+  at = std::vector<size_t>();
   // The pairs name their levels by now: the index and the levels' places are done with,
   // and their memory goes back before the reports are written.
   index_ = VariantIndex(options_.variants, kCandidateBound);
   places_ = VariantPlaces();
-  // Queries run in reading order and give b in reading order: a stable sort by distance
-  // keeps that order within each distance.
-  std::stable_sort(
-      results.pairs.begin(), results.pairs.end(),
-      [](const VariantRecord& x, const VariantRecord& y) { return x.distance < y.distance; });
   return results;
 }
