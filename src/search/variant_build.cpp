@@ -106,7 +106,7 @@ void VariantIndex::Build(int threads) {
   const size_t share = store_.Count() * static_cast<size_t>(narrow * wide / 2) / kParts;
   for (auto& part : parts_) {
     part = std::vector<Band>();
-    part.reserve(share + share / 32 + 64);
+    part.reserve(share + share / 32 + 8);
   }
   unbanded_.clear();
   for (auto& byDirection : kept_) {
@@ -195,8 +195,9 @@ void VariantIndex::Build(int threads) {
     // is ever held whole.
     plan.consume = [&](size_t block) {
       for (const Made& m : kept[block]) {
+        const uint32_t open = static_cast<uint32_t>(store_.Sketch(m.level).OpenCapped());
         parts_[m.key >> kTailBits].push_back(
-            {m.level, (m.key & kTailMask) << 6 | uint32_t{m.window} << 2 | m.flip});
+            {m.level, (m.key & kTailMask) << 13 | open << 6 | uint32_t{m.window} << 2 | m.flip});
       }
       kept[block] = std::vector<Made>();
       const auto [first, last] = blockLevels(block);
@@ -227,7 +228,8 @@ void VariantIndex::Build(int threads) {
     sorts.window = kParts;
     sorts.prepare = [&](size_t p) {
       std::sort(parts_[p].begin(), parts_[p].end(), [](const Band& x, const Band& y) {
-        return x.KeyLow() != y.KeyLow() ? x.KeyLow() < y.KeyLow() : x.level < y.level;
+        return x.KeyAndOpen() != y.KeyAndOpen() ? x.KeyAndOpen() < y.KeyAndOpen()
+                                                : x.level < y.level;
       });
     };
     sorts.consume = [](size_t) {};

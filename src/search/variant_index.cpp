@@ -299,13 +299,23 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const CountSketch sketchA = SketchOf(base);
   std::vector<Match>& matches = scratch.matches;
   matches.clear();
+  // A key's entries are sorted by the count of open squares, then by level: only the
+  // counts within k of A's are read (a changed square changes the count by at most 1;
+  // counts capped at 127 stay as close), and of each count only the earlier levels.
+  const int32_t openA = sketchA.OpenCapped();
   for (uint32_t pr : hits) {
     const auto [first, last] = Bucket(probes[pr].key);
-    for (const Band* e = first; e != last; ++e) {
-      const uint32_t level = e->level;
-      if (level >= a) break;  // a bucket is sorted by level
-      matches.push_back({pr, e->level, e->tail});
-      __builtin_prefetch(store_.SketchAddress(level));
+    const Band* e =
+        std::partition_point(first, last, [&](const Band& x) { return x.Open() < openA - k_; });
+    while (e != last && e->Open() <= openA + k_) {
+      const int32_t open = e->Open();
+      const Band* end =
+          std::partition_point(e, last, [&](const Band& x) { return x.Open() <= open; });
+      for (; e != end && e->level < a; ++e) {
+        matches.push_back({pr, e->level, e->tail});
+        __builtin_prefetch(store_.SketchAddress(e->level));
+      }
+      e = end;
     }
   }
   st.bucketEntries = matches.size();

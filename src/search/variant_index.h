@@ -73,18 +73,24 @@ class VariantIndex {
  private:
   // An entry of the index: a pair of a level's bands (K + 2 kept), or one band (K + 1
   // kept), under its flip-free key. `tail` holds the key's low kTailBits bits (the top
-  // bits are the slot's), which of the level's kept windows is the (upper) band's (its
-  // place is in the level's header) and the flip of the level's grid whose pair (band)
-  // has the smallest key.
+  // bits are the slot's), the level's count of open squares (at most 127), which of the
+  // level's kept windows is the (upper) band's (its place is in the level's header) and
+  // the flip of the level's grid whose pair (band) has the smallest key. A key's entries
+  // are sorted by the count, then by level: a query reads only those whose counts are
+  // within k of its own, and of each count only the earlier levels.
   struct Band {
     uint32_t level = 0;
     uint32_t tail = 0;
 
-    uint32_t KeyLow() const { return tail >> 6; }
+    uint32_t KeyLow() const { return tail >> 13; }
+    // The key's low bits and the count: what a key's entries are sorted by, before the
+    // level.
+    uint32_t KeyAndOpen() const { return tail >> 6; }
+    int32_t Open() const { return static_cast<int32_t>(tail >> 6 & 127); }
     int32_t Window() const { return static_cast<int32_t>(tail >> 2 & 0xF); }
     int32_t Flip() const { return static_cast<int32_t>(tail & 3); }
   };
-  static constexpr int32_t kTailBits = 26;
+  static constexpr int32_t kTailBits = 19;
   static constexpr uint32_t kTailMask = (uint32_t{1} << kTailBits) - 1;
   // The slots give at least the key's top 32 - kTailBits bits.
   static constexpr int32_t kLeastSlotBits = 32 - kTailBits;
@@ -117,7 +123,7 @@ class VariantIndex {
   // key's low presentBits_ bits, set when some entry has it. The parts are never moved
   // into one array: growing, each holds only its own.
   static constexpr size_t kParts = size_t{1} << kLeastSlotBits;
-  std::vector<Band> parts_[kParts];
+  std::vector<std::vector<Band>> parts_ = std::vector<std::vector<Band>>(kParts);
   size_t entryCount_ = 0;
   std::vector<uint32_t> slots_;
   int32_t slotBits_ = 0;

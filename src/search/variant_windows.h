@@ -131,6 +131,9 @@ uint32_t WindowKey(const RowSpans& spans, const Window& w);
 constexpr int32_t kSketchLines = 7;
 struct CountSketch {
   uint64_t bits = 0;  // rows' nibbles, columns' nibbles (largest first), the whole count
+
+  // The whole count of open squares, at most 127.
+  int32_t OpenCapped() const { return static_cast<int32_t>(bits >> (8 * kSketchLines) & 127); }
 };
 // rows and columns: the counts of each row and of each column (any order).
 CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
