@@ -219,7 +219,7 @@ void VariantIndex::Build(int threads) {
     counts = std::vector<uint16_t>();
   }
 
-  // Each part sorted by key, then level; the slots and the bits of present keys from
+  // Each part sorted by key, then open squares, then level; the slots and the bits of present keys from
   // the whole keys, each entry's part giving the bits above its own.
   {
     OrderedWorkPlan sorts;

@@ -118,7 +118,7 @@ class VariantIndex {
   size_t bound_;
   VariantStore store_;
   // The entries of every level, in parts by the key's top kLeastSlotBits bits, each
-  // sorted by key then level; slots_ holds for each value of the key's top slotBits_
+  // sorted by key, then open squares, then level; slots_ holds for each value of the key's top slotBits_
   // bits the first entry with it in its part, and present_ one bit per value of the
   // key's low presentBits_ bits, set when some entry has it. The parts are never moved
   // into one array: growing, each holds only its own.
