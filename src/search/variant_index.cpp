@@ -296,7 +296,9 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // A's sketch of its counts: levels whose sketches are more than k apart are no
   // variants at any alignment (see CountSketch). The sketches are a word a level, mostly
   // in cache, where the headers are not.
-  const CountSketch sketchA = SketchOf(base);
+  const uint8_t* ownProfile = profileOf(0);
+  const CountSketch sketchA =
+      MakeCountSketch(ownProfile, base.height, ownProfile + base.height, base.width);
   std::vector<Match>& matches = scratch.matches;
   matches.clear();
   // A key's entries are sorted by the count of open squares, then by level: only the

@@ -137,7 +137,8 @@ namespace {
 constexpr int32_t kSketchBits = 4 * kSketchLines;
 
 // The `kSketchLines` largest of the counts, at most 15 each, a nibble each, largest first.
-uint64_t LargestCounts(const uint16_t* counts, int32_t n) {
+template <typename Count>
+uint64_t LargestCounts(const Count* counts, int32_t n) {
   int32_t seen[16] = {};
   for (int32_t i = 0; i < n; ++i) ++seen[std::min<int32_t>(counts[i], 15)];
   uint64_t out = 0;
@@ -158,21 +159,18 @@ CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16
           static_cast<uint64_t>(std::min(open, 127)) << (2 * kSketchBits)};
 }
 
-CountSketch SketchOf(const VariantGrid& g) {
-  std::vector<uint16_t> rows(static_cast<size_t>(g.height), 0);
-  std::vector<uint16_t> columns(static_cast<size_t>(g.width), 0);
+CountSketch MakeCountSketch(const uint8_t* rows, int32_t rowCount, const uint8_t* columns,
+                            int32_t columnCount) {
   int32_t open = 0;
-  for (int32_t r = 0; r < g.height; ++r) {
-    for (int32_t c = 0; c < g.width; ++c) {
-      if (g.At(r, c) == kVariantWall) continue;
-      ++open;
-      uint16_t& row = rows[static_cast<size_t>(r)];
-      uint16_t& column = columns[static_cast<size_t>(c)];
-      row = static_cast<uint16_t>(std::min(row + 1, int32_t{UINT16_MAX}));
-      column = static_cast<uint16_t>(std::min(column + 1, int32_t{UINT16_MAX}));
-    }
-  }
-  return MakeCountSketch(rows.data(), g.height, columns.data(), g.width, open);
+  for (int32_t i = 0; i < rowCount && open < 127; ++i) open += rows[i];
+  return {LargestCounts(rows, rowCount) | LargestCounts(columns, columnCount) << kSketchBits |
+          static_cast<uint64_t>(std::min(open, 127)) << (2 * kSketchBits)};
+}
+
+CountSketch SketchOf(const VariantGrid& g) {
+  std::vector<uint8_t> profile(static_cast<size_t>(g.height + g.width));
+  Profile(g, profile.data(), profile.data() + g.height);
+  return MakeCountSketch(profile.data(), g.height, profile.data() + g.height, g.width);
 }
 
 // The non-wall squares of each row and of each column of a grid, at most 255.

@@ -87,15 +87,7 @@ inline uint32_t FlippedPairKey(const Windows& w, size_t upper, size_t lower, int
 }
 
 // The key of a set of flips that one of them has, spread over the range.
-inline uint32_t FlipFreeKey(uint32_t smallest) {
-  uint32_t x = smallest;
-  x ^= x >> 16;
-  x *= 0x85EBCA6BU;
-  x ^= x >> 13;
-  x *= 0xC2B2AE35U;
-  x ^= x >> 16;
-  return x;
-}
+inline uint32_t FlipFreeKey(uint32_t smallest) { return MixKey32(smallest); }
 
 // Where the upper window of the pair (upper, lower) stands in the grid flipped by f, the
 // grid being width x height and the windows h rows tall (with upper == lower: where the
@@ -138,6 +130,10 @@ struct CountSketch {
 // rows and columns: the counts of each row and of each column (any order).
 CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
                             int32_t columnCount, int32_t open);
+// The same from a grid's profile (Profile): the whole count is the rows' sum, which a
+// row capped at 255 only leaves past the sketch's own cap.
+CountSketch MakeCountSketch(const uint8_t* rows, int32_t rowCount, const uint8_t* columns,
+                            int32_t columnCount);
 // The sketch of a grid's counts.
 CountSketch SketchOf(const VariantGrid& g);
 // Whether two levels can be at most k apart at an alignment laying A's rows on B's rows
