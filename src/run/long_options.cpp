@@ -16,7 +16,7 @@ constexpr LongOption kLongOptions[] = {
     {LongOptionId::kHtml, "--html", "FILE",
      "write one self-contained HTML page of the duplicates to FILE"},
     {LongOptionId::kJobs, "--jobs", "N",
-     "work with N threads, 1 to 256 (default: the hardware threads; 1: no worker threads)"},
+     "work with N threads, 1 to 256 (default: the processors it may use; 1: no worker threads)"},
     {LongOptionId::kQuiet, "--quiet", nullptr,
      "leave out the Processing and Reading lines of the reference folder"},
     {LongOptionId::kProgress, "--progress", nullptr,

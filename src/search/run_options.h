@@ -40,7 +40,7 @@ struct RunOptions {
   // --ids: the named files' levels are normalised and named by ID, nothing is matched
   // or stored.
   bool idsOnly = false;
-  // --jobs=N: threads that read and normalise; 0: the hardware threads.
+  // --jobs=N: threads that read and normalise; 0: the processors the process may use.
   int32_t jobs = 0;
 
   // Whether levels are compared with something taken off or only in part.

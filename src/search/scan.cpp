@@ -1,12 +1,12 @@
 #include "search/scan.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "levels/level.h"
 #include "platform/file.h"
+#include "platform/processors.h"
 #include "search/match.h"
 #include "search/ordered_work.h"
 #include "search/prepare.h"
@@ -162,7 +162,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
 
 // The threads for a walk with this many files.
 int ThreadsFor(size_t files, int32_t jobs) {
-  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (jobs <= 0) jobs = UsableProcessors();
   return files < 2 ? 1 : jobs;
 }
 

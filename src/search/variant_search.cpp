@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 #include <tuple>
 
 #include "levels/level.h"
 #include "normalize/variant_form.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "search/ordered_work.h"
 
 namespace {
@@ -63,7 +63,7 @@ VariantResults VariantSearch::FindPairs() {
   titleText_.shrink_to_fit();
   places_.ShrinkToFit();
   int threads = options_.jobs;
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableProcessors();
   index_.Build(threads);
   // The pairs follow the duplicate search: a named file's level against the reference
   // levels and its file's earlier levels; reference levels against each other only
