@@ -5,7 +5,11 @@
 # the ratios to the plain run. Then the variant index alone (variant_index_bench, one
 # thread) on the same folder: pairs per distance, largest buckets, time and memory.
 #
-#   bench/variants.sh [-r RUNS] FOLDER [K ...]      (default K: 1 2)
+#   bench/variants.sh [-r RUNS] [-c CPUS] FOLDER [K ...]      (default K: 1 2)
+#
+# -c runs every command on those processors alone (taskset's list, e.g. 0,1), so that a
+# machine with more of them measures as the two-processor build machine does; plenvik's
+# default of --jobs follows them.
 #
 # FOLDER is read in place, e.g. ../shared/levels, or the unpacked Boxoban corpus of
 # bench/setup.sh (${TMPDIR:-/tmp}/plenvik-bench/boxoban). Times on a shared machine
@@ -13,9 +17,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=3
-while getopts r: option; do
+pin=()
+while getopts r:c: option; do
   case $option in
     r) runs=$OPTARG ;;
+    c) pin=(taskset -c "$OPTARG") ;;
     *) exit 2 ;;
   esac
 done
@@ -33,7 +39,7 @@ trap 'rm -rf "$work"' EXIT
 
 # timed CMD...: prints "wall cpu peakKB" of one run (cpu: user + system).
 timed() {
-  /usr/bin/time -o "$work/time.txt" -f '%e %U %S %M' "$@" > /dev/null 2> /dev/null || true
+  "${pin[@]}" /usr/bin/time -o "$work/time.txt" -f '%e %U %S %M' "$@" > /dev/null 2> /dev/null || true
   tail -n 1 "$work/time.txt" | awk '{print $1, $2 + $3, $4}'
 }
 
@@ -64,5 +70,6 @@ done
 
 for k in "${ks[@]}"; do
   echo
-  /usr/bin/time -f 'index alone: %e s wall, %U s user, %M KB peak' build-bench/variant_index_bench "$k" "$folder"
+  "${pin[@]}" /usr/bin/time -f 'index alone: %e s wall, %U s user, %M KB peak' \
+    build-bench/variant_index_bench "$k" "$folder"
 done
