@@ -4,8 +4,6 @@
 #include <windows.h>
 #else
 #include <sched.h>
-
-#include <cerrno>
 #endif
 
 #include <algorithm>
@@ -34,20 +32,11 @@ int UsableProcessors() {
 }
 #else
 int UsableProcessors() {
-#ifdef CPU_COUNT_S
-  // The mask is asked for with room for more processors until it fits.
-  for (int processors = 1024; processors <= (1 << 20); processors *= 2) {
-    cpu_set_t* set = CPU_ALLOC(processors);
-    if (set == nullptr) break;
-    const size_t bytes = CPU_ALLOC_SIZE(processors);
-    CPU_ZERO_S(bytes, set);
-    const int got = sched_getaffinity(0, bytes, set);
-    const int count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
-    CPU_FREE(set);
-    if (got == 0) return std::max(1, count);
-    if (errno != EINVAL) break;
-  }
-#endif
-  return AllHardwareThreads();
+  // A mask of up to CPU_SETSIZE processors; a host with more refuses it and every
+  // hardware thread counts.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return AllHardwareThreads();
+  return std::max(1, CPU_COUNT(&set));
 }
 #endif
