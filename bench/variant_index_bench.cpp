@@ -87,7 +87,15 @@ int main(int argc, char** argv) {
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  size_t byPieces = 0, byBands = 0;
+  for (uint32_t level = 0; level < index.LevelCount(); ++level) {
+    byPieces += index.ByPieces(level);
+    byBands += index.ByBands(level);
+  }
   std::printf("K=%d: %zu levels, %zu bands\n", k, levels, index.BandCount());
+  std::printf("levels searched by their pieces %zu, by bands %zu; keys of pieces %zu, pairs "
+              "joined %zu\n",
+              byPieces, byBands, index.PieceKeyCount(), index.JoinedCount());
   std::printf("seconds: read and normalise %.2f, build %.2f, query %.2f\n", readSeconds,
               buildSeconds, querySeconds);
   std::printf("index memory %.1f MB, peak resident %.1f MB\n", index.MemoryBytes() / 1e6,
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
       keys, entries, rejects, alignments, fallback, boundHits);
   std::printf("largest buckets:");
   for (size_t size : index.LargestBuckets(8)) std::printf(" %zu", size);
+  std::printf("\nlargest keys of pieces:");
+  for (size_t size : index.LargestPieceBuckets(8)) std::printf(" %zu", size);
   std::printf("\n");
   return 0;
 }

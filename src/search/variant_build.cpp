@@ -27,7 +27,112 @@ struct Made {
 
 }  // namespace
 
+void VariantIndex::BuildPieces(int threads) {
+  pieceTable_.Clear();
+  joined_.clear();
+  crowded_.clear();
+  size_t total = 0;
+  for (uint32_t id = 0; id < store_.Count(); ++id) {
+    const int32_t n = store_.Pieces(id);
+    if (Pieced(n)) total += static_cast<size_t>(n) + (k_ == 2 ? 2 : 1);
+  }
+  constexpr size_t kBlock = 1024;
+  OrderedWorkPlan plan;
+  plan.count = (store_.Count() + kBlock - 1) / kBlock;
+  plan.threads = std::max(1, threads);
+  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
+  auto blockLevels = [&](size_t block) {
+    const uint32_t first = static_cast<uint32_t>(block * kBlock);
+    return std::pair<uint32_t, uint32_t>(
+        first, static_cast<uint32_t>(std::min(store_.Count(), (block + 1) * kBlock)));
+  };
+  // Every level's sketch; each level searched by its pieces enters the key of all its
+  // pieces and of all but one of them, and for K = 2 that of their places.
+  pieceTable_.Reserve(total);
+  {
+    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> made(plan.count);
+    plan.prepare = [&](size_t block) {
+      std::vector<Piece> pieces;
+      PieceKeys keys;
+      std::vector<uint8_t> profile;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        store_.MakeSketch(id, profile);
+        if (!Pieced(store_.Pieces(id))) continue;
+        VariantStore::PiecesOf(store_.At(id), pieces);
+        keys.Of(pieces, k_ == 2);
+        made[block].emplace_back(keys.Whole(), id);
+        for (size_t i = 0; i < pieces.size(); ++i) made[block].emplace_back(keys.Without(i), id);
+        if (k_ == 2) made[block].emplace_back(keys.Places(), id);
+      }
+    };
+    plan.consume = [&](size_t block) {
+      for (const auto& [key, id] : made[block]) {
+        pieceTable_.Add(key, store_.Sketch(id).OpenCapped(), id);
+      }
+      made[block] = std::vector<std::pair<uint64_t, uint32_t>>();
+    };
+    RunOrderedWork(plan);
+  }
+  pieceTable_.Finish(plan.threads);
+  if (k_ != 2 || total == 0) return;
+
+  // For K = 2 the keys with two pieces left out are looked up here, against every
+  // level, earlier or later: a pair whose earlier level has pieces on both changed
+  // squares is found by that level's keys, not the later one's.
+  {
+    struct Joined {
+      std::vector<uint64_t> pairs;
+      std::vector<uint32_t> crowded;
+    };
+    std::vector<Joined> joined(plan.count);
+    plan.prepare = [&](size_t block) {
+      std::vector<Piece> pieces;
+      PieceKeys keys;
+      std::vector<uint64_t> lookups;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        if (!Pieced(store_.Pieces(id))) continue;
+        VariantStore::PiecesOf(store_.At(id), pieces);
+        keys.Of(pieces, false);
+        lookups.clear();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+          for (size_t j = i + 1; j < pieces.size(); ++j) lookups.push_back(keys.Without(i, j));
+        }
+        for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+        for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
+        const int32_t open = store_.Sketch(id).OpenCapped();
+        size_t met = 0;
+        for (uint64_t key : lookups) {
+          const auto [begin, end] = pieceTable_.Find(key);
+          for (const PieceTable::Entry* e = begin; e != end; ++e) {
+            if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
+            if (++met > bound_) break;
+            const uint64_t later = std::max(e->level, id);
+            const uint64_t earlier = std::min(e->level, id);
+            joined[block].pairs.push_back(later << 32 | earlier);
+          }
+          if (met > bound_) {
+            joined[block].crowded.push_back(id);
+            break;
+          }
+        }
+      }
+    };
+    plan.consume = [&](size_t block) {
+      joined_.insert(joined_.end(), joined[block].pairs.begin(), joined[block].pairs.end());
+      crowded_.insert(crowded_.end(), joined[block].crowded.begin(), joined[block].crowded.end());
+      joined[block] = Joined();
+    };
+    RunOrderedWork(plan);
+  }
+  std::sort(joined_.begin(), joined_.end());
+  joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
+  joined_.shrink_to_fit();
+}
+
 void VariantIndex::Build(int threads) {
+  BuildPieces(threads);
   // Levels are worked on in blocks, on the threads; what a block gives is taken in
   // order on the calling thread, so the index is the same for any number of threads.
   constexpr size_t kBlock = 256;
@@ -66,7 +171,7 @@ void VariantIndex::Build(int threads) {
       Windows w;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        if (id % stride != 0) continue;
+        if (id % stride != 0 || !Banded(store_.Pieces(id))) continue;
         load(id, both, false);
         for (int32_t d = 0; d < 2; ++d) {
           const int32_t heights[2] = {BandHeight(both.spans[d].rows, narrow),
@@ -103,7 +208,9 @@ void VariantIndex::Build(int threads) {
   // Each part is reserved for its share of the most entries the levels can keep, (K +
   // 2)(K + 1) / 2 a level, with room for the keys' unevenness: pages never reached are
   // never touched, and a part rarely grows.
-  const size_t share = store_.Count() * static_cast<size_t>(narrow * wide / 2) / kParts;
+  size_t banded = 0;
+  for (uint32_t id = 0; id < store_.Count(); ++id) banded += Banded(store_.Pieces(id)) ? 1 : 0;
+  const size_t share = banded * static_cast<size_t>(narrow * wide / 2) / kParts;
   for (auto& part : parts_) {
     part = std::vector<Band>();
     part.reserve(share + share / 32 + 8);
@@ -123,8 +230,9 @@ void VariantIndex::Build(int threads) {
       std::vector<int32_t> lefts;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        load(id, both, true);
         store_.SetBands(id, 0, 0, nullptr, nullptr, 0);
+        if (!Banded(store_.Pieces(id))) continue;  // searched by its pieces alone
+        load(id, both, true);
         // A level longer than kLongestBanded keeps no band: it is checked at every offset.
         if (std::max(both.grids[0].width, both.grids[0].height) > kLongestBanded) continue;
         for (int32_t n : {narrow, wide}) {
@@ -210,6 +318,7 @@ void VariantIndex::Build(int threads) {
           kept[rows] = 1;
           continue;
         }
+        if (!Banded(store_.Pieces(id))) continue;
         const size_t rows = static_cast<size_t>(s.rows);
         if (unbanded_.size() <= rows) unbanded_.resize(rows + 1);
         unbanded_[rows].push_back(id);

@@ -55,6 +55,14 @@ struct QueryScratch {
   std::vector<uint8_t> profileB;  // of the earlier level read: its rows', then its columns'
   std::vector<int32_t> columnsNear;
 
+  std::vector<Piece> piecesA;
+  std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
+  std::vector<Piece> piecesB;
+  PieceKeys keys;
+  std::vector<uint64_t> lookups;
+  std::vector<uint32_t> near;  // earlier levels some key of whose pieces A's meet
+  std::vector<int64_t> offsets;
+
   VariantGrid b;
   RowSpans spans;
   Windows windows;
@@ -112,6 +120,9 @@ void VariantIndex::ReleaseEntries() {
   slots_ = std::vector<uint32_t>();
   present_ = std::vector<uint64_t>();
   unbanded_ = std::vector<std::vector<uint32_t>>();
+  pieceTable_.Clear();
+  joined_ = std::vector<uint64_t>();
+  crowded_ = std::vector<uint32_t>();
   for (auto& byDirection : kept_) {
     for (auto& rows : byDirection) rows = std::vector<uint8_t>();
   }
@@ -211,11 +222,126 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // First the keys: every window at the heights of single bands, every pair of disjoint
   // windows at those of pairs. Their bits in present_ are then fetched together, as most
   // miss the cache and few are set.
-  int32_t lowest[8];
-  int32_t highest[8];
+  // Pieces: a level within k of A holds A's pieces but on the changed squares, so the
+  // key of A's pieces with those on the changed squares left out (none, one, or for
+  // K = 2 two, some of which the join made) is the key of B's with its own on them
+  // left out, or for K = 2 with pieces on both levels' changed squares, their places
+  // agree. Such a level is checked at every alignment that lays at least as many of A's
+  // pieces on B's of the same kind as the changed squares leave.
+  const int32_t piecesA = store_.Pieces(a);
+  const bool bandedA = Banded(piecesA);
+  if (Pieced(piecesA) && pieceTable_.Count() != 0) {
+    PiecesOf(base, scratch.piecesA);
+    const std::vector<Piece>& own = scratch.piecesA;
+    PieceKeys& keys = scratch.keys;
+    keys.Of(own, k_ == 2);
+    std::vector<uint64_t>& lookups = scratch.lookups;
+    lookups.clear();
+    lookups.push_back(keys.Whole());
+    for (size_t i = 0; i < own.size(); ++i) lookups.push_back(keys.Without(i));
+    if (k_ == 2) lookups.push_back(keys.Places());
+    for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+    for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
+    std::vector<uint32_t>& near = scratch.near;
+    near.clear();
+    st.keys += lookups.size();
+    // A key's entries by count of open squares, then level: only the counts within k of
+    // A's, and of each only the earlier levels.
+    const int32_t openA = store_.Sketch(a).OpenCapped();
+    for (uint64_t key : lookups) {
+      const auto [first, last] = pieceTable_.Find(key);
+      const PieceTable::Entry* e = std::partition_point(
+          first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
+      while (e != last && e->Open() <= openA + k_) {
+        const int32_t open = e->Open();
+        for (; e != last && e->Open() == open && e->level < a; ++e) {
+          near.push_back(e->level);
+          __builtin_prefetch(store_.SketchAddress(e->level));
+        }
+        while (e != last && e->Open() == open) ++e;
+      }
+    }
+    const uint64_t from = uint64_t{a} << 32;
+    for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
+         it != joined_.end() && (*it >> 32) == a; ++it) {
+      near.push_back(static_cast<uint32_t>(*it));
+    }
+    if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
+    st.bucketEntries += near.size();
+    // The sketches turn most away (see CountSketch), either way across.
+    const CountSketch sketchA = store_.Sketch(a);
+    size_t kept = 0;
+    for (uint32_t id : near) {
+      const CountSketch sketchB = store_.Sketch(id);
+      if ((SketchesWithin(sketchA, sketchB, false, k_) ||
+           SketchesWithin(sketchA, sketchB, true, k_)) &&
+          allowed(id)) {
+        near[kept++] = id;
+        __builtin_prefetch(store_.OffsetAddress(id));
+      } else {
+        ++st.profileRejects;
+      }
+    }
+    near.resize(kept);
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (uint32_t id : near) __builtin_prefetch(store_.Header(id));
+    for (int32_t o = 0; o < 8; ++o) {
+      if (same[o] != o || near.empty()) continue;
+      std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+      turnedPieces = own;
+      for (Piece& p : turnedPieces) OrientSquare(base.width, base.height, o, p.row, p.col);
+    }
+    std::vector<Piece>& other = scratch.piecesB;
+    for (uint32_t id : near) {
+      if (st.boundHit) break;
+      const StoredLevel s = store_.At(id);
+      VariantStore::PiecesOf(s, other);
+      const CountSketch sketchB = store_.Sketch(id);
+      // At most n - need of A's pieces miss, so one of its first n - need + 1 lies on
+      // B's piece of its kind at the alignment: the offsets from those are all tried.
+      const size_t n = own.size();
+      const size_t need = std::max(n, other.size()) - static_cast<size_t>(k_);
+      const size_t misses = n - need;
+      for (int32_t o = 0; o < 8; ++o) {
+        if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
+        const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+        for (size_t i = 0; i <= misses; ++i) {
+          const Piece& p = turnedPieces[i];
+          for (const Piece& q : other) {
+            if (q.kind != p.kind) continue;
+            const int32_t dy = q.row - p.row;
+            const int32_t dx = q.col - p.col;
+            // Pieces before i missed at this offset, or it was tried from one of them.
+            bool earlier = false;
+            for (size_t e = 0; e < i && !earlier; ++e) {
+              const int32_t r = turnedPieces[e].row + dy;
+              const int32_t c = turnedPieces[e].col + dx;
+              earlier = r >= 0 && r < s.height && c >= 0 && c < s.width &&
+                        VariantStore::Square(s, r, c) == turnedPieces[e].kind;
+            }
+            if (earlier) continue;
+            size_t missed = i;
+            for (size_t e = i + 1; e < n && missed <= misses; ++e) {
+              const int32_t r = turnedPieces[e].row + dy;
+              const int32_t c = turnedPieces[e].col + dx;
+              if (r < 0 || r >= s.height || c < 0 || c >= s.width ||
+                  VariantStore::Square(s, r, c) != turnedPieces[e].kind) {
+                ++missed;
+              }
+            }
+            if (missed <= misses && !add({id, o, dy, dx, false})) break;
+          }
+        }
+      }
+    }
+  }
+
+  int32_t lowest[8] = {};
+  int32_t highest[8] = {};
   std::vector<Probe>& probes = scratch.probes;
   probes.clear();
-  for (int32_t base = 0; base < 8; base += 4) {
+  for (int32_t base = 0; base < 8 && bandedA; base += 4) {
     if (same[base] != base) continue;  // then no orientation from 4 on is searched
     const VariantGrid& g = turnedOf(base);
     spans.Measure(g, true);
@@ -280,7 +406,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // reads miss the cache: the keys' bits in present_, their slots, their buckets, the
   // levels' records, their profiles. Each stage keeps the order of the one before.
   for (const Probe& probe : probes) PrefetchPresent(probe.key);
-  st.keys = probes.size();
+  st.keys += probes.size();
   std::vector<uint32_t>& hits = scratch.hits;
   hits.clear();
   if (entryCount_ != 0) {
@@ -296,9 +422,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // A's sketch of its counts: levels whose sketches are more than k apart are no
   // variants at any alignment (see CountSketch). The sketches are a word a level, mostly
   // in cache, where the headers are not.
-  const uint8_t* ownProfile = profileOf(0);
+  const uint8_t* ownProfile = bandedA ? profileOf(0) : nullptr;
   const CountSketch sketchA =
-      MakeCountSketch(ownProfile, base.height, ownProfile + base.height, base.width);
+      bandedA ? MakeCountSketch(ownProfile, base.height, ownProfile + base.height, base.width)
+              : CountSketch();
   std::vector<Match>& matches = scratch.matches;
   matches.clear();
   // A key's entries are sorted by the count of open squares, then by level: only the
@@ -320,7 +447,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       e = end;
     }
   }
-  st.bucketEntries = matches.size();
+  st.bucketEntries += matches.size();
   // The alignments of an entry lay A turned to the probe's orientation on B, or on B's
   // transpose where B keeps bands of columns.
   size_t kept = 0;
@@ -394,7 +521,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   }
   // Levels too short for K + 1 bands either way are few rows tall: every earlier one
   // whose rows are within k of the turned A's, at every offset.
-  for (int32_t o = 0; o < 8 && !st.boundHit; ++o) {
+  for (int32_t o = 0; o < 8 && !st.boundHit && bandedA; ++o) {
     if (same[o] != o) continue;
     for (int32_t rowsB = lowest[o]; rowsB <= highest[o] && !st.boundHit; ++rowsB) {
       if (static_cast<size_t>(rowsB) >= unbanded_.size()) break;
@@ -514,5 +641,6 @@ size_t VariantIndex::MemoryBytes() const {
   size_t entries = 0;
   for (const auto& part : parts_) entries += part.capacity() * sizeof(Band);
   return store_.MemoryBytes() + entries + slots_.capacity() * sizeof(uint32_t) +
-         present_.capacity() * sizeof(uint64_t) + rows;
+         present_.capacity() * sizeof(uint64_t) + rows + pieceTable_.MemoryBytes() +
+         joined_.capacity() * sizeof(uint64_t) + crowded_.capacity() * sizeof(uint32_t);
 }

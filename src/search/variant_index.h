@@ -11,6 +11,7 @@
 
 #include "normalize/variant_form.h"
 #include "search/variant_compare.h"
+#include "search/variant_pieces.h"
 #include "search/variant_store.h"
 
 // One pair found: the earlier level b, the distance, the alignment that gives it (B laid
@@ -61,16 +62,37 @@ class VariantIndex {
 
   size_t LevelCount() const { return store_.Count(); }
   // The bands a level keeps once built: K + 2, K + 1, or 0 for a level checked at every
-  // offset.
+  // offset or searched by its pieces alone.
   int32_t BandsKept(uint32_t level) const { return store_.At(level).bands; }
+  // Whether a level enters the keys of its pieces, and whether it is searched by bands
+  // (kept, or checked at every offset); a level may be both.
+  bool ByPieces(uint32_t level) const { return Pieced(store_.Pieces(level)); }
+  bool ByBands(uint32_t level) const { return Banded(store_.Pieces(level)); }
   // Entries of the index: a pair of bands, or a band where only K + 1 fit.
   size_t BandCount() const { return entryCount_; }
+  // Keys of pieces entered, and pairs of levels the keys of two pieces left out joined.
+  size_t PieceKeyCount() const { return pieceTable_.Count(); }
+  size_t JoinedCount() const { return joined_.size(); }
   // The sizes of the `count` largest buckets (entries of one key), largest first.
   std::vector<size_t> LargestBuckets(size_t count) const;
+  // The same for the keys of pieces.
+  std::vector<size_t> LargestPieceBuckets(size_t count) const { return pieceTable_.Largest(count); }
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
  private:
+  // Levels with at least PieceLeast(k) and at most PieceMost(k) pieces enter the keys of
+  // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k or more than
+  // PieceMost(k) - k keep bands. Two levels within k differ by at most k pieces, so both
+  // are searched one way or both the other.
+  static int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
+  static int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
+  bool Pieced(int32_t pieces) const { return pieces >= PieceLeast(k_) && pieces <= PieceMost(k_); }
+  bool Banded(int32_t pieces) const {
+    return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
+  }
+  void BuildPieces(int threads);
+
   // An entry of the index: a pair of a level's bands (K + 2 kept), or one band (K + 1
   // kept), under its flip-free key. `tail` holds the key's low kTailBits bits (the top
   // bits are the slot's), the level's count of open squares (at most 127), which of the
@@ -135,4 +157,11 @@ class VariantIndex {
   // kept_[n - k - 1][d][rows]: some level with `rows` rows in direction d keeps n bands
   // there, so that a query looks up only the heights some level uses.
   std::vector<uint8_t> kept_[2][2];
+  // The keys of the levels' pieces: all of them and all but one (and, for K = 2, their
+  // places alone). For K = 2, joined_ holds the pairs whose keys meet with two pieces
+  // of one level left out (later << 32 | earlier, sorted), and crowded_ the levels whose
+  // part of that join stopped at the bound.
+  PieceTable pieceTable_;
+  std::vector<uint64_t> joined_;
+  std::vector<uint32_t> crowded_;
 };

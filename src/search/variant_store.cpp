@@ -45,9 +45,11 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   rowCounts_.assign(static_cast<size_t>(grid.height), 0);
   columnCounts_.assign(static_cast<size_t>(grid.width), 0);
   int32_t open = 0;
+  int32_t pieces = 0;
   for (int32_t r = 0; r < grid.height; ++r) {
     uint16_t inRow = 0;
     for (int32_t c = 0; c < grid.width; ++c) {
+      pieces += IsPiece(grid.At(r, c)) ? 1 : 0;
       if (grid.At(r, c) != kVariantWall) {
         inRow = static_cast<uint16_t>(std::min(inRow + 1, int32_t{UINT16_MAX}));
         uint16_t& inColumn = columnCounts_[static_cast<size_t>(c)];
@@ -81,8 +83,9 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     std::memcpy(out + 7, &opens, sizeof opens);
   }
   offsets_.push_back(offset);
-  sketches_.push_back(
-      MakeCountSketch(rowCounts_.data(), grid.height, columnCounts_.data(), grid.width, open));
+  pieces = std::min(pieces, int32_t{UINT8_MAX});
+  pieces_.push_back(static_cast<uint8_t>(pieces));
+  sketches_.push_back(CountSketch());
   return id;
 }
 
@@ -106,6 +109,15 @@ void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, co
   }
 }
 
+void VariantStore::MakeSketch(uint32_t level, std::vector<uint8_t>& profile) {
+  const StoredLevel s = At(level);
+  profile.resize(static_cast<size_t>(s.height + s.width));
+  ProfileOf(s, profile.data(), profile.data() + s.height);
+  uint64_t& sketch = sketches_[level].bits;
+  sketch = (sketch & kSketchColumnsBit) |
+           MakeCountSketch(profile.data(), s.height, profile.data() + s.height, s.width).bits;
+}
+
 void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
   const StoredLevel s = At(level);
   grid.width = s.width;
@@ -114,6 +126,22 @@ void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
   const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
   grid.cells.resize(count);
   for (size_t i = 0; i < count; ++i) grid.cells[i] = (s.squares[i / 2] >> ((i & 1) * 4)) & 0xF;
+}
+
+void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {
+  pieces.clear();
+  const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+  // Most bytes hold two squares of floor or wall: skipped whole.
+  for (size_t i = 0; i < count; i += 2) {
+    const uint8_t two = s.squares[i / 2];
+    if (two == 0 || two == 0x44 || two == 0x40 || two == 0x04) continue;
+    for (size_t j = i; j < std::min(count, i + 2); ++j) {
+      const uint8_t square = (two >> ((j & 1) * 4)) & 0xF;
+      if (!IsPiece(square)) continue;
+      const int32_t r = static_cast<int32_t>(j / static_cast<size_t>(s.width));
+      pieces.push_back({r, static_cast<int32_t>(j) - r * s.width, square});
+    }
+  }
 }
 
 namespace {
@@ -166,5 +194,6 @@ void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
 
 size_t VariantStore::MemoryBytes() const {
   return offsets_.capacity() * sizeof(uint32_t) + groupBlocks_.capacity() * sizeof(uint32_t) +
+         pieces_.capacity() +
          sketches_.capacity() * sizeof(CountSketch) + blockBytes_;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "normalize/variant_form.h"
+#include "search/variant_pieces.h"
 #include "search/variant_windows.h"
 
 // How a level's header is laid out (read inline: a query reads one per entry).
@@ -79,6 +80,8 @@ class VariantStore {
   // at a time.
   uint32_t Add(const VariantGrid& grid);
   size_t Count() const { return offsets_.size(); }
+  // A level's count of pieces (boxes, targets, boxes on targets), at most 255.
+  int32_t Pieces(uint32_t level) const { return pieces_[level]; }
 
   StoredLevel At(uint32_t level) const { return Read(Header(level)); }
   // The address of a level's header, for a prefetch.
@@ -92,6 +95,7 @@ class VariantStore {
   // header, so that the entries of levels whose counts alone rule them out cost no read
   // of the store.
   // Its top bit (which the sketch leaves free) tells that the level keeps bands of columns.
+  // Made by MakeSketch, once the levels are in (0 until then).
   CountSketch Sketch(uint32_t level) const { return sketches_[level]; }
   static constexpr uint64_t kSketchColumnsBit = uint64_t{1} << 63;
   const CountSketch* SketchAddress(uint32_t level) const { return &sketches_[level]; }
@@ -132,7 +136,18 @@ class VariantStore {
   void SetBands(uint32_t level, int32_t bands, int32_t direction, const int32_t* tops,
                 const int32_t* lefts, int32_t count);
 
+  // Makes a level's sketch from its packed squares (profile: scratch). A level is set by
+  // one thread at a time.
+  void MakeSketch(uint32_t level, std::vector<uint8_t>& profile);
+
   void Unpack(uint32_t level, VariantGrid& grid) const;
+  // A level's square, read from its packed squares.
+  static uint8_t Square(const StoredLevel& s, int32_t row, int32_t col) {
+    const size_t i = static_cast<size_t>(row) * static_cast<size_t>(s.width) + static_cast<size_t>(col);
+    return (s.squares[i / 2] >> ((i & 1) * 4)) & 0xF;
+  }
+  // A level's pieces in reading order, read from its packed squares.
+  static void PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces);
   // The non-wall squares of each row and of each column, at most 255 (Profile's counts),
   // worked out from the packed squares.
   static void RowProfile(const StoredLevel& s, uint8_t* rows);
@@ -151,6 +166,7 @@ class VariantStore {
   static constexpr uint32_t kGroup = 64;
 
   int32_t windows_;
+  std::vector<uint8_t> pieces_;  // each level's count, at most 255
   std::vector<uint32_t> offsets_;      // block - the group's first << kPlaceBits | place
   std::vector<uint32_t> groupBlocks_;  // the block of each group's first level
   std::vector<std::unique_ptr<uint8_t[]>> blocks_;

@@ -414,7 +414,59 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     for (uint32_t level = 0; level < index.LevelCount(); ++level)
       kept.insert(index.BandsKept(level));
     EXPECT_EQ(kept, (std::set<int32_t>{0, k + 1, k + 2})) << "K=" << k << ": not every case met";
+    // Under K = 1 and 2 some levels are searched by their pieces, some by bands, some both.
+    if (k <= 2) {
+      std::set<std::pair<bool, bool>> ways;
+      for (uint32_t level = 0; level < index.LevelCount(); ++level)
+        ways.insert({index.ByPieces(level), index.ByBands(level)});
+      EXPECT_EQ(ways.size(), 3u) << "K=" << k << ": not every way met";
+    }
     CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k));
+  }
+}
+
+// Variants whose changed squares hold pieces on both sides (a box turned target, a box
+// put on its target): the keys of the pieces must still meet, with no piece left out of
+// one side only. Rooms full of pieces, so that every level is searched by its pieces.
+TEST(VariantIndex, FindsPairsWhosePiecesOnlyChangeKind) {
+  std::mt19937 rng(31);
+  for (int k : {1, 2}) {
+    Corpus corpus;
+    for (int n = 0; n < 40; ++n) {
+      Rows base{"##########"};
+      for (int r = 0; r < 6; ++r) {
+        std::string row = "#";
+        for (int c = 0; c < 8; ++c) row += "  $.*"[rng() % 5];
+        base.push_back(row + "#");
+      }
+      base.push_back(base[0]);
+      base[1 + rng() % 6][1 + rng() % 8] = '@';
+      Rows variant = base;
+      for (int e = 0, tries = 0; e < k && tries < 100; ++tries) {
+        char& square = variant[1 + rng() % 6][1 + rng() % 8];
+        if (square != '$' && square != '.' && square != '*') continue;
+        const char other = "$.*"[rng() % 3];
+        if (other == square) continue;
+        square = other;
+        ++e;
+      }
+      Grid g = variant;
+      for (unsigned turns = rng() % 4; turns > 0; --turns) g = TurnRight(g);
+      if (rng() % 2) g = Mirror(g);
+      for (const Rows& rows : {base, Rows(g)}) {
+        Made made = MakeForm(rows);
+        if (made.form.grid.width == 0) continue;
+        corpus.forms.push_back(std::move(made.form));
+        corpus.names.push_back("room " + std::to_string(n));
+      }
+    }
+    VariantIndex index(k, 1000);
+    for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+    index.Build();
+    size_t byPieces = 0;
+    for (uint32_t level = 0; level < index.LevelCount(); ++level) byPieces += index.ByPieces(level);
+    EXPECT_GT(byPieces, index.LevelCount() * 3 / 4) << "K=" << k;
+    CompareWithBruteForce(corpus, k, "kinds K=" + std::to_string(k));
   }
 }
 

@@ -1,0 +1,157 @@
+#include "search/variant_pieces.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "search/key_mix.h"
+#include "search/ordered_work.h"
+
+namespace {
+
+constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
+// The kind a pair of places is hashed with when what the pieces are is left out.
+constexpr uint64_t kPlaceOnly = 0xF;
+
+uint64_t Term(uint64_t near, uint64_t far, uint64_t kinds) {
+  return MixKey(near * kSpread ^ (far << 8 | kinds));
+}
+
+uint64_t SingleTerm(uint64_t kind) { return MixKey(0x5BD1E995ULL + kind); }
+
+void Distances(const Piece& a, const Piece& b, uint64_t& near, uint64_t& far) {
+  const uint64_t dr = static_cast<uint64_t>(std::abs(static_cast<int64_t>(a.row) - b.row));
+  const uint64_t dc = static_cast<uint64_t>(std::abs(static_cast<int64_t>(a.col) - b.col));
+  near = std::min(dr, dc);
+  far = std::max(dr, dc);
+}
+
+}  // namespace
+
+void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces) {
+  pieces.clear();
+  for (int32_t r = 0; r < grid.height; ++r) {
+    for (int32_t c = 0; c < grid.width; ++c) {
+      const uint8_t square = grid.At(r, c);
+      if (IsPiece(square)) pieces.push_back({r, c, square});
+    }
+  }
+}
+
+uint64_t PieceKeys::PairTerm(const Piece& a, const Piece& b) {
+  uint64_t near;
+  uint64_t far;
+  Distances(a, b, near, far);
+  const uint64_t low = static_cast<uint64_t>(std::min(a.kind, b.kind));
+  const uint64_t high = static_cast<uint64_t>(std::max(a.kind, b.kind));
+  return Term(near, far, low << 2 | high);
+}
+
+void PieceKeys::Of(const std::vector<Piece>& pieces, bool places) {
+  pieces_ = &pieces;
+  const size_t n = pieces.size();
+  single_.resize(n);
+  pairs_.assign(n, 0);
+  whole_ = 0;
+  places_ = 0;
+  for (size_t i = 0; i < n; ++i) {
+    single_[i] = SingleTerm(static_cast<uint64_t>(pieces[i].kind));
+    whole_ += single_[i];
+    if (places) places_ += SingleTerm(kPlaceOnly);
+    for (size_t j = i + 1; j < n; ++j) {
+      const uint64_t t = PairTerm(pieces[i], pieces[j]);
+      pairs_[i] += t;
+      pairs_[j] += t;
+      whole_ += t;
+      if (!places) continue;
+      uint64_t near;
+      uint64_t far;
+      Distances(pieces[i], pieces[j], near, far);
+      places_ += Term(near, far, kPlaceOnly << 4);
+    }
+  }
+}
+
+void PieceTable::Reserve(size_t entries) {
+  const size_t share = entries >> kPartBits;
+  for (auto& part : parts_) {
+    part = std::vector<Entry>();
+    part.reserve(share + share / 16 + 8);
+  }
+}
+
+void PieceTable::Finish(int threads) {
+  OrderedWorkPlan sorts;
+  sorts.count = parts_.size();
+  sorts.threads = std::max(1, threads);
+  sorts.window = parts_.size();
+  sorts.prepare = [&](size_t p) {
+    std::sort(parts_[p].begin(), parts_[p].end(), [](const Entry& x, const Entry& y) {
+      return x.mid != y.mid ? x.mid < y.mid : x.level < y.level;
+    });
+  };
+  sorts.consume = [](size_t) {};
+  RunOrderedWork(sorts);
+  count_ = 0;
+  for (const auto& part : parts_) count_ += part.size();
+  // About 8 entries a slot.
+  slotBits_ = kPartBits;
+  while (slotBits_ < kPartBits + kKeyBits && (size_t{1} << slotBits_) < count_ / 8) ++slotBits_;
+  slots_.assign((size_t{1} << slotBits_) + 1, 0);
+  const int32_t localBits = slotBits_ - kPartBits;
+  const size_t perPart = size_t{1} << localBits;
+  for (size_t p = 0; p < parts_.size(); ++p) {
+    const std::vector<Entry>& part = parts_[p];
+    size_t next = p * perPart;
+    for (size_t e = 0; e < part.size(); ++e) {
+      const size_t slot = p * perPart + (localBits == 0 ? 0 : part[e].Key() >> (kKeyBits - localBits));
+      while (next <= slot) slots_[next++] = static_cast<uint32_t>(e);
+    }
+    while (next < (p + 1) * perPart) slots_[next++] = static_cast<uint32_t>(part.size());
+  }
+}
+
+std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(uint64_t key) const {
+  if (count_ == 0) return {nullptr, nullptr};
+  const size_t slot = key >> (64 - slotBits_);
+  const size_t p = slot >> (slotBits_ - kPartBits);
+  const std::vector<Entry>& part = parts_[p];
+  const size_t perPart = size_t{1} << (slotBits_ - kPartBits);
+  const size_t end = (slot + 1) % perPart == 0 ? part.size() : slots_[slot + 1];
+  const Entry* first = part.data() + slots_[slot];
+  const Entry* last = part.data() + end;
+  const uint32_t mid = Mid(key);
+  while (first != last && first->Key() < mid) ++first;
+  const Entry* stop = first;
+  while (stop != last && stop->Key() == mid) ++stop;
+  return {first, stop};
+}
+
+size_t PieceTable::MemoryBytes() const {
+  size_t bytes = slots_.capacity() * sizeof(uint32_t);
+  for (const auto& part : parts_) bytes += part.capacity() * sizeof(Entry);
+  return bytes;
+}
+
+std::vector<size_t> PieceTable::Largest(size_t count) const {
+  std::vector<size_t> sizes;
+  for (const auto& part : parts_) {
+    for (size_t i = 0; i < part.size();) {
+      size_t j = i;
+      while (j < part.size() && part[j].Key() == part[i].Key()) ++j;
+      sizes.push_back(j - i);
+      i = j;
+    }
+  }
+  const size_t n = std::min(count, sizes.size());
+  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<ptrdiff_t>(n), sizes.end(),
+                    std::greater<>());
+  sizes.resize(n);
+  return sizes;
+}
+
+void PieceTable::Clear() {
+  for (auto& part : parts_) part = std::vector<Entry>();
+  slots_ = std::vector<uint32_t>();
+  count_ = 0;
+}

@@ -1,0 +1,109 @@
+// The pieces of a variant form (its boxes, targets and boxes on targets) and keys of
+// sets of them that no turn, mirror or shift of the level changes. Two levels at most
+// K squares apart hold the same pieces outside the changed squares, so some key of each,
+// with the pieces on those squares left out, is the same (see docs/variants.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "normalize/variant_form.h"
+
+struct Piece {
+  int32_t row = 0;
+  int32_t col = 0;
+  int32_t kind = 0;  // kVariantBox, kVariantTarget or kVariantBoxOnTarget
+};
+
+inline bool IsPiece(uint8_t square) { return square != kVariantFloor && square < kVariantWall; }
+
+// The pieces of a grid in reading order.
+void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces);
+
+// The keys of a set of pieces: a sum over the pieces and over every two of them of a
+// hash of what they are and of how far apart they stand, rows and columns (the smaller
+// distance first). A turn or a mirror only exchanges or reverses those distances and a
+// shift keeps them, so the same set anywhere in any orientation has the same key. The
+// sums make the key of the set without one or two of its pieces a few subtractions.
+class PieceKeys {
+ public:
+  // Works out the terms of a set (and its Places when `places`); the keys below are of
+  // that set, which must outlive them.
+  void Of(const std::vector<Piece>& pieces, bool places);
+
+  uint64_t Whole() const { return whole_; }
+  // Without piece i.
+  uint64_t Without(size_t i) const { return whole_ - single_[i] - pairs_[i]; }
+  // Without pieces i and j (i != j).
+  uint64_t Without(size_t i, size_t j) const {
+    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] +
+           PairTerm((*pieces_)[i], (*pieces_)[j]);
+  }
+  // The key of the squares the pieces stand on, what they are left out.
+  uint64_t Places() const { return places_; }
+
+  static uint64_t PairTerm(const Piece& a, const Piece& b);
+
+ private:
+  const std::vector<Piece>* pieces_ = nullptr;
+  uint64_t whole_ = 0;
+  uint64_t places_ = 0;
+  std::vector<uint64_t> single_;  // each piece's own term
+  std::vector<uint64_t> pairs_;   // the sum of the terms of the pairs it is in
+};
+
+// The keys of pieces entered by the levels, each with its level and the level's count
+// of open squares (at most 127), sorted by key, count and level, in parts by the key's
+// top bits (so that no entry is ever held twice while they are made and sorted), with a
+// table of where each value of the key's next bits starts. An entry holds 25 bits of its
+// key below those of its part: 37 bits in all. A changed square changes the count of
+// open squares by at most 1, so a query reads only the counts near its own.
+class PieceTable {
+ public:
+  struct Entry {
+    uint32_t mid = 0;  // the key's bits below the part's, then the count (7 bits)
+    uint32_t level = 0;
+
+    uint32_t Key() const { return mid >> 7; }
+    int32_t Open() const { return static_cast<int32_t>(mid & 127); }
+  };
+
+  // Room for about `entries` entries in all.
+  void Reserve(size_t entries);
+  void Add(uint64_t key, int32_t open, uint32_t level) {
+    parts_[key >> (64 - kPartBits)].push_back({Mid(key) << 7 | static_cast<uint32_t>(open), level});
+  }
+  // Sorts the parts on `threads` threads and makes the table of slots.
+  void Finish(int threads);
+  // The entries of a key, by rising count, then level.
+  std::pair<const Entry*, const Entry*> Find(uint64_t key) const;
+  // Asks for the slot of a key, then (once the slot is in) for its first entries.
+  void Prefetch(uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[key >> (64 - slotBits_)]);
+  }
+  void PrefetchEntries(uint64_t key) const {
+    if (slots_.empty()) return;
+    const size_t slot = key >> (64 - slotBits_);
+    __builtin_prefetch(parts_[slot >> (slotBits_ - kPartBits)].data() + slots_[slot]);
+  }
+  size_t Count() const { return count_; }
+  size_t MemoryBytes() const;
+  // The sizes of the `count` largest sets of entries of one key, largest first.
+  std::vector<size_t> Largest(size_t count) const;
+  void Clear();
+
+ private:
+  static constexpr int32_t kPartBits = 12;
+  static constexpr int32_t kKeyBits = 25;
+  static uint32_t Mid(uint64_t key) {
+    return static_cast<uint32_t>(key >> (64 - kPartBits - kKeyBits)) & ((uint32_t{1} << kKeyBits) - 1);
+  }
+
+  std::vector<std::vector<Entry>> parts_ = std::vector<std::vector<Entry>>(size_t{1} << kPartBits);
+  // slots_[s]: the first entry of slot s in its part (s: the key's top slotBits_ bits).
+  std::vector<uint32_t> slots_;
+  int32_t slotBits_ = kPartBits;
+  size_t count_ = 0;
+};
