@@ -28,6 +28,7 @@ struct Made {
 }  // namespace
 
 void VariantIndex::BuildPieces(int threads) {
+  store_.ShrinkToFit();
   pieceTable_.Clear();
   joined_.clear();
   crowded_.clear();
@@ -90,9 +91,11 @@ void VariantIndex::BuildPieces(int threads) {
       std::vector<Piece> pieces;
       PieceKeys keys;
       std::vector<uint64_t> lookups;
+      std::vector<uint64_t>& pairs = joined[block].pairs;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         if (!Pieced(store_.Pieces(id))) continue;
+        const size_t from = pairs.size();
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, false);
         lookups.clear();
@@ -101,22 +104,33 @@ void VariantIndex::BuildPieces(int threads) {
         }
         for (uint64_t key : lookups) pieceTable_.Prefetch(key);
         for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
-        const int32_t open = store_.Sketch(id).OpenCapped();
+        const CountSketch sketch = store_.Sketch(id);
+        const int32_t open = sketch.OpenCapped();
         size_t met = 0;
         for (uint64_t key : lookups) {
           const auto [begin, end] = pieceTable_.Find(key);
           for (const PieceTable::Entry* e = begin; e != end; ++e) {
             if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
+            // The pair's sketches must be within k, one way across or the other.
+            const CountSketch other = store_.Sketch(e->level);
+            if (!SketchesWithin(sketch, other, false, k_) && !SketchesWithin(sketch, other, true, k_)) {
+              continue;
+            }
             if (++met > bound_) break;
             const uint64_t later = std::max(e->level, id);
             const uint64_t earlier = std::min(e->level, id);
-            joined[block].pairs.push_back(later << 32 | earlier);
+            pairs.push_back(later << 32 | earlier);
           }
           if (met > bound_) {
             joined[block].crowded.push_back(id);
             break;
           }
         }
+        // A pair is often met by several keys (a level one piece short of another meets
+        // it with any common piece left out as well).
+        std::sort(pairs.begin() + static_cast<ptrdiff_t>(from), pairs.end());
+        pairs.erase(std::unique(pairs.begin() + static_cast<ptrdiff_t>(from), pairs.end()),
+                    pairs.end());
       }
     };
     plan.consume = [&](size_t block) {

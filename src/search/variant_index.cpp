@@ -96,7 +96,7 @@ size_t FlipCount(uint8_t flips) { return 0x4332322132212110ULL >> (4 * (flips & 
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
-    : k_(std::max(1, k)), bound_(candidateBound), store_(k_ + 2) {}
+    : k_(std::max(1, k)), bound_(candidateBound), store_(k_ + 2, PieceLeast(k_) + k_, PieceMost(k_) - k_) {}
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) { return store_.Add(grid); }
 

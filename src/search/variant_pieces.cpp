@@ -76,7 +76,7 @@ void PieceTable::Reserve(size_t entries) {
   const size_t share = entries >> kPartBits;
   for (auto& part : parts_) {
     part = std::vector<Entry>();
-    part.reserve(share + share / 16 + 8);
+    part.reserve(share + share / 32 + 8);
   }
 }
 
@@ -94,9 +94,9 @@ void PieceTable::Finish(int threads) {
   RunOrderedWork(sorts);
   count_ = 0;
   for (const auto& part : parts_) count_ += part.size();
-  // About 8 entries a slot.
+  // 8 to 16 entries a slot.
   slotBits_ = kPartBits;
-  while (slotBits_ < kPartBits + kKeyBits && (size_t{1} << slotBits_) < count_ / 8) ++slotBits_;
+  while (slotBits_ < kPartBits + kKeyBits && (size_t{1} << slotBits_) < count_ / 16) ++slotBits_;
   slots_.assign((size_t{1} << slotBits_) + 1, 0);
   const int32_t localBits = slotBits_ - kPartBits;
   const size_t perPart = size_t{1} << localBits;

@@ -65,6 +65,7 @@ VariantResults VariantSearch::FindPairs() {
   int threads = options_.jobs;
   if (threads <= 0) threads = UsableProcessors();
   index_.Build(threads);
+  ReturnFreedMemory();  // what the build's threads made and let go
   // The pairs follow the duplicate search: a named file's level against the reference
   // levels and its file's earlier levels; reference levels against each other only
   // under -c or -C.

@@ -21,7 +21,11 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(offsets_.size());
   const bool wide = grid.width > UINT8_MAX || grid.height > UINT8_MAX;
   const size_t count = grid.cells.size();
-  const size_t head = HeadBytes(wide, windows_);
+  const int32_t pieces = std::min(
+      static_cast<int32_t>(std::count_if(grid.cells.begin(), grid.cells.end(), IsPiece)),
+      int32_t{UINT8_MAX});
+  const bool unplaced = pieces >= unplacedLeast_ && pieces <= unplacedMost_;
+  const size_t head = HeadBytes(wide, unplaced ? 0 : windows_);
   const size_t bytes = head + (count + 1) / 2;
   if (blocks_.empty() || blockUsed_ + bytes > blockSize_) {
     blockSize_ = std::max(kBlock, bytes);
@@ -45,11 +49,9 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   rowCounts_.assign(static_cast<size_t>(grid.height), 0);
   columnCounts_.assign(static_cast<size_t>(grid.width), 0);
   int32_t open = 0;
-  int32_t pieces = 0;
   for (int32_t r = 0; r < grid.height; ++r) {
     uint16_t inRow = 0;
     for (int32_t c = 0; c < grid.width; ++c) {
-      pieces += IsPiece(grid.At(r, c)) ? 1 : 0;
       if (grid.At(r, c) != kVariantWall) {
         inRow = static_cast<uint16_t>(std::min(inRow + 1, int32_t{UINT16_MAX}));
         uint16_t& inColumn = columnCounts_[static_cast<size_t>(c)];
@@ -64,7 +66,7 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   const int32_t columns =
       grid.width -
       static_cast<int32_t>(std::count(columnCounts_.begin(), columnCounts_.end(), uint16_t{0}));
-  out[0] = wide ? kWideBit : 0;
+  out[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (unplaced ? kUnplacedBit : 0));
   if (wide) {
     Put32(out + 1, grid.width);
     Put32(out + 5, grid.height);
@@ -83,7 +85,6 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
     std::memcpy(out + 7, &opens, sizeof opens);
   }
   offsets_.push_back(offset);
-  pieces = std::min(pieces, int32_t{UINT8_MAX});
   pieces_.push_back(static_cast<uint8_t>(pieces));
   sketches_.push_back(CountSketch());
   return id;
@@ -93,7 +94,9 @@ void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, co
                             const int32_t* lefts, int32_t count) {
   uint8_t* header = const_cast<uint8_t*>(Header(level));
   const bool wide = (header[0] & kWideBit) != 0;
-  header[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (direction == 1 ? kColumnsBit : 0) |
+  if ((header[0] & kUnplacedBit) != 0) count = 0;  // no bands kept, no room for them
+  header[0] = static_cast<uint8_t>((header[0] & (kWideBit | kUnplacedBit)) |
+                                   (direction == 1 ? kColumnsBit : 0) |
                                    (bands & kBandsMask));
   uint64_t& sketch = sketches_[level].bits;
   sketch = (sketch & ~kSketchColumnsBit) | (direction == 1 ? kSketchColumnsBit : 0);
@@ -190,6 +193,13 @@ void VariantStore::ColumnProfile(const StoredLevel& s, uint8_t* columns) {
       }
     }
   }
+}
+
+void VariantStore::ShrinkToFit() {
+  offsets_.shrink_to_fit();
+  groupBlocks_.shrink_to_fit();
+  sketches_.shrink_to_fit();
+  pieces_.shrink_to_fit();
 }
 
 size_t VariantStore::MemoryBytes() const {

@@ -24,6 +24,8 @@ namespace store_layout {
 constexpr uint8_t kBandsMask = 0x0F;
 constexpr uint8_t kColumnsBit = 0x10;
 constexpr uint8_t kWideBit = 0x20;
+// The header has no room for the places of windows (a level that keeps no bands).
+constexpr uint8_t kUnplacedBit = 0x40;
 // Bytes before the places: the flags, then width, height, live rows, live columns, the
 // man (his square + 1, 0 for none; 2 bytes in a narrow header) and the open squares
 // (2 bytes in a narrow header).
@@ -74,7 +76,10 @@ struct StoredLevel {
 class VariantStore {
  public:
   // windows: the most windows a level keeps (K + 2), whose places its header holds.
-  explicit VariantStore(int32_t windows) : windows_(windows) {}
+  // A level whose count of pieces lies in [unplacedLeast, unplacedMost] keeps no bands
+  // (it is searched by its pieces alone): its header has no room for their places.
+  explicit VariantStore(int32_t windows, int32_t unplacedLeast = 1, int32_t unplacedMost = 0)
+      : windows_(windows), unplacedLeast_(unplacedLeast), unplacedMost_(unplacedMost) {}
 
   // Adds a level's grid; returns its number (0, 1, ... in the order added). One thread
   // at a time.
@@ -127,7 +132,7 @@ class VariantStore {
       s.open = open;
       s.places = header + kNarrowHead;
     }
-    s.squares = header + HeadBytes(s.wide, windows_);
+    s.squares = header + HeadBytes(s.wide, (flags & kUnplacedBit) != 0 ? 0 : windows_);
     return s;
   }
 
@@ -158,6 +163,8 @@ class VariantStore {
   }
 
   size_t MemoryBytes() const;
+  // Gives back what the arrays of every level hold beyond their size (once all are in).
+  void ShrinkToFit();
 
  private:
   // A level starts below 2^kPlaceBits bytes into its block (a block of 1 MB, or one of
@@ -166,6 +173,8 @@ class VariantStore {
   static constexpr uint32_t kGroup = 64;
 
   int32_t windows_;
+  int32_t unplacedLeast_;
+  int32_t unplacedMost_;
   std::vector<uint8_t> pieces_;  // each level's count, at most 255
   std::vector<uint32_t> offsets_;      // block - the group's first << kPlaceBits | place
   std::vector<uint32_t> groupBlocks_;  // the block of each group's first level
