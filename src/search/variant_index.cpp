@@ -153,6 +153,21 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   VariantGrid& b = scratch.b;
   candidates.clear();
   Unpack(a, base);
+  // The keys of A's pieces are made first and their slots asked for, so that what
+  // follows works while they come.
+  const int32_t piecesA = store_.Pieces(a);
+  const bool byPiecesA = Pieced(piecesA) && pieceTable_.Count() != 0;
+  if (byPiecesA) {
+    PiecesOf(base, scratch.piecesA);
+    PieceKeys& keys = scratch.keys;
+    keys.Of(scratch.piecesA, k_ == 2);
+    std::vector<uint64_t>& lookups = scratch.lookups;
+    lookups.clear();
+    lookups.push_back(keys.Whole());
+    for (size_t i = 0; i < scratch.piecesA.size(); ++i) lookups.push_back(keys.Without(i));
+    if (k_ == 2) lookups.push_back(keys.Places());
+    for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+  }
   // Candidates are gathered before the bound is counted, each once: the same alignment
   // can come from several pairs, but not from many more than the bound allows.
   const size_t gathered = 4 * bound_;
@@ -228,19 +243,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // left out, or for K = 2 with pieces on both levels' changed squares, their places
   // agree. Such a level is checked at every alignment that lays at least as many of A's
   // pieces on B's of the same kind as the changed squares leave.
-  const int32_t piecesA = store_.Pieces(a);
   const bool bandedA = Banded(piecesA);
-  if (Pieced(piecesA) && pieceTable_.Count() != 0) {
-    PiecesOf(base, scratch.piecesA);
+  if (byPiecesA) {
     const std::vector<Piece>& own = scratch.piecesA;
-    PieceKeys& keys = scratch.keys;
-    keys.Of(own, k_ == 2);
-    std::vector<uint64_t>& lookups = scratch.lookups;
-    lookups.clear();
-    lookups.push_back(keys.Whole());
-    for (size_t i = 0; i < own.size(); ++i) lookups.push_back(keys.Without(i));
-    if (k_ == 2) lookups.push_back(keys.Places());
-    for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+    const std::vector<uint64_t>& lookups = scratch.lookups;
     for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
     std::vector<uint32_t>& near = scratch.near;
     near.clear();
@@ -293,11 +299,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       for (Piece& p : turnedPieces) OrientSquare(base.width, base.height, o, p.row, p.col);
     }
     std::vector<Piece>& other = scratch.piecesB;
+    std::vector<uint8_t>& profileB = scratch.profileB;
     for (uint32_t id : near) {
       if (st.boundHit) break;
       const StoredLevel s = store_.At(id);
       VariantStore::PiecesOf(s, other);
       const CountSketch sketchB = store_.Sketch(id);
+      bool profileMade = false;
       // At most n - need of A's pieces miss, so one of its first n - need + 1 lies on
       // B's piece of its kind at the alignment: the offsets from those are all tried.
       const size_t n = own.size();
@@ -330,7 +338,22 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
                 ++missed;
               }
             }
-            if (missed <= misses && !add({id, o, dy, dx, false})) break;
+            if (missed > misses) continue;
+            // The counts per row and per column at this alignment, as for bands.
+            if (!profileMade) {
+              profileB.resize(static_cast<size_t>(s.height + s.width));
+              VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
+              profileMade = true;
+            }
+            const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
+            const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
+            const uint8_t* pa = profileOf(o);
+            if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_ ||
+                ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
+              ++st.profileRejects;
+              continue;
+            }
+            if (!add({id, o, dy, dx, false})) break;
           }
         }
       }
