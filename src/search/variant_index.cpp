@@ -152,13 +152,19 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<Candidate>& candidates = scratch.candidates;
   VariantGrid& b = scratch.b;
   candidates.clear();
-  Unpack(a, base);
-  // The keys of A's pieces are made first and their slots asked for, so that what
-  // follows works while they come.
+  // Pieces: a level within k of A holds A's pieces but on the changed squares, so the
+  // key of A's pieces with those on the changed squares left out (none, one, or for
+  // K = 2 two, some of which the join made) is the key of B's with its own on them
+  // left out, or for K = 2 with pieces on both levels' changed squares, their places
+  // agree. The earlier levels so met whose sketches are within k are `near`; A itself
+  // is unpacked only when some level is left to check.
   const int32_t piecesA = store_.Pieces(a);
   const bool byPiecesA = Pieced(piecesA) && pieceTable_.Count() != 0;
+  const bool bandedA = Banded(piecesA);
+  std::vector<uint32_t>& near = scratch.near;
+  near.clear();
   if (byPiecesA) {
-    PiecesOf(base, scratch.piecesA);
+    VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
     PieceKeys& keys = scratch.keys;
     keys.Of(scratch.piecesA, k_ == 2);
     std::vector<uint64_t>& lookups = scratch.lookups;
@@ -167,7 +173,54 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     for (size_t i = 0; i < scratch.piecesA.size(); ++i) lookups.push_back(keys.Without(i));
     if (k_ == 2) lookups.push_back(keys.Places());
     for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+    st.keys += lookups.size();
+    // The pairs the join made, while the slots come.
+    const uint64_t from = uint64_t{a} << 32;
+    for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
+         it != joined_.end() && (*it >> 32) == a; ++it) {
+      near.push_back(static_cast<uint32_t>(*it));
+      __builtin_prefetch(store_.SketchAddress(static_cast<uint32_t>(*it)));
+    }
+    if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
+    for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
+    // A key's entries by count of open squares, then level: only the counts within k of
+    // A's, and of each only the earlier levels.
+    const int32_t openA = store_.Sketch(a).OpenCapped();
+    for (uint64_t key : lookups) {
+      const auto [first, last] = pieceTable_.Find(key);
+      const PieceTable::Entry* e = std::partition_point(
+          first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
+      while (e != last && e->Open() <= openA + k_) {
+        const int32_t open = e->Open();
+        for (; e != last && e->Open() == open && e->level < a; ++e) {
+          near.push_back(e->level);
+          __builtin_prefetch(store_.SketchAddress(e->level));
+        }
+        while (e != last && e->Open() == open) ++e;
+      }
+    }
+    st.bucketEntries += near.size();
+    // The sketches turn most away (see CountSketch), either way across.
+    const CountSketch sketchA = store_.Sketch(a);
+    size_t kept = 0;
+    for (uint32_t id : near) {
+      const CountSketch sketchB = store_.Sketch(id);
+      if ((SketchesWithin(sketchA, sketchB, false, k_) ||
+           SketchesWithin(sketchA, sketchB, true, k_)) &&
+          allowed(id)) {
+        near[kept++] = id;
+        __builtin_prefetch(store_.OffsetAddress(id));
+      } else {
+        ++st.profileRejects;
+      }
+    }
+    near.resize(kept);
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (uint32_t id : near) __builtin_prefetch(store_.Header(id));
   }
+  if (!bandedA && near.empty()) return found;
+  Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment
   // can come from several pairs, but not from many more than the bound allows.
   const size_t gathered = 4 * bound_;
@@ -237,63 +290,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // First the keys: every window at the heights of single bands, every pair of disjoint
   // windows at those of pairs. Their bits in present_ are then fetched together, as most
   // miss the cache and few are set.
-  // Pieces: a level within k of A holds A's pieces but on the changed squares, so the
-  // key of A's pieces with those on the changed squares left out (none, one, or for
-  // K = 2 two, some of which the join made) is the key of B's with its own on them
-  // left out, or for K = 2 with pieces on both levels' changed squares, their places
-  // agree. Such a level is checked at every alignment that lays at least as many of A's
+  // Each level near is checked at every alignment that lays at least as many of A's
   // pieces on B's of the same kind as the changed squares leave.
-  const bool bandedA = Banded(piecesA);
-  if (byPiecesA) {
+  if (!near.empty()) {
     const std::vector<Piece>& own = scratch.piecesA;
-    const std::vector<uint64_t>& lookups = scratch.lookups;
-    for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
-    std::vector<uint32_t>& near = scratch.near;
-    near.clear();
-    st.keys += lookups.size();
-    // A key's entries by count of open squares, then level: only the counts within k of
-    // A's, and of each only the earlier levels.
-    const int32_t openA = store_.Sketch(a).OpenCapped();
-    for (uint64_t key : lookups) {
-      const auto [first, last] = pieceTable_.Find(key);
-      const PieceTable::Entry* e = std::partition_point(
-          first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
-      while (e != last && e->Open() <= openA + k_) {
-        const int32_t open = e->Open();
-        for (; e != last && e->Open() == open && e->level < a; ++e) {
-          near.push_back(e->level);
-          __builtin_prefetch(store_.SketchAddress(e->level));
-        }
-        while (e != last && e->Open() == open) ++e;
-      }
-    }
-    const uint64_t from = uint64_t{a} << 32;
-    for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
-         it != joined_.end() && (*it >> 32) == a; ++it) {
-      near.push_back(static_cast<uint32_t>(*it));
-    }
-    if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
-    st.bucketEntries += near.size();
-    // The sketches turn most away (see CountSketch), either way across.
     const CountSketch sketchA = store_.Sketch(a);
-    size_t kept = 0;
-    for (uint32_t id : near) {
-      const CountSketch sketchB = store_.Sketch(id);
-      if ((SketchesWithin(sketchA, sketchB, false, k_) ||
-           SketchesWithin(sketchA, sketchB, true, k_)) &&
-          allowed(id)) {
-        near[kept++] = id;
-        __builtin_prefetch(store_.OffsetAddress(id));
-      } else {
-        ++st.profileRejects;
-      }
-    }
-    near.resize(kept);
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
-    for (uint32_t id : near) __builtin_prefetch(store_.Header(id));
     for (int32_t o = 0; o < 8; ++o) {
-      if (same[o] != o || near.empty()) continue;
+      if (same[o] != o) continue;
       std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
       turnedPieces = own;
       for (Piece& p : turnedPieces) OrientSquare(base.width, base.height, o, p.row, p.col);

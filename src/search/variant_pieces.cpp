@@ -17,6 +17,26 @@ uint64_t Term(uint64_t near, uint64_t far, uint64_t kinds) {
   return MixKey(near * kSpread ^ (far << 8 | kinds));
 }
 
+// The terms of pieces less than 16 rows and columns apart, by (near, far, kinds), kinds
+// 16 standing for the places alone: most pairs of most levels.
+constexpr uint64_t kSmall = 16;
+struct TermTable {
+  uint64_t terms[kSmall * kSmall * 17];
+  TermTable() {
+    for (uint64_t near = 0; near < kSmall; ++near) {
+      for (uint64_t far = 0; far < kSmall; ++far) {
+        for (uint64_t kinds = 0; kinds < 16; ++kinds)
+          terms[(near * kSmall + far) * 17 + kinds] = Term(near, far, kinds);
+        terms[(near * kSmall + far) * 17 + 16] = Term(near, far, kPlaceOnly << 4);
+      }
+    }
+  }
+};
+const TermTable& Terms() {
+  static const TermTable table;
+  return table;
+}
+
 uint64_t SingleTerm(uint64_t kind) { return MixKey(0x5BD1E995ULL + kind); }
 
 void Distances(const Piece& a, const Piece& b, uint64_t& near, uint64_t& far) {
@@ -24,6 +44,12 @@ void Distances(const Piece& a, const Piece& b, uint64_t& near, uint64_t& far) {
   const uint64_t dc = static_cast<uint64_t>(std::abs(static_cast<int64_t>(a.col) - b.col));
   near = std::min(dr, dc);
   far = std::max(dr, dc);
+}
+
+// kinds: 0 to 15, or 16 for the places alone.
+uint64_t TermOf(uint64_t near, uint64_t far, uint64_t kinds, const TermTable& table) {
+  if (far < kSmall) return table.terms[(near * kSmall + far) * 17 + kinds];
+  return Term(near, far, kinds == 16 ? kPlaceOnly << 4 : kinds);
 }
 
 }  // namespace
@@ -44,32 +70,36 @@ uint64_t PieceKeys::PairTerm(const Piece& a, const Piece& b) {
   Distances(a, b, near, far);
   const uint64_t low = static_cast<uint64_t>(std::min(a.kind, b.kind));
   const uint64_t high = static_cast<uint64_t>(std::max(a.kind, b.kind));
-  return Term(near, far, low << 2 | high);
+  return TermOf(near, far, low << 2 | high, Terms());
 }
 
 void PieceKeys::Of(const std::vector<Piece>& pieces, bool places) {
+  const TermTable& table = Terms();
   pieces_ = &pieces;
   const size_t n = pieces.size();
   single_.resize(n);
   pairs_.assign(n, 0);
   whole_ = 0;
   places_ = 0;
+  uint64_t singles[4];
+  for (uint64_t kind = 0; kind < 4; ++kind) singles[kind] = SingleTerm(kind);
   for (size_t i = 0; i < n; ++i) {
-    single_[i] = SingleTerm(static_cast<uint64_t>(pieces[i].kind));
+    single_[i] = singles[pieces[i].kind & 3];
     whole_ += single_[i];
-    if (places) places_ += SingleTerm(kPlaceOnly);
     for (size_t j = i + 1; j < n; ++j) {
-      const uint64_t t = PairTerm(pieces[i], pieces[j]);
-      pairs_[i] += t;
-      pairs_[j] += t;
-      whole_ += t;
-      if (!places) continue;
       uint64_t near;
       uint64_t far;
       Distances(pieces[i], pieces[j], near, far);
-      places_ += Term(near, far, kPlaceOnly << 4);
+      const uint64_t low = static_cast<uint64_t>(std::min(pieces[i].kind, pieces[j].kind));
+      const uint64_t high = static_cast<uint64_t>(std::max(pieces[i].kind, pieces[j].kind));
+      const uint64_t t = TermOf(near, far, low << 2 | high, table);
+      pairs_[i] += t;
+      pairs_[j] += t;
+      whole_ += t;
+      if (places) places_ += TermOf(near, far, 16, table);
     }
   }
+  if (places) places_ += static_cast<uint64_t>(n) * SingleTerm(kPlaceOnly);
 }
 
 void PieceTable::Reserve(size_t entries) {

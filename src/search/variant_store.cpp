@@ -132,17 +132,24 @@ void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
 }
 
 void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {
+  static_assert(std::endian::native == std::endian::little, "squares are read as words");
   pieces.clear();
   const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-  // Most bytes hold two squares of floor or wall: skipped whole.
-  for (size_t i = 0; i < count; i += 2) {
-    const uint8_t two = s.squares[i / 2];
-    if (two == 0 || two == 0x44 || two == 0x40 || two == 0x04) continue;
-    for (size_t j = i; j < std::min(count, i + 2); ++j) {
-      const uint8_t square = (two >> ((j & 1) * 4)) & 0xF;
-      if (!IsPiece(square)) continue;
-      const int32_t r = static_cast<int32_t>(j / static_cast<size_t>(s.width));
-      pieces.push_back({r, static_cast<int32_t>(j) - r * s.width, square});
+  // 16 squares a word: a piece is a nibble with bit 0 or 1 set and bit 2 clear (floor
+  // is 0, wall 4). The block's spare bytes let the last word be read whole.
+  constexpr uint64_t kLow = 0x1111111111111111;
+  for (size_t first = 0; first < count; first += 16) {
+    uint64_t word;
+    std::memcpy(&word, s.squares + first / 2, sizeof word);
+    if (count - first < 16) word &= (uint64_t{1} << (4 * (count - first))) - 1;
+    uint64_t marks = (word | word >> 1) & ~(word >> 2) & kLow;
+    while (marks != 0) {
+      const int32_t bit = std::countr_zero(marks);
+      marks &= marks - 1;
+      const size_t i = first + static_cast<size_t>(bit / 4);
+      const int32_t r = static_cast<int32_t>(i / static_cast<size_t>(s.width));
+      pieces.push_back({r, static_cast<int32_t>(i) - r * s.width,
+                        static_cast<int32_t>(word >> bit & 0xF)});
     }
   }
 }
