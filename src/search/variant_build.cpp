@@ -30,13 +30,26 @@ struct Made {
 void VariantIndex::BuildPieces(int threads) {
   store_.ShrinkToFit();
   pieceTable_.Clear();
+  joinTable_.Clear();
   joined_.clear();
   crowded_.clear();
+  // keyed[m]: keys of m pieces (a level's n once, and n - 1 n times); looked[m]: some
+  // level's keys of two pieces left out have m.
   size_t total = 0;
+  std::vector<size_t> keyed(static_cast<size_t>(std::max(0, PieceMost(k_))) + 1, 0);
+  std::vector<bool> looked(keyed.size(), false);
   for (uint32_t id = 0; id < store_.Count(); ++id) {
     const int32_t n = store_.Pieces(id);
-    if (Pieced(n)) total += static_cast<size_t>(n) + (k_ == 2 ? 2 : 1);
+    if (!Pieced(n)) continue;
+    total += static_cast<size_t>(n) + (k_ == 2 ? 2 : 1);
+    keyed[static_cast<size_t>(n)] += 1;
+    keyed[static_cast<size_t>(n) - 1] += static_cast<size_t>(n);
+    looked[static_cast<size_t>(n) - 2] = true;
   }
+  size_t joinKeys = 0;
+  for (size_t m = 0; m < keyed.size(); ++m) joinKeys += looked[m] ? keyed[m] : 0;
+  const bool joinApart = k_ == 2 && joinKeys <= total / 4;
+  if (joinApart && joinKeys != 0) joinTable_.Reserve(joinKeys);
   constexpr size_t kBlock = 1024;
   OrderedWorkPlan plan;
   plan.count = (store_.Count() + kBlock - 1) / kBlock;
@@ -51,7 +64,12 @@ void VariantIndex::BuildPieces(int threads) {
   // pieces and of all but one of them, and for K = 2 that of their places.
   pieceTable_.Reserve(total);
   {
-    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> made(plan.count);
+    struct Made {
+      uint64_t key;
+      uint32_t level;
+      bool joined;  // also entered in joinTable_
+    };
+    std::vector<std::vector<Made>> made(plan.count);
     plan.prepare = [&](size_t block) {
       std::vector<Piece> pieces;
       PieceKeys keys;
@@ -62,21 +80,28 @@ void VariantIndex::BuildPieces(int threads) {
         if (!Pieced(store_.Pieces(id))) continue;
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, k_ == 2);
-        made[block].emplace_back(keys.Whole(), id);
-        for (size_t i = 0; i < pieces.size(); ++i) made[block].emplace_back(keys.Without(i), id);
-        if (k_ == 2) made[block].emplace_back(keys.Places(), id);
+        const size_t n = pieces.size();
+        made[block].push_back({keys.Whole(), id, joinApart && looked[n]});
+        for (size_t i = 0; i < n; ++i) {
+          made[block].push_back({keys.Without(i), id, joinApart && looked[n - 1]});
+        }
+        if (k_ == 2) made[block].push_back({keys.Places(), id, false});
       }
     };
     plan.consume = [&](size_t block) {
-      for (const auto& [key, id] : made[block]) {
-        pieceTable_.Add(key, store_.Sketch(id).OpenCapped(), id);
+      for (const Made& m : made[block]) {
+        const int32_t open = store_.Sketch(m.level).OpenCapped();
+        pieceTable_.Add(m.key, open, m.level);
+        if (m.joined) joinTable_.Add(m.key, open, m.level);
       }
-      made[block] = std::vector<std::pair<uint64_t, uint32_t>>();
+      made[block] = std::vector<Made>();
     };
     RunOrderedWork(plan);
   }
   pieceTable_.Finish(plan.threads);
+  if (joinApart) joinTable_.Finish(plan.threads);
   if (k_ != 2 || total == 0) return;
+  const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
 
   // For K = 2 the keys with two pieces left out are looked up here, against every
   // level, earlier or later: a pair whose earlier level has pieces on both changed
@@ -94,7 +119,10 @@ void VariantIndex::BuildPieces(int threads) {
       std::vector<uint64_t>& pairs = joined[block].pairs;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        if (!Pieced(store_.Pieces(id))) continue;
+        // Keys of n - 2 pieces; where they stand apart, often none has as many.
+        if (!Pieced(store_.Pieces(id)) || keyed[static_cast<size_t>(store_.Pieces(id)) - 2] == 0) {
+          continue;
+        }
         const size_t from = pairs.size();
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, false);
@@ -102,13 +130,13 @@ void VariantIndex::BuildPieces(int threads) {
         for (size_t i = 0; i < pieces.size(); ++i) {
           for (size_t j = i + 1; j < pieces.size(); ++j) lookups.push_back(keys.Without(i, j));
         }
-        for (uint64_t key : lookups) pieceTable_.Prefetch(key);
-        for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
+        for (uint64_t key : lookups) table.Prefetch(key);
+        for (uint64_t key : lookups) table.PrefetchEntries(key);
         const CountSketch sketch = store_.Sketch(id);
         const int32_t open = sketch.OpenCapped();
         size_t met = 0;
         for (uint64_t key : lookups) {
-          const auto [begin, end] = pieceTable_.Find(key);
+          const auto [begin, end] = table.Find(key);
           for (const PieceTable::Entry* e = begin; e != end; ++e) {
             if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
             // The pair's sketches must be within k, one way across or the other.

@@ -121,6 +121,7 @@ void VariantIndex::ReleaseEntries() {
   present_ = std::vector<uint64_t>();
   unbanded_ = std::vector<std::vector<uint32_t>>();
   pieceTable_.Clear();
+  joinTable_.Clear();
   joined_ = std::vector<uint64_t>();
   crowded_ = std::vector<uint32_t>();
   for (auto& byDirection : kept_) {
@@ -668,5 +669,6 @@ size_t VariantIndex::MemoryBytes() const {
   for (const auto& part : parts_) entries += part.capacity() * sizeof(Band);
   return store_.MemoryBytes() + entries + slots_.capacity() * sizeof(uint32_t) +
          present_.capacity() * sizeof(uint64_t) + rows + pieceTable_.MemoryBytes() +
+         joinTable_.MemoryBytes() +
          joined_.capacity() * sizeof(uint64_t) + crowded_.capacity() * sizeof(uint32_t);
 }

@@ -162,6 +162,10 @@ class VariantIndex {
   // of one level left out (later << 32 | earlier, sorted), and crowded_ the levels whose
   // part of that join stopped at the bound.
   PieceTable pieceTable_;
+  // For K = 2, the keys of as many pieces as the join looks up (two fewer than some
+  // level searched by its pieces has), again, where they are few: the join's lookups
+  // then read a small table, not the whole.
+  PieceTable joinTable_;
   std::vector<uint64_t> joined_;
   std::vector<uint32_t> crowded_;
 };
