@@ -48,6 +48,12 @@ void UnorientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int3
 
 VariantGrid Orient(const VariantGrid& grid, int32_t o) {
   VariantGrid out;
+  OrientInto(grid, o, out);
+  return out;
+}
+
+void OrientInto(const VariantGrid& grid, int32_t o, VariantGrid& out) {
+  out.man = -1;
   out.width = (o & 4) != 0 ? grid.height : grid.width;
   out.height = (o & 4) != 0 ? grid.width : grid.height;
   out.cells.resize(grid.cells.size());
@@ -83,7 +89,6 @@ VariantGrid Orient(const VariantGrid& grid, int32_t o) {
     OrientSquare(grid.width, grid.height, o, row, column);
     out.man = row * out.width + column;
   }
-  return out;
 }
 
 std::vector<uint8_t> ManRegion(const VariantGrid& grid) {

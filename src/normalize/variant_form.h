@@ -38,6 +38,8 @@ struct VariantGrid {
 
 // The grid in orientation o (the man follows).
 VariantGrid Orient(const VariantGrid& grid, int32_t o);
+// The same into `out` (not `grid`), keeping the room its cells already have.
+void OrientInto(const VariantGrid& grid, int32_t o, VariantGrid& out);
 
 // Where square (row, column) of a grid of the given size lands in orientation o.
 void OrientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column);

@@ -240,7 +240,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   bool made[8];
   auto turnedOf = [&](int32_t o) -> const VariantGrid& {
     if (!made[o]) {
-      turned[o] = Orient(base, o);
+      OrientInto(base, o, turned[o]);
       made[o] = true;
     }
     return turned[o];
