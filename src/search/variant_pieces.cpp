@@ -164,19 +164,27 @@ size_t PieceTable::MemoryBytes() const {
 }
 
 std::vector<size_t> PieceTable::Largest(size_t count) const {
+  // The largest `count` kept in a heap, smallest on top.
   std::vector<size_t> sizes;
+  auto keep = [&](size_t size) {
+    if (sizes.size() < count) {
+      sizes.push_back(size);
+      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+    } else if (count != 0 && size > sizes.front()) {
+      std::pop_heap(sizes.begin(), sizes.end(), std::greater<>());
+      sizes.back() = size;
+      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+    }
+  };
   for (const auto& part : parts_) {
     for (size_t i = 0; i < part.size();) {
       size_t j = i;
       while (j < part.size() && part[j].Key() == part[i].Key()) ++j;
-      sizes.push_back(j - i);
+      keep(j - i);
       i = j;
     }
   }
-  const size_t n = std::min(count, sizes.size());
-  std::partial_sort(sizes.begin(), sizes.begin() + static_cast<ptrdiff_t>(n), sizes.end(),
-                    std::greater<>());
-  sizes.resize(n);
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
   return sizes;
 }
 
