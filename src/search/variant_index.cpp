@@ -60,7 +60,11 @@ struct QueryScratch {
   std::vector<Piece> piecesB;
   PieceKeys keys;
   std::vector<uint64_t> lookups;
-  std::vector<uint32_t> near;  // earlier levels some key of whose pieces A's meet
+  // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
+  // it (kJoined for a pair of the join, which says no key).
+  std::vector<uint64_t> near;
+  std::vector<uint32_t> met;  // of one level of near, A's keys that met it
+  PieceKeys keysB;
   std::vector<int64_t> offsets;
 
   VariantGrid b;
@@ -162,8 +166,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const int32_t piecesA = store_.Pieces(a);
   const bool byPiecesA = Pieced(piecesA) && pieceTable_.Count() != 0;
   const bool bandedA = Banded(piecesA);
-  std::vector<uint32_t>& near = scratch.near;
+  std::vector<uint64_t>& near = scratch.near;
   near.clear();
+  constexpr uint32_t kJoined = UINT32_MAX;
+  auto levelOf = [](uint64_t x) { return static_cast<uint32_t>(x >> 32); };
   if (byPiecesA) {
     VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
     PieceKeys& keys = scratch.keys;
@@ -179,7 +185,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     const uint64_t from = uint64_t{a} << 32;
     for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
          it != joined_.end() && (*it >> 32) == a; ++it) {
-      near.push_back(static_cast<uint32_t>(*it));
+      near.push_back(*it << 32 | kJoined);
       __builtin_prefetch(store_.SketchAddress(static_cast<uint32_t>(*it)));
     }
     if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
@@ -187,14 +193,14 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     // A key's entries by count of open squares, then level: only the counts within k of
     // A's, and of each only the earlier levels.
     const int32_t openA = store_.Sketch(a).OpenCapped();
-    for (uint64_t key : lookups) {
-      const auto [first, last] = pieceTable_.Find(key);
+    for (size_t l = 0; l < lookups.size(); ++l) {
+      const auto [first, last] = pieceTable_.Find(lookups[l]);
       const PieceTable::Entry* e = std::partition_point(
           first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
       while (e != last && e->Open() <= openA + k_) {
         const int32_t open = e->Open();
         for (; e != last && e->Open() == open && e->level < a; ++e) {
-          near.push_back(e->level);
+          near.push_back(uint64_t{e->level} << 32 | l);
           __builtin_prefetch(store_.SketchAddress(e->level));
         }
         while (e != last && e->Open() == open) ++e;
@@ -204,12 +210,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     // The sketches turn most away (see CountSketch), either way across.
     const CountSketch sketchA = store_.Sketch(a);
     size_t kept = 0;
-    for (uint32_t id : near) {
+    for (uint64_t x : near) {
+      const uint32_t id = levelOf(x);
       const CountSketch sketchB = store_.Sketch(id);
       if ((SketchesWithin(sketchA, sketchB, false, k_) ||
            SketchesWithin(sketchA, sketchB, true, k_)) &&
           allowed(id)) {
-        near[kept++] = id;
+        near[kept++] = x;
         __builtin_prefetch(store_.OffsetAddress(id));
       } else {
         ++st.profileRejects;
@@ -218,7 +225,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     near.resize(kept);
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    for (uint32_t id : near) __builtin_prefetch(store_.Header(id));
+    for (uint64_t x : near) __builtin_prefetch(store_.Header(levelOf(x)));
   }
   if (!bandedA && near.empty()) return found;
   Unpack(a, base);
@@ -291,10 +298,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // First the keys: every window at the heights of single bands, every pair of disjoint
   // windows at those of pairs. Their bits in present_ are then fetched together, as most
   // miss the cache and few are set.
-  // Each level near is checked at every alignment that lays at least as many of A's
-  // pieces on B's of the same kind as the changed squares leave.
+  // Each level near is checked at every alignment its pieces may give.
   if (!near.empty()) {
     const std::vector<Piece>& own = scratch.piecesA;
+    const std::vector<uint64_t>& lookups = scratch.lookups;
     const CountSketch sketchA = store_.Sketch(a);
     for (int32_t o = 0; o < 8; ++o) {
       if (same[o] != o) continue;
@@ -304,15 +311,117 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     std::vector<Piece>& other = scratch.piecesB;
     std::vector<uint8_t>& profileB = scratch.profileB;
-    for (uint32_t id : near) {
-      if (st.boundHit) break;
+    std::vector<uint32_t>& met = scratch.met;
+    const size_t n = own.size();
+    const size_t whole = 0;           // A's lookups: all its pieces,
+    const size_t placesKey = n + 1;   // then all but piece l - 1, then (K = 2) the places
+    for (size_t at = 0; at < near.size() && !st.boundHit;) {
+      const uint32_t id = levelOf(near[at]);
+      met.clear();
+      bool joinedPair = false;
+      for (; at < near.size() && levelOf(near[at]) == id; ++at) {
+        const uint32_t l = static_cast<uint32_t>(near[at]);
+        if (l == kJoined) {
+          joinedPair = true;
+        } else {
+          met.push_back(l);
+        }
+      }
       const StoredLevel s = store_.At(id);
       VariantStore::PiecesOf(s, other);
       const CountSketch sketchB = store_.Sketch(id);
       bool profileMade = false;
-      // At most n - need of A's pieces miss, so one of its first n - need + 1 lies on
-      // B's piece of its kind at the alignment: the offsets from those are all tried.
-      const size_t n = own.size();
+      // An alignment the pieces give, held against the counts per row and per column as
+      // for bands, then gathered.
+      auto offer = [&](int32_t o, int32_t dy, int32_t dx) {
+        if (!profileMade) {
+          profileB.resize(static_cast<size_t>(s.height + s.width));
+          VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
+          profileMade = true;
+        }
+        const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
+        const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
+        const uint8_t* pa = profileOf(o);
+        if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_ ||
+            ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
+          ++st.profileRejects;
+          return true;
+        }
+        return add({id, o, dy, dx, false});
+      };
+      // Whether piece p of the turned A lies at (dy, dx) on B's piece of its kind (of any
+      // kind when only the places count).
+      auto onPiece = [&](const Piece& p, int32_t dy, int32_t dx, bool anyKind) {
+        const int32_t r = p.row + dy;
+        const int32_t c = p.col + dx;
+        if (r < 0 || r >= s.height || c < 0 || c >= s.width) return false;
+        const uint8_t square = VariantStore::Square(s, r, c);
+        return anyKind ? IsPiece(square) : square == p.kind;
+      };
+      if (!joinedPair) {
+        // A key of A's pieces, some left out (S), met B's with some left out (T): at
+        // every alignment within k, the pieces on the changed squares are some such S
+        // and T and the rest of A's lie on the rest of B's, so the sums of their rows
+        // and of their columns give the offset in each orientation, and the rest of A's
+        // pieces show whether it holds. B's keys tell which T met.
+        PieceKeys& keysB = scratch.keysB;
+        keysB.Of(other, k_ == 2);
+        int64_t rowsB = 0;
+        int64_t colsB = 0;
+        for (const Piece& q : other) {
+          rowsB += q.row;
+          colsB += q.col;
+        }
+        for (uint32_t l : met) {
+          const uint64_t key = lookups[l];
+          const bool places = k_ == 2 && l == placesKey;
+          const size_t leftA = l == whole || places ? n : l - 1;  // n: none left out
+          const size_t countA = leftA == n ? n : n - 1;
+          // B's sets with that key: all, all but one piece, or the places.
+          auto tryT = [&](size_t leftB) {
+            const size_t countB = leftB == other.size() ? other.size() : other.size() - 1;
+            if (countB != countA || countA == 0) return true;
+            const int64_t sumRowsB = rowsB - (leftB == other.size() ? 0 : other[leftB].row);
+            const int64_t sumColsB = colsB - (leftB == other.size() ? 0 : other[leftB].col);
+            for (int32_t o = 0; o < 8; ++o) {
+              if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
+              const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+              int64_t sumRowsA = 0;
+              int64_t sumColsA = 0;
+              for (size_t i = 0; i < n; ++i) {
+                if (i == leftA) continue;
+                sumRowsA += turnedPieces[i].row;
+                sumColsA += turnedPieces[i].col;
+              }
+              const int64_t m = static_cast<int64_t>(countA);
+              if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
+              const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
+              const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
+              bool all = true;
+              for (size_t i = 0; i < n && all; ++i) {
+                if (i != leftA) all = onPiece(turnedPieces[i], dy, dx, places);
+              }
+              if (all && !offer(o, dy, dx)) return false;
+            }
+            return true;
+          };
+          bool going = true;
+          if (places) {
+            if (keysB.Places() == key) going = tryT(other.size());
+          } else {
+            if (keysB.Whole() == key) going = tryT(other.size());
+            for (size_t t = 0; t < other.size() && going; ++t) {
+              if (keysB.Without(t) == key) going = tryT(t);
+            }
+          }
+          if (!going) break;
+        }
+        continue;
+      }
+      // A pair of the join: some key with two pieces left out met, which the query does
+      // not know. At most n - need of A's pieces miss, so one of its first n - need + 1
+      // lies on B's piece of its kind at the alignment: the offsets from those are all
+      // tried.
       const size_t need = std::max(n, other.size()) - static_cast<size_t>(k_);
       const size_t misses = n - need;
       for (int32_t o = 0; o < 8; ++o) {
@@ -326,38 +435,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
             const int32_t dx = q.col - p.col;
             // Pieces before i missed at this offset, or it was tried from one of them.
             bool earlier = false;
-            for (size_t e = 0; e < i && !earlier; ++e) {
-              const int32_t r = turnedPieces[e].row + dy;
-              const int32_t c = turnedPieces[e].col + dx;
-              earlier = r >= 0 && r < s.height && c >= 0 && c < s.width &&
-                        VariantStore::Square(s, r, c) == turnedPieces[e].kind;
-            }
+            for (size_t e = 0; e < i && !earlier; ++e) earlier = onPiece(turnedPieces[e], dy, dx, false);
             if (earlier) continue;
             size_t missed = i;
             for (size_t e = i + 1; e < n && missed <= misses; ++e) {
-              const int32_t r = turnedPieces[e].row + dy;
-              const int32_t c = turnedPieces[e].col + dx;
-              if (r < 0 || r >= s.height || c < 0 || c >= s.width ||
-                  VariantStore::Square(s, r, c) != turnedPieces[e].kind) {
-                ++missed;
-              }
+              missed += onPiece(turnedPieces[e], dy, dx, false) ? 0 : 1;
             }
-            if (missed > misses) continue;
-            // The counts per row and per column at this alignment, as for bands.
-            if (!profileMade) {
-              profileB.resize(static_cast<size_t>(s.height + s.width));
-              VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
-              profileMade = true;
-            }
-            const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
-            const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
-            const uint8_t* pa = profileOf(o);
-            if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_ ||
-                ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
-              ++st.profileRejects;
-              continue;
-            }
-            if (!add({id, o, dy, dx, false})) break;
+            if (missed <= misses && !offer(o, dy, dx)) break;
           }
         }
       }
