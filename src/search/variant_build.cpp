@@ -99,7 +99,7 @@ void VariantIndex::BuildPieces(int threads) {
     RunOrderedWork(plan);
   }
   pieceTable_.Finish(plan.threads);
-  if (joinApart) joinTable_.Finish(plan.threads);
+  if (joinApart) joinTable_.Finish(plan.threads, true);
   if (k_ != 2 || total == 0) return;
   const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
 
@@ -129,6 +129,14 @@ void VariantIndex::BuildPieces(int threads) {
         lookups.clear();
         for (size_t i = 0; i < pieces.size(); ++i) {
           for (size_t j = i + 1; j < pieces.size(); ++j) lookups.push_back(keys.Without(i, j));
+        }
+        // Most keys of the small table's are absent: one bit tells.
+        if (joinApart) {
+          size_t kept = 0;
+          for (uint64_t key : lookups) {
+            if (table.MayHave(key)) lookups[kept++] = key;
+          }
+          lookups.resize(kept);
         }
         for (uint64_t key : lookups) table.Prefetch(key);
         for (uint64_t key : lookups) table.PrefetchEntries(key);

@@ -84,20 +84,25 @@ void PieceKeys::Of(const std::vector<Piece>& pieces, bool places) {
   uint64_t singles[4];
   for (uint64_t kind = 0; kind < 4; ++kind) singles[kind] = SingleTerm(kind);
   for (size_t i = 0; i < n; ++i) {
-    single_[i] = singles[pieces[i].kind & 3];
+    const Piece a = pieces[i];
+    single_[i] = singles[a.kind & 3];
     whole_ += single_[i];
+    uint64_t own = 0;  // the terms of i's pairs with the pieces after it
     for (size_t j = i + 1; j < n; ++j) {
-      uint64_t near;
-      uint64_t far;
-      Distances(pieces[i], pieces[j], near, far);
-      const uint64_t low = static_cast<uint64_t>(std::min(pieces[i].kind, pieces[j].kind));
-      const uint64_t high = static_cast<uint64_t>(std::max(pieces[i].kind, pieces[j].kind));
-      const uint64_t t = TermOf(near, far, low << 2 | high, table);
-      pairs_[i] += t;
+      const Piece b = pieces[j];
+      const uint32_t dr = static_cast<uint32_t>(std::abs(a.row - b.row));
+      const uint32_t dc = static_cast<uint32_t>(std::abs(a.col - b.col));
+      const uint64_t near = std::min(dr, dc);
+      const uint64_t far = std::max(dr, dc);
+      const uint64_t kinds = static_cast<uint64_t>(std::min(a.kind, b.kind) << 2 | std::max(a.kind, b.kind));
+      const uint64_t t = far < kSmall ? table.terms[(near * kSmall + far) * 17 + kinds]
+                                      : Term(near, far, kinds);
+      own += t;
       pairs_[j] += t;
-      whole_ += t;
       if (places) places_ += TermOf(near, far, 16, table);
     }
+    pairs_[i] += own;
+    whole_ += own;
   }
   if (places) places_ += static_cast<uint64_t>(n) * SingleTerm(kPlaceOnly);
 }
@@ -110,7 +115,7 @@ void PieceTable::Reserve(size_t entries) {
   }
 }
 
-void PieceTable::Finish(int threads) {
+void PieceTable::Finish(int threads, bool present) {
   OrderedWorkPlan sorts;
   sorts.count = parts_.size();
   sorts.threads = std::max(1, threads);
@@ -139,6 +144,18 @@ void PieceTable::Finish(int threads) {
     }
     while (next < (p + 1) * perPart) slots_[next++] = static_cast<uint32_t>(part.size());
   }
+  present_.clear();
+  if (!present || count_ == 0) return;
+  int32_t bits = 10;
+  while (bits < kKeyBits && (size_t{1} << bits) < 16 * count_) ++bits;
+  presentMask_ = (uint64_t{1} << bits) - 1;
+  present_.assign((size_t{1} << bits) / 64 + 1, 0);
+  for (const auto& part : parts_) {
+    for (const Entry& e : part) {
+      const uint64_t bit = e.Key() & presentMask_;
+      present_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
 }
 
 std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(uint64_t key) const {
@@ -158,7 +175,7 @@ std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(u
 }
 
 size_t PieceTable::MemoryBytes() const {
-  size_t bytes = slots_.capacity() * sizeof(uint32_t);
+  size_t bytes = slots_.capacity() * sizeof(uint32_t) + present_.capacity() * sizeof(uint64_t);
   for (const auto& part : parts_) bytes += part.capacity() * sizeof(Entry);
   return bytes;
 }
@@ -191,5 +208,6 @@ std::vector<size_t> PieceTable::Largest(size_t count) const {
 void PieceTable::Clear() {
   for (auto& part : parts_) part = std::vector<Entry>();
   slots_ = std::vector<uint32_t>();
+  present_ = std::vector<uint64_t>();
   count_ = 0;
 }

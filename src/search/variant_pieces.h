@@ -75,8 +75,17 @@ class PieceTable {
   void Add(uint64_t key, int32_t open, uint32_t level) {
     parts_[key >> (64 - kPartBits)].push_back({Mid(key) << 7 | static_cast<uint32_t>(open), level});
   }
-  // Sorts the parts on `threads` threads and makes the table of slots.
-  void Finish(int threads);
+  // Sorts the parts on `threads` threads and makes the table of slots; with `present`,
+  // also a bit for each value of some of the key's bits an entry holds (16 bits an
+  // entry, up to 2^25), set where some entry has it, so that a key no entry has mostly
+  // costs one bit's read.
+  void Finish(int threads, bool present = false);
+  bool MayHave(uint64_t key) const {
+    if (count_ == 0) return false;
+    if (present_.empty()) return true;
+    const uint64_t bit = Mid(key) & presentMask_;
+    return (present_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
   // The entries of a key, by rising count, then level.
   std::pair<const Entry*, const Entry*> Find(uint64_t key) const;
   // Asks for the slot of a key, then (once the slot is in) for its first entries.
@@ -106,4 +115,6 @@ class PieceTable {
   std::vector<uint32_t> slots_;
   int32_t slotBits_ = kPartBits;
   size_t count_ = 0;
+  std::vector<uint64_t> present_;
+  uint64_t presentMask_ = 0;
 };
