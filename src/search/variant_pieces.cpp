@@ -120,10 +120,19 @@ void PieceTable::Finish(int threads, bool present) {
   sorts.count = parts_.size();
   sorts.threads = std::max(1, threads);
   sorts.window = parts_.size();
+  // Entries are added by rising level, so a stable sort by key and count (four passes
+  // of a radix sort, a byte each) leaves each key's by count, then level.
   sorts.prepare = [&](size_t p) {
-    std::sort(parts_[p].begin(), parts_[p].end(), [](const Entry& x, const Entry& y) {
-      return x.mid != y.mid ? x.mid < y.mid : x.level < y.level;
-    });
+    std::vector<Entry>& part = parts_[p];
+    std::vector<Entry> other(part.size());
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+      size_t at[257] = {};
+      for (const Entry& e : part) ++at[(e.mid >> shift & 0xFF) + 1];
+      if (at[(part.empty() ? 0 : (part[0].mid >> shift & 0xFF)) + 1] == part.size()) continue;
+      for (size_t b = 1; b < 257; ++b) at[b] += at[b - 1];
+      for (const Entry& e : part) other[at[e.mid >> shift & 0xFF]++] = e;
+      part.swap(other);
+    }
   };
   sorts.consume = [](size_t) {};
   RunOrderedWork(sorts);

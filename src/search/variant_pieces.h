@@ -72,6 +72,7 @@ class PieceTable {
 
   // Room for about `entries` entries in all.
   void Reserve(size_t entries);
+  // Adds an entry; entries are added by rising level.
   void Add(uint64_t key, int32_t open, uint32_t level) {
     parts_[key >> (64 - kPartBits)].push_back({Mid(key) << 7 | static_cast<uint32_t>(open), level});
   }

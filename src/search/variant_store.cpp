@@ -21,9 +21,27 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   const uint32_t id = static_cast<uint32_t>(offsets_.size());
   const bool wide = grid.width > UINT8_MAX || grid.height > UINT8_MAX;
   const size_t count = grid.cells.size();
-  const int32_t pieces = std::min(
-      static_cast<int32_t>(std::count_if(grid.cells.begin(), grid.cells.end(), IsPiece)),
-      int32_t{UINT8_MAX});
+  // One pass over the squares: the pieces, the open squares, and which rows and
+  // columns hold one (are live).
+  columnLive_.assign(static_cast<size_t>(grid.width), 0);
+  int32_t pieces = 0;
+  int32_t open = 0;
+  int32_t rows = 0;
+  for (int32_t r = 0; r < grid.height; ++r) {
+    const uint8_t* row = grid.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.width);
+    int32_t inRow = 0;
+    for (int32_t c = 0; c < grid.width; ++c) {
+      const bool isOpen = row[c] != kVariantWall;
+      inRow += isOpen;
+      pieces += IsPiece(row[c]);
+      columnLive_[static_cast<size_t>(c)] |= static_cast<uint8_t>(isOpen);
+    }
+    open += inRow;
+    rows += inRow != 0;
+  }
+  const int32_t columns = static_cast<int32_t>(
+      std::count(columnLive_.begin(), columnLive_.end(), uint8_t{1}));
+  pieces = std::min(pieces, int32_t{UINT8_MAX});
   const bool unplaced = pieces >= unplacedLeast_ && pieces <= unplacedMost_;
   const size_t head = HeadBytes(wide, unplaced ? 0 : windows_);
   const size_t bytes = head + (count + 1) / 2;
@@ -41,31 +59,11 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   blockUsed_ += bytes;
 
   uint8_t* squares = out + head;
-  for (size_t i = 0; i < count; ++i) {
-    squares[i / 2] = static_cast<uint8_t>(squares[i / 2] | (grid.cells[i] << ((i & 1) * 4)));
+  const uint8_t* cells = grid.cells.data();
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    squares[i / 2] = static_cast<uint8_t>(cells[i] | cells[i + 1] << 4);
   }
-  // A row (column) is live when it holds a square that is not wall; one pass counts
-  // the open squares of each row and column.
-  rowCounts_.assign(static_cast<size_t>(grid.height), 0);
-  columnCounts_.assign(static_cast<size_t>(grid.width), 0);
-  int32_t open = 0;
-  for (int32_t r = 0; r < grid.height; ++r) {
-    uint16_t inRow = 0;
-    for (int32_t c = 0; c < grid.width; ++c) {
-      if (grid.At(r, c) != kVariantWall) {
-        inRow = static_cast<uint16_t>(std::min(inRow + 1, int32_t{UINT16_MAX}));
-        uint16_t& inColumn = columnCounts_[static_cast<size_t>(c)];
-        inColumn = static_cast<uint16_t>(std::min(inColumn + 1, int32_t{UINT16_MAX}));
-        ++open;
-      }
-    }
-    rowCounts_[static_cast<size_t>(r)] = inRow;
-  }
-  const int32_t rows = grid.height - static_cast<int32_t>(std::count(
-                                         rowCounts_.begin(), rowCounts_.end(), uint16_t{0}));
-  const int32_t columns =
-      grid.width -
-      static_cast<int32_t>(std::count(columnCounts_.begin(), columnCounts_.end(), uint16_t{0}));
+  if (count % 2 != 0) squares[count / 2] = cells[count - 1];
   out[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (unplaced ? kUnplacedBit : 0));
   if (wide) {
     Put32(out + 1, grid.width);

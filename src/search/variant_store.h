@@ -183,6 +183,5 @@ class VariantStore {
   size_t blockUsed_ = 0;   // of which in use
   size_t blockBytes_ = 0;  // bytes of all blocks
   std::vector<CountSketch> sketches_;  // each level's
-  std::vector<uint16_t> rowCounts_;    // Add's scratch, kept so that adding allocates once
-  std::vector<uint16_t> columnCounts_;
+  std::vector<uint8_t> columnLive_;  // Add's scratch, kept so that adding allocates once
 };
