@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   const auto all = [](uint32_t) { return true; };
   for (uint32_t a = 0; a < index.LevelCount(); ++a) {
     VariantQueryStats stats;
-    for (const VariantPair& pair : index.Query(a, all, &stats)) {
+    for (const VariantPair& pair : index.Query(a, all, &stats, a + 1)) {
       if (pair.distance == 0 && pair.sameRegion) {
         ++duplicates;
       } else {

@@ -55,11 +55,20 @@ struct QueryScratch {
   std::vector<uint8_t> profileB;  // of the earlier level read: its rows', then its columns'
   std::vector<int32_t> columnsNear;
 
+  // The pieces of a level and its keys to look up: the querying level's, and the next
+  // one's made while the querying level's entries come. Keys depend on the pieces
+  // alone, so the next one's serve a query whose pieces are the same.
+  struct OwnKeys {
+    std::vector<Piece> pieces;
+    bool places = false;
+    PieceKeys keys;
+    std::vector<uint64_t> lookups;
+  };
+  OwnKeys own[2];
+  int current = 0;
   std::vector<Piece> piecesA;
   std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
   std::vector<Piece> piecesB;
-  PieceKeys keys;
-  std::vector<uint64_t> lookups;
   // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
   // it (kJoined for a pair of the join, which says no key).
   std::vector<uint64_t> near;
@@ -141,7 +150,7 @@ VariantGrid VariantIndex::Grid(uint32_t level) const {
 
 std::vector<VariantPair> VariantIndex::Query(uint32_t a,
                                              const std::function<bool(uint32_t)>& allowed,
-                                             VariantQueryStats* stats) const {
+                                             VariantQueryStats* stats, uint32_t next) const {
   VariantQueryStats local;
   VariantQueryStats& st = stats ? *stats : local;
   st = VariantQueryStats();
@@ -170,16 +179,26 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   near.clear();
   constexpr uint32_t kJoined = UINT32_MAX;
   auto levelOf = [](uint64_t x) { return static_cast<uint32_t>(x >> 32); };
+  // A level's keys to look up, their slots asked for.
+  auto makeKeys = [&](QueryScratch::OwnKeys& made) {
+    made.places = k_ == 2;
+    made.keys.Of(made.pieces, made.places);
+    made.lookups.clear();
+    made.lookups.push_back(made.keys.Whole());
+    for (size_t i = 0; i < made.pieces.size(); ++i) made.lookups.push_back(made.keys.Without(i));
+    if (made.places) made.lookups.push_back(made.keys.Places());
+    for (uint64_t key : made.lookups) pieceTable_.Prefetch(key);
+  };
   if (byPiecesA) {
     VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
-    PieceKeys& keys = scratch.keys;
-    keys.Of(scratch.piecesA, k_ == 2);
-    std::vector<uint64_t>& lookups = scratch.lookups;
-    lookups.clear();
-    lookups.push_back(keys.Whole());
-    for (size_t i = 0; i < scratch.piecesA.size(); ++i) lookups.push_back(keys.Without(i));
-    if (k_ == 2) lookups.push_back(keys.Places());
-    for (uint64_t key : lookups) pieceTable_.Prefetch(key);
+    QueryScratch::OwnKeys& ahead = scratch.own[scratch.current ^ 1];
+    if (ahead.pieces == scratch.piecesA && ahead.places == (k_ == 2)) {
+      scratch.current ^= 1;  // made as the next level of the query before
+    } else {
+      scratch.own[scratch.current].pieces = scratch.piecesA;
+      makeKeys(scratch.own[scratch.current]);
+    }
+    const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
     st.keys += lookups.size();
     // The pairs the join made, while the slots come.
     const uint64_t from = uint64_t{a} << 32;
@@ -190,6 +209,12 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
     for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
+    // The next level's keys, while these entries come.
+    if (next < store_.Count() && Pieced(store_.Pieces(next))) {
+      QueryScratch::OwnKeys& made = scratch.own[scratch.current ^ 1];
+      VariantStore::PiecesOf(store_.At(next), made.pieces);
+      makeKeys(made);
+    }
     // A key's entries by count of open squares, then level: only the counts within k of
     // A's, and of each only the earlier levels.
     const int32_t openA = store_.Sketch(a).OpenCapped();
@@ -301,7 +326,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // Each level near is checked at every alignment its pieces may give.
   if (!near.empty()) {
     const std::vector<Piece>& own = scratch.piecesA;
-    const std::vector<uint64_t>& lookups = scratch.lookups;
+    const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
     const CountSketch sketchA = store_.Sketch(a);
     for (int32_t o = 0; o < 8; ++o) {
       if (same[o] != o) continue;

@@ -51,8 +51,11 @@ class VariantIndex {
 
   // Every level b < a for which allowed(b) holds and whose distance to a is at most k,
   // by rising b. Safe to call from several threads at once once the index is built.
+  // `next`: the level this thread will query next, if known, whose keys are then made
+  // while this query waits for its reads (the results do not depend on it).
   std::vector<VariantPair> Query(uint32_t a, const std::function<bool(uint32_t)>& allowed,
-                                 VariantQueryStats* stats = nullptr) const;
+                                 VariantQueryStats* stats = nullptr,
+                                 uint32_t next = UINT32_MAX) const;
 
   // The grid of a level as added.
   VariantGrid Grid(uint32_t level) const;

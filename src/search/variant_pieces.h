@@ -15,6 +15,8 @@ struct Piece {
   int32_t row = 0;
   int32_t col = 0;
   int32_t kind = 0;  // kVariantBox, kVariantTarget or kVariantBoxOnTarget
+
+  bool operator==(const Piece&) const = default;
 };
 
 inline bool IsPiece(uint8_t square) { return square != kVariantFloor && square < kVariantWall; }

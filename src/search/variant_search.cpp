@@ -106,7 +106,8 @@ VariantResults VariantSearch::FindPairs() {
         return b >= startA;
       };
       VariantQueryStats stats;
-      const std::vector<VariantPair> pairs = index_.Query(a, allowed, &stats);
+      const std::vector<VariantPair> pairs =
+          index_.Query(a, allowed, &stats, a + 1 < end ? a + 1 : UINT32_MAX);
       if (stats.boundHit) block.boundHits.push_back(a);
       for (const VariantPair& pair : pairs) {
         // Distance 0 with the men in one region is a duplicate, and so is distance 0
