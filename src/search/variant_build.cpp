@@ -25,6 +25,26 @@ struct Made {
   uint8_t flip = 0;
 };
 
+// The levels in blocks of `size`, worked on by the threads of an ordered plan: what a
+// block gives is taken in order on the calling thread, so what is made is the same for
+// any number of threads.
+struct LevelBlocks {
+  size_t size = 0;
+  size_t levels = 0;
+
+  OrderedWorkPlan Plan(int threads) const {
+    OrderedWorkPlan plan;
+    plan.count = (levels + size - 1) / size;
+    plan.threads = std::max(1, threads);
+    plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
+    return plan;
+  }
+  std::pair<uint32_t, uint32_t> Levels(size_t block) const {
+    return {static_cast<uint32_t>(block * size),
+            static_cast<uint32_t>(std::min(levels, (block + 1) * size))};
+  }
+};
+
 }  // namespace
 
 void VariantIndex::BuildPieces(int threads) {
@@ -50,16 +70,9 @@ void VariantIndex::BuildPieces(int threads) {
   for (size_t m = 0; m < keyed.size(); ++m) joinKeys += looked[m] ? keyed[m] : 0;
   const bool joinApart = k_ == 2 && joinKeys <= total / 4;
   if (joinApart && joinKeys != 0) joinTable_.Reserve(joinKeys);
-  constexpr size_t kBlock = 1024;
-  OrderedWorkPlan plan;
-  plan.count = (store_.Count() + kBlock - 1) / kBlock;
-  plan.threads = std::max(1, threads);
-  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
-  auto blockLevels = [&](size_t block) {
-    const uint32_t first = static_cast<uint32_t>(block * kBlock);
-    return std::pair<uint32_t, uint32_t>(
-        first, static_cast<uint32_t>(std::min(store_.Count(), (block + 1) * kBlock)));
-  };
+  const LevelBlocks blocks{1024, store_.Count()};
+  OrderedWorkPlan plan = blocks.Plan(threads);
+  auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
   // Every level's sketch; each level searched by its pieces enters the key of all its
   // pieces and of all but one of them, and for K = 2 that of their places.
   pieceTable_.Reserve(total);
@@ -183,18 +196,9 @@ void VariantIndex::BuildPieces(int threads) {
 
 void VariantIndex::Build(int threads) {
   BuildPieces(threads);
-  // Levels are worked on in blocks, on the threads; what a block gives is taken in
-  // order on the calling thread, so the index is the same for any number of threads.
-  constexpr size_t kBlock = 256;
-  OrderedWorkPlan plan;
-  plan.count = (store_.Count() + kBlock - 1) / kBlock;
-  plan.threads = std::max(1, threads);
-  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
-  auto blockLevels = [&](size_t block) {
-    const uint32_t first = static_cast<uint32_t>(block * kBlock);
-    return std::pair<uint32_t, uint32_t>(
-        first, static_cast<uint32_t>(std::min(store_.Count(), (block + 1) * kBlock)));
-  };
+  const LevelBlocks blocks{256, store_.Count()};
+  OrderedWorkPlan plan = blocks.Plan(threads);
+  auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
   // With `backwards`, the rows are also hashed read backwards (for the flips' keys).
   auto load = [&](uint32_t id, BothWays& both, bool backwards) {
     Unpack(id, both.grids[0]);

@@ -205,6 +205,13 @@ Rows Padded(Rows rows) {
   return rows;
 }
 
+// The grid turned a random number of quarters, then mirrored or not.
+Grid TurnedAtRandom(Grid g, std::mt19937& rng) {
+  for (unsigned turns = rng() % 4; turns > 0; --turns) g = TurnRight(g);
+  if (rng() % 2) g = Mirror(g);
+  return g;
+}
+
 // A planted variant: `edits` squares (not the man's) set to another content, then the
 // text turned and mirrored at random and given a new margin.
 Rows Plant(const Rows& base, int edits, std::mt19937& rng) {
@@ -219,9 +226,7 @@ Rows Plant(const Rows& base, int edits, std::mt19937& rng) {
     square = next;
     ++e;
   }
-  Grid g = rows;
-  for (unsigned turns = rng() % 4; turns > 0; --turns) g = TurnRight(g);
-  if (rng() % 2) g = Mirror(g);
+  const Grid g = TurnedAtRandom(rows, rng);
   const size_t margin = rng() % 3;
   Rows out;
   if (rng() % 2) out.push_back(std::string(g[0].size() + margin, '#'));
@@ -450,9 +455,7 @@ TEST(VariantIndex, FindsPairsWhosePiecesOnlyChangeKind) {
         square = other;
         ++e;
       }
-      Grid g = variant;
-      for (unsigned turns = rng() % 4; turns > 0; --turns) g = TurnRight(g);
-      if (rng() % 2) g = Mirror(g);
+      const Grid g = TurnedAtRandom(variant, rng);
       for (const Rows& rows : {base, Rows(g)}) {
         Made made = MakeForm(rows);
         if (made.form.grid.width == 0) continue;
