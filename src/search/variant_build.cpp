@@ -118,7 +118,11 @@ void VariantIndex::BuildPieces(int threads) {
 
   // For K = 2 the keys with two pieces left out are looked up here, against every
   // level, earlier or later: a pair whose earlier level has pieces on both changed
-  // squares is found by that level's keys, not the later one's.
+  // squares is found by that level's keys, not the later one's. The pairs are held
+  // until the queries: a level meets at most joinBound of them (all of Boxoban: 362 at
+  // most), and all at most joinedMost, past which levels are said to meet the bound.
+  const size_t joinBound = std::min<size_t>(bound_, 4096);
+  const size_t joinedMost = 32 * store_.Count() + (size_t{1} << 20);
   {
     struct Joined {
       std::vector<uint64_t> pairs;
@@ -165,12 +169,12 @@ void VariantIndex::BuildPieces(int threads) {
             if (!SketchesWithin(sketch, other, false, k_) && !SketchesWithin(sketch, other, true, k_)) {
               continue;
             }
-            if (++met > bound_) break;
+            if (++met > joinBound) break;
             const uint64_t later = std::max(e->level, id);
             const uint64_t earlier = std::min(e->level, id);
             pairs.push_back(later << 32 | earlier);
           }
-          if (met > bound_) {
+          if (met > joinBound) {
             joined[block].crowded.push_back(id);
             break;
           }
@@ -183,9 +187,19 @@ void VariantIndex::BuildPieces(int threads) {
       }
     };
     plan.consume = [&](size_t block) {
-      joined_.insert(joined_.end(), joined[block].pairs.begin(), joined[block].pairs.end());
-      crowded_.insert(crowded_.end(), joined[block].crowded.begin(), joined[block].crowded.end());
-      joined[block] = Joined();
+      Joined& j = joined[block];
+      if (joined_.size() + j.pairs.size() > joinedMost) {
+        // Past the join's room: the block's levels keep what their own keys find, and
+        // are said to have met the bound.
+        const auto [first, last] = blockLevels(block);
+        for (uint32_t id = first; id < last; ++id) {
+          if (Pieced(store_.Pieces(id))) crowded_.push_back(id);
+        }
+      } else {
+        joined_.insert(joined_.end(), j.pairs.begin(), j.pairs.end());
+        crowded_.insert(crowded_.end(), j.crowded.begin(), j.crowded.end());
+      }
+      j = Joined();
     };
     RunOrderedWork(plan);
   }

@@ -507,6 +507,37 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   EXPECT_EQ(index.Query(5, [](uint32_t b) { return b % 2 == 0; }).size(), 3u);
 }
 
+// A level whose keys with two pieces left out meet more levels than the bound: it says
+// so, and the pairs within the bound are still found.
+TEST(VariantIndex, JoinOfTwoPiecesLeftOutStopsAtTheBound) {
+  const Rows full{"##########", "#@$.$.$. #", "#        #", "# $.$.$. #", "##########"};
+  std::vector<VariantForm> forms{MakeForm(full).form};
+  // Each variant lacks one box and one target of the full level's.
+  const std::pair<int, int> gone[] = {{2, 3}, {4, 5}, {6, 7}, {2, 5}, {4, 7}};
+  for (const auto& [box, target] : gone) {
+    Rows rows = full;
+    rows[3][static_cast<size_t>(box)] = ' ';
+    rows[3][static_cast<size_t>(target)] = ' ';
+    forms.push_back(MakeForm(rows).form);
+  }
+  for (size_t bound : {size_t{3}, size_t{1000}}) {
+    VariantIndex index(2, bound);
+    for (const VariantForm& form : forms) index.Add(form.grid);
+    index.Build();
+    ASSERT_TRUE(index.ByPieces(0));
+    VariantQueryStats stats;
+    index.Query(0, [](uint32_t) { return true; }, &stats);
+    EXPECT_EQ(stats.boundHit, bound == 3) << "bound " << bound;
+    size_t found = 0;
+    for (uint32_t a = 1; a < forms.size(); ++a) {
+      for (const VariantPair& pair : index.Query(a, [](uint32_t) { return true; })) {
+        found += pair.b == 0 && pair.distance == 2;
+      }
+    }
+    EXPECT_EQ(found, bound == 3 ? 3u : forms.size() - 1) << "bound " << bound;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The variant form itself.
 
