@@ -80,7 +80,8 @@ void VariantIndex::BuildPieces(int threads) {
     struct Made {
       uint64_t key;
       uint32_t level;
-      bool joined;  // also entered in joinTable_
+      uint32_t which;  // PieceTable's
+      bool joined;     // also entered in joinTable_
     };
     std::vector<std::vector<Made>> made(plan.count);
     plan.prepare = [&](size_t block) {
@@ -94,18 +95,19 @@ void VariantIndex::BuildPieces(int threads) {
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, k_ == 2);
         const size_t n = pieces.size();
-        made[block].push_back({keys.Whole(), id, joinApart && looked[n]});
+        made[block].push_back({keys.Whole(), id, PieceTable::kWhole, joinApart && looked[n]});
         for (size_t i = 0; i < n; ++i) {
-          made[block].push_back({keys.Without(i), id, joinApart && looked[n - 1]});
+          made[block].push_back(
+              {keys.Without(i), id, PieceTable::WithoutPiece(i), joinApart && looked[n - 1]});
         }
-        if (k_ == 2) made[block].push_back({keys.Places(), id, false});
+        if (k_ == 2) made[block].push_back({keys.Places(), id, PieceTable::kPlaces, false});
       }
     };
     plan.consume = [&](size_t block) {
       for (const Made& m : made[block]) {
         const int32_t open = store_.Sketch(m.level).OpenCapped();
-        pieceTable_.Add(m.key, open, m.level);
-        if (m.joined) joinTable_.Add(m.key, open, m.level);
+        pieceTable_.Add(m.key, open, m.which, m.level);
+        if (m.joined) joinTable_.Add(m.key, open, m.which, m.level);
       }
       made[block] = std::vector<Made>();
     };

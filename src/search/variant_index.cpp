@@ -70,9 +70,10 @@ struct QueryScratch {
   std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
   std::vector<Piece> piecesB;
   // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
-  // it (kJoined for a pair of the join, which says no key).
+  // it << 5 | which of the level's it met (PieceTable's; kJoined for a pair of the
+  // join, which says no key).
   std::vector<uint64_t> near;
-  std::vector<uint32_t> met;  // of one level of near, A's keys that met it
+  std::vector<uint32_t> met;  // of one level of near, the two keys of each meeting
   PieceKeys keysB;
   std::vector<int64_t> offsets;
 
@@ -222,13 +223,10 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       const auto [first, last] = pieceTable_.Find(lookups[l]);
       const PieceTable::Entry* e = std::partition_point(
           first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
-      while (e != last && e->Open() <= openA + k_) {
-        const int32_t open = e->Open();
-        for (; e != last && e->Open() == open && e->level < a; ++e) {
-          near.push_back(uint64_t{e->level} << 32 | l);
-          __builtin_prefetch(store_.SketchAddress(e->level));
-        }
-        while (e != last && e->Open() == open) ++e;
+      for (; e != last && e->Open() <= openA + k_; ++e) {
+        if (e->level >= a) continue;
+        near.push_back(uint64_t{e->level} << 32 | l << 5 | e->Which());
+        __builtin_prefetch(store_.SketchAddress(e->level));
       }
     }
     st.bucketEntries += near.size();
@@ -349,7 +347,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         if (l == kJoined) {
           joinedPair = true;
         } else {
-          met.push_back(l);
+          met.push_back(l);  // A's key << 5 | which of B's
         }
       }
       const StoredLevel s = store_.At(id);
@@ -390,16 +388,19 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         // and of their columns give the offset in each orientation, and the rest of A's
         // pieces show whether it holds. B's keys tell which T met.
         PieceKeys& keysB = scratch.keysB;
-        keysB.Of(other, k_ == 2);
+        bool keysMade = false;  // B's keys, where an entry does not say which met
         int64_t rowsB = 0;
         int64_t colsB = 0;
         for (const Piece& q : other) {
           rowsB += q.row;
           colsB += q.col;
         }
-        for (uint32_t l : met) {
+        for (uint32_t both : met) {
+          const uint32_t l = both >> 5;
+          const uint32_t which = both & 31;
           const uint64_t key = lookups[l];
           const bool places = k_ == 2 && l == placesKey;
+          if (places != (which == PieceTable::kPlaces)) continue;  // keys alike by chance
           const size_t leftA = l == whole || places ? n : l - 1;  // n: none left out
           const size_t countA = leftA == n ? n : n - 1;
           // B's sets with that key: all, all but one piece, or the places.
@@ -431,11 +432,17 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
             return true;
           };
           bool going = true;
-          if (places) {
-            if (keysB.Places() == key) going = tryT(other.size());
+          if (which == PieceTable::kWhole || which == PieceTable::kPlaces) {
+            going = tryT(other.size());
+          } else if (which != PieceTable::kWithoutFurther) {
+            if (which - PieceTable::kWithout < other.size()) going = tryT(which - PieceTable::kWithout);
           } else {
-            if (keysB.Whole() == key) going = tryT(other.size());
-            for (size_t t = 0; t < other.size() && going; ++t) {
+            // All but a piece further on: B's keys tell which.
+            if (!keysMade) {
+              keysB.Of(other, false);
+              keysMade = true;
+            }
+            for (size_t t = PieceTable::kPlaces - PieceTable::kWithout; t < other.size() && going; ++t) {
               if (keysB.Without(t) == key) going = tryT(t);
             }
           }

@@ -120,8 +120,8 @@ void PieceTable::Finish(int threads, bool present) {
   sorts.count = parts_.size();
   sorts.threads = std::max(1, threads);
   sorts.window = parts_.size();
-  // Entries are added by rising level, so a stable sort by key and count (four passes
-  // of a radix sort, a byte each) leaves each key's by count, then level.
+  // Entries are added by rising level, so a stable sort by key, count and which (four
+  // passes of a radix sort, a byte each) leaves each key's by count, which, then level.
   sorts.prepare = [&](size_t p) {
     std::vector<Entry>& part = parts_[p];
     std::vector<Entry> other(part.size());
@@ -156,12 +156,12 @@ void PieceTable::Finish(int threads, bool present) {
   present_.clear();
   if (!present || count_ == 0) return;
   int32_t bits = 10;
-  while (bits < kKeyBits && (size_t{1} << bits) < 16 * count_) ++bits;
+  while (bits < kPartBits + kKeyBits && (size_t{1} << bits) < 16 * count_) ++bits;
   presentMask_ = (uint64_t{1} << bits) - 1;
   present_.assign((size_t{1} << bits) / 64 + 1, 0);
-  for (const auto& part : parts_) {
-    for (const Entry& e : part) {
-      const uint64_t bit = e.Key() & presentMask_;
+  for (size_t p = 0; p < parts_.size(); ++p) {
+    for (const Entry& e : parts_[p]) {
+      const uint64_t bit = (uint64_t{p} << kKeyBits | e.Key()) & presentMask_;
       present_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
   }

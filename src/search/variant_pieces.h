@@ -56,40 +56,54 @@ class PieceKeys {
   std::vector<uint64_t> pairs_;   // the sum of the terms of the pairs it is in
 };
 
-// The keys of pieces entered by the levels, each with its level and the level's count
-// of open squares (at most 127), sorted by key, count and level, in parts by the key's
-// top bits (so that no entry is ever held twice while they are made and sorted), with a
-// table of where each value of the key's next bits starts. An entry holds 25 bits of its
-// key below those of its part: 37 bits in all. A changed square changes the count of
-// open squares by at most 1, so a query reads only the counts near its own.
+// The keys of pieces entered by the levels, each with its level, the level's count of
+// open squares (at most 127) and which of the level's keys it is, sorted by key, count,
+// which and level, in parts by the key's top bits (so that no entry is ever held twice
+// while they are made and sorted), with a table of where each value of the key's next
+// bits starts. An entry holds 20 bits of its key below the 12 of its part: 32 bits in
+// all. A changed square changes the count of open squares by at most 1, so a query reads
+// only the counts near its own.
 class PieceTable {
  public:
+  // Which of a level's keys an entry is: of all its pieces, of all but piece i
+  // (kWithout + i, for i below kWithoutMost - kWithout), of its places, or of all but a
+  // piece further on.
+  static constexpr uint32_t kWhole = 0;
+  static constexpr uint32_t kWithout = 1;
+  static constexpr uint32_t kPlaces = 30;
+  static constexpr uint32_t kWithoutFurther = 31;
+  static uint32_t WithoutPiece(size_t i) {
+    return i + kWithout < kPlaces ? static_cast<uint32_t>(i + kWithout) : kWithoutFurther;
+  }
+
   struct Entry {
-    uint32_t mid = 0;  // the key's bits below the part's, then the count (7 bits)
+    uint32_t mid = 0;  // the key's bits below the part's, the count (7 bits), which (5)
     uint32_t level = 0;
 
-    uint32_t Key() const { return mid >> 7; }
-    int32_t Open() const { return static_cast<int32_t>(mid & 127); }
+    uint32_t Key() const { return mid >> 12; }
+    int32_t Open() const { return static_cast<int32_t>(mid >> 5 & 127); }
+    uint32_t Which() const { return mid & 31; }
   };
 
   // Room for about `entries` entries in all.
   void Reserve(size_t entries);
   // Adds an entry; entries are added by rising level.
-  void Add(uint64_t key, int32_t open, uint32_t level) {
-    parts_[key >> (64 - kPartBits)].push_back({Mid(key) << 7 | static_cast<uint32_t>(open), level});
+  void Add(uint64_t key, int32_t open, uint32_t which, uint32_t level) {
+    parts_[key >> (64 - kPartBits)].push_back(
+        {Mid(key) << 12 | static_cast<uint32_t>(open) << 5 | which, level});
   }
   // Sorts the parts on `threads` threads and makes the table of slots; with `present`,
-  // also a bit for each value of some of the key's bits an entry holds (16 bits an
-  // entry, up to 2^25), set where some entry has it, so that a key no entry has mostly
-  // costs one bit's read.
+  // also a bit for each value of the key's bits an entry and its part hold (16 bits an
+  // entry), set where some entry has it, so that a key no entry has mostly costs one
+  // bit's read.
   void Finish(int threads, bool present = false);
   bool MayHave(uint64_t key) const {
     if (count_ == 0) return false;
     if (present_.empty()) return true;
-    const uint64_t bit = Mid(key) & presentMask_;
+    const uint64_t bit = key >> (64 - kPartBits - kKeyBits) & presentMask_;
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
   }
-  // The entries of a key, by rising count, then level.
+  // The entries of a key, by rising count, then which, then level.
   std::pair<const Entry*, const Entry*> Find(uint64_t key) const;
   // Asks for the slot of a key, then (once the slot is in) for its first entries.
   void Prefetch(uint64_t key) const {
@@ -108,7 +122,7 @@ class PieceTable {
 
  private:
   static constexpr int32_t kPartBits = 12;
-  static constexpr int32_t kKeyBits = 25;
+  static constexpr int32_t kKeyBits = 20;
   static uint32_t Mid(uint64_t key) {
     return static_cast<uint32_t>(key >> (64 - kPartBits - kKeyBits)) & ((uint32_t{1} << kKeyBits) - 1);
   }
