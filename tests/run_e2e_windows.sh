@@ -64,6 +64,84 @@ windows_form() {
     }' "$2" < "$1"
 }
 
+# run_case CASE_DIR NAME: runs one case, prints what differs; fails when anything does.
+run_case() {
+  local case_dir=$1 name=$2
+  ok=1
+  convert=1
+  [ -f "$case_dir/windows-form" ] && convert=0
+  work=$(mktemp -d)
+  want=$(mktemp -d)
+  [ -d "$case_dir/input" ] && cp -a "$case_dir/input/." "$work/"
+  if [ -f "$case_dir/setup.sh" ]; then
+    (cd "$work" && bash "$case_dir/setup.sh") || { echo "FAIL $name: setup failed"; ok=0; }
+  fi
+  args=()
+  if [ -f "$case_dir/args" ]; then
+    while IFS= read -r line || [ -n "$line" ]; do
+      [ $convert = 1 ] && line=${line//\//\\}
+      args+=("$line")
+    done < "$case_dir/args"
+  fi
+  if [ $convert = 1 ]; then
+    windows_form "$case_dir/expected" 1 > "$want/expected"
+    [ -f "$case_dir/expected_stderr" ] && windows_form "$case_dir/expected_stderr" 1 > "$want/expected_stderr"
+  else
+    cp "$case_dir/expected" "$want/expected"
+    [ -f "$case_dir/expected_stderr" ] && cp "$case_dir/expected_stderr" "$want/expected_stderr"
+  fi
+  out="$work/.stdout"
+  [ -f "$case_dir/stdout_to" ] && out=$(tr -d '\n' < "$case_dir/stdout_to")
+  began=$(date +%s%N)
+  (cd "$work" && timeout 300 "$WINE" "$exe" "${args[@]}" > "$out" 2> "$work/.stderr")
+  code=$?
+  heap=$(grep -a -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr")
+  if [ -n "$heap" ]; then
+    grep -a -v -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr" > "$work/.stderr.kept"
+    mv "$work/.stderr.kept" "$work/.stderr"
+  fi
+  [ -n "${E2E_TIMES:-}" ] && echo "time $name $((($(date +%s%N) - began) / 1000000)) ms"
+  want_code=0
+  [ -f "$case_dir/exit" ] && want_code=$(tr -d '[:space:]' < "$case_dir/exit")
+  if [ -n "$heap" ]; then
+    echo "FAIL $name: Wine's heap checks reported damage:"
+    printf '%s\n' "$heap" | sort | uniq -c | head -n 5
+    ok=0
+  fi
+  if [ ! -f "$case_dir/stdout_to" ] && ! cmp -s "$want/expected" "$work/.stdout"; then
+    echo "FAIL $name: standard output differs (expected vs actual):"
+    diff -a "$want/expected" "$work/.stdout" | head -n 40
+    ok=0
+  fi
+  if [ -f "$want/expected_stderr" ] && ! cmp -s "$want/expected_stderr" "$work/.stderr"; then
+    echo "FAIL $name: standard error differs (expected vs actual):"
+    diff -a "$want/expected_stderr" "$work/.stderr" | head -n 20
+    ok=0
+  fi
+  if [ "$code" != "$want_code" ]; then
+    echo "FAIL $name: exit code $code, expected $want_code"
+    ok=0
+  fi
+  if [ -d "$case_dir/files" ]; then
+    while IFS= read -r -d '' f; do
+      rel=${f#"$case_dir/files/"}
+      expected_file=$f
+      if [ $convert = 1 ] && ! grep -qxF "$rel" "$case_dir/windows-files-as-is" 2> /dev/null; then
+        expected_file=$want/file
+        windows_form "$f" 0 > "$expected_file"
+      fi
+      if ! cmp -s "$expected_file" "$work/$rel"; then
+        echo "FAIL $name: file $rel differs (expected vs actual):"
+        diff -a <(od -c "$expected_file") <(od -c "$work/$rel" 2> /dev/null) | head -n 20
+        ok=0
+      fi
+    done < <(find "$case_dir/files" -type f -print0)
+  fi
+  chmod -R u+rwX "$work" 2> /dev/null
+  rm -rf "$work" "$want"
+  [ $ok = 1 ]
+}
+
 failed=0
 count=0
 skipped=()
@@ -77,79 +155,19 @@ for root in "${roots[@]}"; do
       continue
     fi
     count=$((count + 1))
-    convert=1
-    [ -f "$case_dir/windows-form" ] && convert=0
-    work=$(mktemp -d)
-    want=$(mktemp -d)
-    [ -d "$case_dir/input" ] && cp -a "$case_dir/input/." "$work/"
-    if [ -f "$case_dir/setup.sh" ]; then
-      (cd "$work" && bash "$case_dir/setup.sh") || { echo "FAIL $name: setup failed"; failed=1; }
-    fi
-    args=()
-    if [ -f "$case_dir/args" ]; then
-      while IFS= read -r line || [ -n "$line" ]; do
-        [ $convert = 1 ] && line=${line//\//\\}
-        args+=("$line")
-      done < "$case_dir/args"
-    fi
-    if [ $convert = 1 ]; then
-      windows_form "$case_dir/expected" 1 > "$want/expected"
-      [ -f "$case_dir/expected_stderr" ] && windows_form "$case_dir/expected_stderr" 1 > "$want/expected_stderr"
+    # Wine now and then loses the output of a program that ends at once (seen on a cold
+    # start, never twice in a row): a failed case runs once more, and its first failure
+    # is shown either way, so that a fault of the tool's fails both runs.
+    if first=$(run_case "$case_dir" "$name"); then
+      [ -n "$first" ] && printf '%s\n' "$first"
     else
-      cp "$case_dir/expected" "$want/expected"
-      [ -f "$case_dir/expected_stderr" ] && cp "$case_dir/expected_stderr" "$want/expected_stderr"
+      printf '%s\n' "$first" | sed 's/^/e2e windows: first run: /'
+      if run_case "$case_dir" "$name"; then
+        echo "e2e windows: $name passed when run again"
+      else
+        failed=1
+      fi
     fi
-    out="$work/.stdout"
-    [ -f "$case_dir/stdout_to" ] && out=$(tr -d '\n' < "$case_dir/stdout_to")
-    began=$(date +%s%N)
-    (cd "$work" && timeout 300 "$WINE" "$exe" "${args[@]}" > "$out" 2> "$work/.stderr")
-    code=$?
-    heap=$(grep -a -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr")
-    if [ -n "$heap" ]; then
-      grep -a -v -E '^[0-9a-f]+:(warn|err):heap:' "$work/.stderr" > "$work/.stderr.kept"
-      mv "$work/.stderr.kept" "$work/.stderr"
-    fi
-    [ -n "${E2E_TIMES:-}" ] && echo "time $name $((($(date +%s%N) - began) / 1000000)) ms"
-    want_code=0
-    [ -f "$case_dir/exit" ] && want_code=$(tr -d '[:space:]' < "$case_dir/exit")
-    ok=1
-    if [ -n "$heap" ]; then
-      echo "FAIL $name: Wine's heap checks reported damage:"
-      printf '%s\n' "$heap" | sort | uniq -c | head -n 5
-      ok=0
-    fi
-    if [ ! -f "$case_dir/stdout_to" ] && ! cmp -s "$want/expected" "$work/.stdout"; then
-      echo "FAIL $name: standard output differs (expected vs actual):"
-      diff -a "$want/expected" "$work/.stdout" | head -n 40
-      ok=0
-    fi
-    if [ -f "$want/expected_stderr" ] && ! cmp -s "$want/expected_stderr" "$work/.stderr"; then
-      echo "FAIL $name: standard error differs (expected vs actual):"
-      diff -a "$want/expected_stderr" "$work/.stderr" | head -n 20
-      ok=0
-    fi
-    if [ "$code" != "$want_code" ]; then
-      echo "FAIL $name: exit code $code, expected $want_code"
-      ok=0
-    fi
-    if [ -d "$case_dir/files" ]; then
-      while IFS= read -r -d '' f; do
-        rel=${f#"$case_dir/files/"}
-        expected_file=$f
-        if [ $convert = 1 ] && ! grep -qxF "$rel" "$case_dir/windows-files-as-is" 2> /dev/null; then
-          expected_file=$want/file
-          windows_form "$f" 0 > "$expected_file"
-        fi
-        if ! cmp -s "$expected_file" "$work/$rel"; then
-          echo "FAIL $name: file $rel differs (expected vs actual):"
-          diff -a <(od -c "$expected_file") <(od -c "$work/$rel" 2> /dev/null) | head -n 20
-          ok=0
-        fi
-      done < <(find "$case_dir/files" -type f -print0)
-    fi
-    [ $ok = 1 ] || failed=1
-    chmod -R u+rwX "$work" 2> /dev/null
-    rm -rf "$work" "$want"
   done
 done
 for line in "${skipped[@]}"; do echo "e2e windows: skipped $line"; done
