@@ -168,9 +168,7 @@ void VariantIndex::BuildPieces(int threads) {
             if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
             // The pair's sketches must be within k, one way across or the other.
             const CountSketch other = store_.Sketch(e->level);
-            if (!SketchesWithin(sketch, other, false, k_) && !SketchesWithin(sketch, other, true, k_)) {
-              continue;
-            }
+            if (!SketchesWithinEitherWay(sketch, other, k_)) continue;
             if (++met > joinBound) break;
             const uint64_t later = std::max(e->level, id);
             const uint64_t earlier = std::min(e->level, id);

@@ -7,20 +7,13 @@
 
 #include "platform/thread_scratch.h"
 #include "search/ordered_work.h"
+#include "search/variant_query.h"
 #include "search/variant_windows.h"
 
+using variant_query::Candidate;
+using variant_query::PieceScratch;
+
 namespace {
-
-// A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
-struct Candidate {
-  uint32_t b = 0;
-  int32_t o = 0;
-  int32_t dy = 0;
-  int32_t dx = 0;
-  bool all = false;
-
-  auto operator<=>(const Candidate&) const = default;
-};
 
 // A key a query looks up: the flip-free key of a window or a pair of windows of A turned
 // to o (0 or 4), of height h, for levels keeping n bands; the flips of that grid whose
@@ -55,27 +48,7 @@ struct QueryScratch {
   std::vector<uint8_t> profileB;  // of the earlier level read: its rows', then its columns'
   std::vector<int32_t> columnsNear;
 
-  // The pieces of a level and its keys to look up: the querying level's, and the next
-  // one's made while the querying level's entries come. Keys depend on the pieces
-  // alone, so the next one's serve a query whose pieces are the same.
-  struct OwnKeys {
-    std::vector<Piece> pieces;
-    bool places = false;
-    PieceKeys keys;
-    std::vector<uint64_t> lookups;
-  };
-  OwnKeys own[2];
-  int current = 0;
-  std::vector<Piece> piecesA;
-  std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
-  std::vector<Piece> piecesB;
-  // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
-  // it << 5 | which of the level's it met (PieceTable's; kJoined for a pair of the
-  // join, which says no key).
-  std::vector<uint64_t> near;
-  std::vector<uint32_t> met;  // of one level of near, the two keys of each meeting
-  PieceKeys keysB;
-  std::vector<int64_t> offsets;
+  PieceScratch pieces;
 
   VariantGrid b;
   RowSpans spans;
@@ -167,89 +140,11 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   std::vector<Candidate>& candidates = scratch.candidates;
   VariantGrid& b = scratch.b;
   candidates.clear();
-  // Pieces: a level within k of A holds A's pieces but on the changed squares, so the
-  // key of A's pieces with those on the changed squares left out (none, one, or for
-  // K = 2 two, some of which the join made) is the key of B's with its own on them
-  // left out, or for K = 2 with pieces on both levels' changed squares, their places
-  // agree. The earlier levels so met whose sketches are within k are `near`; A itself
-  // is unpacked only when some level is left to check.
   const int32_t piecesA = store_.Pieces(a);
-  const bool byPiecesA = Pieced(piecesA) && pieceTable_.Count() != 0;
   const bool bandedA = Banded(piecesA);
-  std::vector<uint64_t>& near = scratch.near;
+  std::vector<uint64_t>& near = scratch.pieces.near;
   near.clear();
-  constexpr uint32_t kJoined = UINT32_MAX;
-  auto levelOf = [](uint64_t x) { return static_cast<uint32_t>(x >> 32); };
-  // A level's keys to look up, their slots asked for.
-  auto makeKeys = [&](QueryScratch::OwnKeys& made) {
-    made.places = k_ == 2;
-    made.keys.Of(made.pieces, made.places);
-    made.lookups.clear();
-    made.lookups.push_back(made.keys.Whole());
-    for (size_t i = 0; i < made.pieces.size(); ++i) made.lookups.push_back(made.keys.Without(i));
-    if (made.places) made.lookups.push_back(made.keys.Places());
-    for (uint64_t key : made.lookups) pieceTable_.Prefetch(key);
-  };
-  if (byPiecesA) {
-    VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
-    QueryScratch::OwnKeys& ahead = scratch.own[scratch.current ^ 1];
-    if (ahead.pieces == scratch.piecesA && ahead.places == (k_ == 2)) {
-      scratch.current ^= 1;  // made as the next level of the query before
-    } else {
-      scratch.own[scratch.current].pieces = scratch.piecesA;
-      makeKeys(scratch.own[scratch.current]);
-    }
-    const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
-    st.keys += lookups.size();
-    // The pairs the join made, while the slots come.
-    const uint64_t from = uint64_t{a} << 32;
-    for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
-         it != joined_.end() && (*it >> 32) == a; ++it) {
-      near.push_back(*it << 32 | kJoined);
-      __builtin_prefetch(store_.SketchAddress(static_cast<uint32_t>(*it)));
-    }
-    if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
-    for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
-    // The next level's keys, while these entries come.
-    if (next < store_.Count() && Pieced(store_.Pieces(next))) {
-      QueryScratch::OwnKeys& made = scratch.own[scratch.current ^ 1];
-      VariantStore::PiecesOf(store_.At(next), made.pieces);
-      makeKeys(made);
-    }
-    // A key's entries by count of open squares, then level: only the counts within k of
-    // A's, and of each only the earlier levels.
-    const int32_t openA = store_.Sketch(a).OpenCapped();
-    for (size_t l = 0; l < lookups.size(); ++l) {
-      const auto [first, last] = pieceTable_.Find(lookups[l]);
-      const PieceTable::Entry* e = std::partition_point(
-          first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
-      for (; e != last && e->Open() <= openA + k_; ++e) {
-        if (e->level >= a) continue;
-        near.push_back(uint64_t{e->level} << 32 | l << 5 | e->Which());
-        __builtin_prefetch(store_.SketchAddress(e->level));
-      }
-    }
-    st.bucketEntries += near.size();
-    // The sketches turn most away (see CountSketch), either way across.
-    const CountSketch sketchA = store_.Sketch(a);
-    size_t kept = 0;
-    for (uint64_t x : near) {
-      const uint32_t id = levelOf(x);
-      const CountSketch sketchB = store_.Sketch(id);
-      if ((SketchesWithin(sketchA, sketchB, false, k_) ||
-           SketchesWithin(sketchA, sketchB, true, k_)) &&
-          allowed(id)) {
-        near[kept++] = x;
-        __builtin_prefetch(store_.OffsetAddress(id));
-      } else {
-        ++st.profileRejects;
-      }
-    }
-    near.resize(kept);
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
-    for (uint64_t x : near) __builtin_prefetch(store_.Header(levelOf(x)));
-  }
+  if (Pieced(piecesA) && pieceTable_.Count() != 0) PiecesNear(a, next, allowed, scratch.pieces, st);
   if (!bandedA && near.empty()) return found;
   Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment
@@ -316,170 +211,16 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   // of rows becomes one of columns), as the first orientation giving its grid.
   int32_t transposed[8];
   for (int32_t o = 0; o < 8; ++o) transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
+  // The alignments the pieces give with each level near.
+  if (!near.empty()) {
+    PieceCandidates(a, base, same, profileOf, add, scratch.pieces, scratch.profileB, st);
+  }
+
   // Keys are free of flips (see FlippedPairKey): A is cut in orientations 0 and 4 alone,
   // the other six being their flips; 4 is skipped when its grid is one of the first four.
   // First the keys: every window at the heights of single bands, every pair of disjoint
   // windows at those of pairs. Their bits in present_ are then fetched together, as most
   // miss the cache and few are set.
-  // Each level near is checked at every alignment its pieces may give.
-  if (!near.empty()) {
-    const std::vector<Piece>& own = scratch.piecesA;
-    const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
-    const CountSketch sketchA = store_.Sketch(a);
-    for (int32_t o = 0; o < 8; ++o) {
-      if (same[o] != o) continue;
-      std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-      turnedPieces = own;
-      for (Piece& p : turnedPieces) OrientSquare(base.width, base.height, o, p.row, p.col);
-    }
-    std::vector<Piece>& other = scratch.piecesB;
-    std::vector<uint8_t>& profileB = scratch.profileB;
-    std::vector<uint32_t>& met = scratch.met;
-    const size_t n = own.size();
-    const size_t whole = 0;           // A's lookups: all its pieces,
-    const size_t placesKey = n + 1;   // then all but piece l - 1, then (K = 2) the places
-    for (size_t at = 0; at < near.size() && !st.boundHit;) {
-      const uint32_t id = levelOf(near[at]);
-      met.clear();
-      bool joinedPair = false;
-      for (; at < near.size() && levelOf(near[at]) == id; ++at) {
-        const uint32_t l = static_cast<uint32_t>(near[at]);
-        if (l == kJoined) {
-          joinedPair = true;
-        } else {
-          met.push_back(l);  // A's key << 5 | which of B's
-        }
-      }
-      const StoredLevel s = store_.At(id);
-      VariantStore::PiecesOf(s, other);
-      const CountSketch sketchB = store_.Sketch(id);
-      bool profileMade = false;
-      // An alignment the pieces give, held against the counts per row and per column as
-      // for bands, then gathered.
-      auto offer = [&](int32_t o, int32_t dy, int32_t dx) {
-        if (!profileMade) {
-          profileB.resize(static_cast<size_t>(s.height + s.width));
-          VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
-          profileMade = true;
-        }
-        const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
-        const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
-        const uint8_t* pa = profileOf(o);
-        if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_ ||
-            ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
-          ++st.profileRejects;
-          return true;
-        }
-        return add({id, o, dy, dx, false});
-      };
-      // Whether piece p of the turned A lies at (dy, dx) on B's piece of its kind (of any
-      // kind when only the places count).
-      auto onPiece = [&](const Piece& p, int32_t dy, int32_t dx, bool anyKind) {
-        const int32_t r = p.row + dy;
-        const int32_t c = p.col + dx;
-        if (r < 0 || r >= s.height || c < 0 || c >= s.width) return false;
-        const uint8_t square = VariantStore::Square(s, r, c);
-        return anyKind ? IsPiece(square) : square == p.kind;
-      };
-      if (!joinedPair) {
-        // A key of A's pieces, some left out (S), met B's with some left out (T): at
-        // every alignment within k, the pieces on the changed squares are some such S
-        // and T and the rest of A's lie on the rest of B's, so the sums of their rows
-        // and of their columns give the offset in each orientation, and the rest of A's
-        // pieces show whether it holds. B's keys tell which T met.
-        PieceKeys& keysB = scratch.keysB;
-        bool keysMade = false;  // B's keys, where an entry does not say which met
-        int64_t rowsB = 0;
-        int64_t colsB = 0;
-        for (const Piece& q : other) {
-          rowsB += q.row;
-          colsB += q.col;
-        }
-        for (uint32_t both : met) {
-          const uint32_t l = both >> 5;
-          const uint32_t which = both & 31;
-          const uint64_t key = lookups[l];
-          const bool places = k_ == 2 && l == placesKey;
-          if (places != (which == PieceTable::kPlaces)) continue;  // keys alike by chance
-          const size_t leftA = l == whole || places ? n : l - 1;  // n: none left out
-          const size_t countA = leftA == n ? n : n - 1;
-          // B's sets with that key: all, all but one piece, or the places.
-          auto tryT = [&](size_t leftB) {
-            const size_t countB = leftB == other.size() ? other.size() : other.size() - 1;
-            if (countB != countA || countA == 0) return true;
-            const int64_t sumRowsB = rowsB - (leftB == other.size() ? 0 : other[leftB].row);
-            const int64_t sumColsB = colsB - (leftB == other.size() ? 0 : other[leftB].col);
-            for (int32_t o = 0; o < 8; ++o) {
-              if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
-              const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-              int64_t sumRowsA = 0;
-              int64_t sumColsA = 0;
-              for (size_t i = 0; i < n; ++i) {
-                if (i == leftA) continue;
-                sumRowsA += turnedPieces[i].row;
-                sumColsA += turnedPieces[i].col;
-              }
-              const int64_t m = static_cast<int64_t>(countA);
-              if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
-              const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
-              const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
-              bool all = true;
-              for (size_t i = 0; i < n && all; ++i) {
-                if (i != leftA) all = onPiece(turnedPieces[i], dy, dx, places);
-              }
-              if (all && !offer(o, dy, dx)) return false;
-            }
-            return true;
-          };
-          bool going = true;
-          if (which == PieceTable::kWhole || which == PieceTable::kPlaces) {
-            going = tryT(other.size());
-          } else if (which != PieceTable::kWithoutFurther) {
-            if (which - PieceTable::kWithout < other.size()) going = tryT(which - PieceTable::kWithout);
-          } else {
-            // All but a piece further on: B's keys tell which.
-            if (!keysMade) {
-              keysB.Of(other, false);
-              keysMade = true;
-            }
-            for (size_t t = PieceTable::kPlaces - PieceTable::kWithout; t < other.size() && going; ++t) {
-              if (keysB.Without(t) == key) going = tryT(t);
-            }
-          }
-          if (!going) break;
-        }
-        continue;
-      }
-      // A pair of the join: some key with two pieces left out met, which the query does
-      // not know. At most n - need of A's pieces miss, so one of its first n - need + 1
-      // lies on B's piece of its kind at the alignment: the offsets from those are all
-      // tried.
-      const size_t need = std::max(n, other.size()) - static_cast<size_t>(k_);
-      const size_t misses = n - need;
-      for (int32_t o = 0; o < 8; ++o) {
-        if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
-        const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-        for (size_t i = 0; i <= misses; ++i) {
-          const Piece& p = turnedPieces[i];
-          for (const Piece& q : other) {
-            if (q.kind != p.kind) continue;
-            const int32_t dy = q.row - p.row;
-            const int32_t dx = q.col - p.col;
-            // Pieces before i missed at this offset, or it was tried from one of them.
-            bool earlier = false;
-            for (size_t e = 0; e < i && !earlier; ++e) earlier = onPiece(turnedPieces[e], dy, dx, false);
-            if (earlier) continue;
-            size_t missed = i;
-            for (size_t e = i + 1; e < n && missed <= misses; ++e) {
-              missed += onPiece(turnedPieces[e], dy, dx, false) ? 0 : 1;
-            }
-            if (missed <= misses && !offer(o, dy, dx)) break;
-          }
-        }
-      }
-    }
-  }
-
   int32_t lowest[8] = {};
   int32_t highest[8] = {};
   std::vector<Probe>& probes = scratch.probes;

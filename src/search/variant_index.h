@@ -14,6 +14,11 @@
 #include "search/variant_pieces.h"
 #include "search/variant_store.h"
 
+namespace variant_query {
+struct Candidate;
+struct PieceScratch;
+}  // namespace variant_query
+
 // One pair found: the earlier level b, the distance, the alignment that gives it (B laid
 // over the querying level A, see VariantAlignment) and whether the men's regions meet
 // there (always, when either level has no man). Among the alignments of the smallest
@@ -95,6 +100,15 @@ class VariantIndex {
     return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
+  // A query's search by pieces (variant_query_pieces.cpp): the earlier levels some key
+  // of A's pieces meets, into scratch.near; then the alignments they give, to `add`.
+  void PiecesNear(uint32_t a, uint32_t next, const std::function<bool(uint32_t)>& allowed,
+                  variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
+  void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
+                       const std::function<const uint8_t*(int32_t)>& profileOf,
+                       const std::function<bool(const variant_query::Candidate&)>& add,
+                       variant_query::PieceScratch& scratch, std::vector<uint8_t>& profileB,
+                       VariantQueryStats& st) const;
 
   // An entry of the index: a pair of a level's bands (K + 2 kept), or one band (K + 1
   // kept), under its flip-free key. `tail` holds the key's low kTailBits bits (the top

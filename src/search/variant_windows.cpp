@@ -137,8 +137,7 @@ namespace {
 constexpr int32_t kSketchBits = 4 * kSketchLines;
 
 // The `kSketchLines` largest of the counts, at most 15 each, a nibble each, largest first.
-template <typename Count>
-uint64_t LargestCounts(const Count* counts, int32_t n) {
+uint64_t LargestCounts(const uint8_t* counts, int32_t n) {
   int32_t seen[16] = {};
   for (int32_t i = 0; i < n; ++i) ++seen[std::min<int32_t>(counts[i], 15)];
   uint64_t out = 0;
@@ -152,12 +151,6 @@ uint64_t LargestCounts(const Count* counts, int32_t n) {
 }
 
 }  // namespace
-
-CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
-                            int32_t columnCount, int32_t open) {
-  return {LargestCounts(rows, rowCount) | LargestCounts(columns, columnCount) << kSketchBits |
-          static_cast<uint64_t>(std::min(open, 127)) << (2 * kSketchBits)};
-}
 
 CountSketch MakeCountSketch(const uint8_t* rows, int32_t rowCount, const uint8_t* columns,
                             int32_t columnCount) {

@@ -127,11 +127,9 @@ struct CountSketch {
   // The whole count of open squares, at most 127.
   int32_t OpenCapped() const { return static_cast<int32_t>(bits >> (8 * kSketchLines) & 127); }
 };
-// rows and columns: the counts of each row and of each column (any order).
-CountSketch MakeCountSketch(const uint16_t* rows, int32_t rowCount, const uint16_t* columns,
-                            int32_t columnCount, int32_t open);
-// The same from a grid's profile (Profile): the whole count is the rows' sum, which a
-// row capped at 255 only leaves past the sketch's own cap.
+// The sketch from a grid's profile (Profile: the counts of each row and of each column):
+// the whole count is the rows' sum, which a row capped at 255 only leaves past the
+// sketch's own cap.
 CountSketch MakeCountSketch(const uint8_t* rows, int32_t rowCount, const uint8_t* columns,
                             int32_t columnCount);
 // The sketch of a grid's counts.
@@ -157,6 +155,10 @@ inline bool SketchesWithin(CountSketch a, CountSketch b, bool across, int32_t k)
   const uint64_t bColumns = across ? b.bits : b.bits >> kLineBits;
   return gap(a.bits & kLines, bRows & kLines) <= k &&
          gap(a.bits >> kLineBits & kLines, bColumns & kLines) <= k;
+}
+// The same for some alignment, A's rows on B's rows or on B's columns.
+inline bool SketchesWithinEitherWay(CountSketch a, CountSketch b, int32_t k) {
+  return SketchesWithin(a, b, false, k) || SketchesWithin(a, b, true, k);
 }
 
 // The non-wall squares of each row and of each column of a grid, at most 255.

@@ -1,0 +1,50 @@
+// What a query of the variant index works in, shared by its search by bands
+// (variant_index.cpp) and by the keys of pieces (variant_query_pieces.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "search/variant_pieces.h"
+
+namespace variant_query {
+
+// A candidate: level b laid over A turned to o at (dy, dx); every offset when `all`.
+struct Candidate {
+  uint32_t b = 0;
+  int32_t o = 0;
+  int32_t dy = 0;
+  int32_t dx = 0;
+  bool all = false;
+
+  auto operator<=>(const Candidate&) const = default;
+};
+
+// The search by pieces' buffers, kept by each thread between queries.
+struct PieceScratch {
+  // The pieces of a level and its keys to look up: the querying level's, and the next
+  // one's made while the querying level's entries come. Keys depend on the pieces
+  // alone, so the next one's serve a query whose pieces are the same.
+  struct OwnKeys {
+    std::vector<Piece> pieces;
+    bool places = false;
+    PieceKeys keys;
+    std::vector<uint64_t> lookups;
+  };
+  OwnKeys own[2];
+  int current = 0;
+  std::vector<Piece> piecesA;
+  std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
+  std::vector<Piece> piecesB;
+  // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
+  // it << 5 | which of the level's it met (PieceTable's; kJoined for a pair of the
+  // join, which says no key).
+  std::vector<uint64_t> near;
+  std::vector<uint32_t> met;  // of one level of near, the two keys of each meeting
+  PieceKeys keysB;
+};
+
+constexpr uint32_t kJoined = UINT32_MAX;
+inline uint32_t LevelOf(uint64_t near) { return static_cast<uint32_t>(near >> 32); }
+
+}  // namespace variant_query
