@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   }
   const double readSeconds = Seconds(start);
   start = std::chrono::steady_clock::now();
-  index.Build();
+  index.Build(1, false);
   const double buildSeconds = Seconds(start);
 
   start = std::chrono::steady_clock::now();
@@ -67,21 +67,32 @@ int main(int argc, char** argv) {
   size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0,
          keys = 0;
   const auto all = [](uint32_t) { return true; };
-  for (uint32_t a = 0; a < index.LevelCount(); ++a) {
-    VariantQueryStats stats;
-    for (const VariantPair& pair : index.Query(a, all, &stats, a + 1)) {
-      if (pair.distance == 0 && pair.sameRegion) {
-        ++duplicates;
-      } else {
-        ++perDistance[static_cast<size_t>(pair.distance)];
+  // In ranges, as a run queries them: each range's earlier levels met by keys of pieces
+  // made before its queries.
+  double meetSeconds = 0;
+  size_t met = 0;
+  const uint32_t count = static_cast<uint32_t>(index.LevelCount());
+  for (uint32_t first = 0, last = 0; first < count; first = last) {
+    const auto meetStart = std::chrono::steady_clock::now();
+    last = index.PrepareQueries(first, count);
+    meetSeconds += Seconds(meetStart);
+    met += index.MetCount();
+    for (uint32_t a = first; a < last; ++a) {
+      VariantQueryStats stats;
+      for (const VariantPair& pair : index.Query(a, all, &stats)) {
+        if (pair.distance == 0 && pair.sameRegion) {
+          ++duplicates;
+        } else {
+          ++perDistance[static_cast<size_t>(pair.distance)];
+        }
       }
+      boundHits += stats.boundHit;
+      alignments += stats.alignments;
+      entries += stats.bucketEntries;
+      rejects += stats.profileRejects;
+      keys += stats.keys;
+      fallback += stats.fallbackLevels;
     }
-    boundHits += stats.boundHit;
-    alignments += stats.alignments;
-    entries += stats.bucketEntries;
-    rejects += stats.profileRejects;
-    keys += stats.keys;
-    fallback += stats.fallbackLevels;
   }
   const double querySeconds = Seconds(start);
 
@@ -93,11 +104,12 @@ int main(int argc, char** argv) {
     byBands += index.ByBands(level);
   }
   std::printf("K=%d: %zu levels, %zu bands\n", k, levels, index.BandCount());
-  std::printf("levels searched by their pieces %zu, by bands %zu; keys of pieces %zu, pairs "
-              "joined %zu\n",
-              byPieces, byBands, index.PieceKeyCount(), index.JoinedCount());
-  std::printf("seconds: read and normalise %.2f, build %.2f, query %.2f\n", readSeconds,
-              buildSeconds, querySeconds);
+  std::printf("levels searched by their pieces %zu, by bands %zu; keys of pieces %zu, earlier "
+              "levels they met %zu, pairs joined %zu\n",
+              byPieces, byBands, index.PieceKeyCount(), met, index.JoinedCount());
+  std::printf("seconds: read and normalise %.2f, build %.2f, query %.2f (of which meeting the "
+              "keys of pieces %.2f)\n",
+              readSeconds, buildSeconds, querySeconds, meetSeconds);
   std::printf("index memory %.1f MB, peak resident %.1f MB\n", index.MemoryBytes() / 1e6,
               usage.ru_maxrss / 1e3);
   std::printf("pairs at distance 0 with the man in the same region (duplicates): %zu\n",

@@ -26,6 +26,11 @@ void VariantReport::Variants(const VariantResults& results) {
       separator = ", ";
     }
     out += '\n';
+    // Written a piece at a time: the listing of a large run is never held whole.
+    if (out.size() >= (size_t{1} << 16)) {
+      PrintBytes(out.data(), out.size());
+      out.clear();
+    }
   }
   PrintBytes(out.data(), out.size());
 }

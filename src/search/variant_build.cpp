@@ -48,9 +48,15 @@ struct LevelBlocks {
 }  // namespace
 
 void VariantIndex::BuildPieces(int threads) {
+  static_assert(PieceMost(1) <= static_cast<int32_t>(PieceTable::kMostPieces) &&
+                PieceMost(2) <= static_cast<int32_t>(PieceTable::kMostPieces));
   store_.ShrinkToFit();
   pieceTable_.Clear();
   joinTable_.Clear();
+  met_.clear();
+  metStart_.clear();
+  metFirst_ = metLast_ = 0;
+  metCrowded_.clear();
   joined_.clear();
   crowded_.clear();
   // keyed[m]: keys of m pieces (a level's n once, and n - 1 n times); looked[m]: some
@@ -114,10 +120,22 @@ void VariantIndex::BuildPieces(int threads) {
     RunOrderedWork(plan);
   }
   pieceTable_.Finish(plan.threads);
+  pieceKeys_ = pieceTable_.Count();
+  largestPieceBuckets_ = pieceTable_.Largest(8);
   if (joinApart) joinTable_.Finish(plan.threads, true);
-  if (k_ != 2 || total == 0) return;
-  const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
+  if (k_ == 2 && total != 0) JoinTwoLeftOut(threads, keyed, joinApart);
+  joinTable_.Clear();
+  // What the queries read of the keys is met from the keys that some other entry has.
+  pieceTable_.Prune();
+  std::sort(crowded_.begin(), crowded_.end());
+  crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());
+}
 
+void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart) {
+  const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
+  const LevelBlocks blocks{1024, store_.Count()};
+  OrderedWorkPlan plan = blocks.Plan(threads);
+  auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
   // For K = 2 the keys with two pieces left out are looked up here, against every
   // level, earlier or later: a pair whose earlier level has pieces on both changed
   // squares is found by that level's keys, not the later one's. The pairs are held
@@ -208,7 +226,167 @@ void VariantIndex::BuildPieces(int threads) {
   joined_.shrink_to_fit();
 }
 
-void VariantIndex::Build(int threads) {
+uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads, size_t most) {
+  met_ = std::vector<uint64_t>();
+  metStart_ = std::vector<uint32_t>();
+  metCrowded_ = std::vector<uint32_t>();
+  last = std::max(first, std::min(last, static_cast<uint32_t>(store_.Count())));
+  metFirst_ = first;
+  metLast_ = last;
+  if (pieceTable_.Count() == 0 || first == last) return last;
+  // A query's keys are its level's entries, so what its lookups would meet is met here,
+  // in one pass over the sorted entries: each key's entries by count of open squares,
+  // then which, then level. Of each entry of a level in the range, the earlier levels
+  // of its key whose counts are within k, at most meetBound of them (past it the level
+  // is said to meet the bound), and of those the ones whose sketches are within k either
+  // way. At most `most` are held: past it, the range is cut where they fit and met
+  // again (a level alone past it keeps `most` and is said to meet the bound).
+  const size_t meetBound = std::min<size_t>(bound_, 4096);
+  struct Met {
+    uint32_t later;
+    uint32_t earlier;
+    uint32_t whichs;  // the later's which << 8 | the earlier's
+  };
+  struct Block {
+    std::vector<Met> met;
+    std::vector<uint32_t> crowded;
+  };
+  constexpr size_t kPartsABlock = 32;
+  std::vector<Block> blocks(PieceTable::kParts / kPartsABlock);
+  OrderedWorkPlan plan;
+  plan.count = blocks.size();
+  plan.threads = std::max(1, threads);
+  plan.window = 4 * static_cast<size_t>(plan.threads) + 4;
+  plan.prepare = [&](size_t block) {
+    Block& out = blocks[block];
+    std::vector<uint32_t> groupEnd;
+    std::vector<std::pair<uint32_t, uint32_t>> runs;  // of a part: first entry, count
+    for (size_t p = block * kPartsABlock; p < (block + 1) * kPartsABlock; ++p) {
+      const std::vector<PieceTable::Entry>& part = pieceTable_.Part(p);
+      // The keys of more than one entry, one of them a level of the range.
+      runs.clear();
+      for (size_t start = 0; start < part.size();) {
+        const uint32_t key = part[start].Key();
+        size_t end = start + 1;
+        bool queried = part[start].level >= metFirst_ && part[start].level < metLast_;
+        for (; end < part.size() && part[end].Key() == key; ++end) {
+          queried = queried || (part[end].level >= metFirst_ && part[end].level < metLast_);
+        }
+        if (end - start >= 2 && queried) {
+          runs.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(end - start));
+        }
+        start = end;
+      }
+      // The sketches are read at random: those of a few keys on are asked for while a
+      // key's entries are met.
+      constexpr size_t kAhead = 16;
+      auto ask = [&](size_t r) {
+        if (r >= runs.size()) return;
+        const PieceTable::Entry* e = part.data() + runs[r].first;
+        for (uint32_t i = 0; i < runs[r].second; ++i) {
+          __builtin_prefetch(store_.SketchAddress(e[i].level));
+        }
+      };
+      for (size_t r = 0; r < kAhead; ++r) ask(r);
+      for (size_t r = 0; r < runs.size(); ++r) {
+        ask(r + kAhead);
+        const PieceTable::Entry* e = part.data() + runs[r].first;
+        const size_t n = runs[r].second;
+        // groupEnd[i]: past the last entry of i's count and which, whose levels rise.
+        groupEnd.resize(n);
+        for (size_t i = n; i-- > 0;) {
+          const bool sameGroup = i + 1 < n && (e[i + 1].mid & 0x7FFF) == (e[i].mid & 0x7FFF);
+          groupEnd[i] = sameGroup ? groupEnd[i + 1] : static_cast<uint32_t>(i + 1);
+        }
+        size_t low = 0;
+        size_t high = 0;
+        for (size_t i = 0; i < n; ++i) {
+          const PieceTable::Entry x = e[i];
+          const int32_t open = x.Open();
+          while (e[low].Open() < open - k_) ++low;
+          while (high < n && e[high].Open() <= open + k_) ++high;
+          if (x.level < metFirst_ || x.level >= metLast_) continue;
+          const CountSketch sketch = store_.Sketch(x.level);
+          size_t seen = 0;
+          for (size_t j = low; j < high;) {
+            const PieceTable::Entry y = e[j];
+            if (y.level >= x.level) {
+              j = groupEnd[j];  // the rest of its group is later still
+              continue;
+            }
+            if (++seen > meetBound) {
+              out.crowded.push_back(x.level);
+              break;
+            }
+            if (SketchesWithinEitherWay(sketch, store_.Sketch(y.level), k_)) {
+              out.met.push_back({x.level, y.level, x.Which() << 8 | y.Which()});
+            }
+            ++j;
+          }
+        }
+      }
+    }
+  };
+  // Taken in order: each level's count, and the blocks' earlier levels while they fit.
+  std::vector<uint32_t> counts;
+  std::vector<Block> kept;
+  size_t total = 0;
+  bool full = false;
+  plan.consume = [&](size_t block) {
+    Block& b = blocks[block];
+    metCrowded_.insert(metCrowded_.end(), b.crowded.begin(), b.crowded.end());
+    for (const Met& m : b.met) ++counts[m.later - metFirst_];
+    const size_t room = most - std::min(most, total);
+    total += b.met.size();
+    if (b.met.size() > room) {
+      full = true;
+      b.met.resize(room);
+    }
+    if (!b.met.empty()) kept.push_back(std::move(b));
+    b = Block();
+  };
+  for (;;) {
+    counts.assign(static_cast<size_t>(metLast_ - metFirst_), 0);
+    kept.clear();
+    total = 0;
+    full = false;
+    RunOrderedWork(plan);
+    if (!full) break;
+    if (metLast_ - metFirst_ == 1) {
+      // One level past the room: it keeps the first that fit, and says it met the bound.
+      metCrowded_.push_back(metFirst_);
+      counts[0] = static_cast<uint32_t>(most);
+      break;
+    }
+    // The levels whose earlier ones fit, at least one.
+    size_t fit = 0;
+    uint32_t cut = metFirst_ + 1;
+    for (uint32_t l = metFirst_; l < metLast_ && fit + counts[l - metFirst_] <= most; ++l) {
+      fit += counts[l - metFirst_];
+      cut = std::max(cut, l + 1);
+    }
+    metLast_ = cut;
+    metCrowded_.clear();
+  }
+  std::sort(metCrowded_.begin(), metCrowded_.end());
+  metCrowded_.erase(std::unique(metCrowded_.begin(), metCrowded_.end()), metCrowded_.end());
+  metStart_.assign(counts.size() + 1, 0);
+  for (size_t l = 0; l < counts.size(); ++l) metStart_[l + 1] = metStart_[l] + counts[l];
+  counts = std::vector<uint32_t>();
+  met_.resize(metStart_.back());
+  // metStart_[l] runs to the end of l's as they are put, then each moves up one.
+  for (Block& b : kept) {
+    for (const Met& m : b.met) {
+      met_[metStart_[m.later - metFirst_]++] = uint64_t{m.earlier} << 32 | m.whichs;
+    }
+    b = Block();
+  }
+  for (size_t l = metStart_.size() - 1; l > 0; --l) metStart_[l] = metStart_[l - 1];
+  metStart_[0] = 0;
+  return metLast_;
+}
+
+void VariantIndex::Build(int threads, bool prepareAll) {
   BuildPieces(threads);
   const LevelBlocks blocks{256, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
@@ -437,4 +615,5 @@ void VariantIndex::Build(int threads) {
     while (nextSlot < (p + 1) * slotsPerPart)
       slots_[nextSlot++] = static_cast<uint32_t>(part.size());
   }
+  if (prepareAll) PrepareQueries(0, static_cast<uint32_t>(store_.Count()), threads, UINT32_MAX);
 }

@@ -109,6 +109,10 @@ void VariantIndex::ReleaseEntries() {
   unbanded_ = std::vector<std::vector<uint32_t>>();
   pieceTable_.Clear();
   joinTable_.Clear();
+  met_ = std::vector<uint64_t>();
+  metStart_ = std::vector<uint32_t>();
+  metCrowded_ = std::vector<uint32_t>();
+  metFirst_ = metLast_ = 0;
   joined_ = std::vector<uint64_t>();
   crowded_ = std::vector<uint32_t>();
   for (auto& byDirection : kept_) {
@@ -124,7 +128,7 @@ VariantGrid VariantIndex::Grid(uint32_t level) const {
 
 std::vector<VariantPair> VariantIndex::Query(uint32_t a,
                                              const std::function<bool(uint32_t)>& allowed,
-                                             VariantQueryStats* stats, uint32_t next) const {
+                                             VariantQueryStats* stats) const {
   VariantQueryStats local;
   VariantQueryStats& st = stats ? *stats : local;
   st = VariantQueryStats();
@@ -144,7 +148,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const bool bandedA = Banded(piecesA);
   std::vector<uint64_t>& near = scratch.pieces.near;
   near.clear();
-  if (Pieced(piecesA) && pieceTable_.Count() != 0) PiecesNear(a, next, allowed, scratch.pieces, st);
+  if (Pieced(piecesA)) PiecesNear(a, allowed, scratch.pieces, st);
   if (!bandedA && near.empty()) return found;
   Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment
@@ -526,6 +530,8 @@ size_t VariantIndex::MemoryBytes() const {
   for (const auto& part : parts_) entries += part.capacity() * sizeof(Band);
   return store_.MemoryBytes() + entries + slots_.capacity() * sizeof(uint32_t) +
          present_.capacity() * sizeof(uint64_t) + rows + pieceTable_.MemoryBytes() +
-         joinTable_.MemoryBytes() +
-         joined_.capacity() * sizeof(uint64_t) + crowded_.capacity() * sizeof(uint32_t);
+         joinTable_.MemoryBytes() + met_.capacity() * sizeof(uint64_t) +
+         metStart_.capacity() * sizeof(uint32_t) + metCrowded_.capacity() * sizeof(uint32_t) +
+         joined_.capacity() * sizeof(uint64_t) +
+         crowded_.capacity() * sizeof(uint32_t);
 }

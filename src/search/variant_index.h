@@ -51,16 +51,24 @@ class VariantIndex {
   uint32_t Add(const VariantGrid& grid);
 
   // Chooses the bands of every level added and makes the index, on `threads` threads
-  // (the calling one included). Call once, after the last Add.
-  void Build(int threads = 1);
+  // (the calling one included), then prepares the queries of every level at once
+  // unless `prepareAll` is false. Call once, after the last Add.
+  void Build(int threads = 1, bool prepareAll = true);
+  // Makes what the queries of levels first to last - 1 read of the keys of pieces (the
+  // earlier levels their keys meet), letting what an earlier call made go, and returns
+  // where the range it prepared ends: a large run is queried a range of levels at a
+  // time, so that this is never held for all, and a range is cut short where it would
+  // hold more than `most` (at least one level is prepared). Only levels of the range
+  // last prepared may be queried.
+  uint32_t PrepareQueries(uint32_t first, uint32_t last, int threads = 1,
+                          size_t most = kMetMost);
+  // The most earlier levels met that a prepared range holds.
+  static constexpr size_t kMetMost = size_t{1} << 22;
 
   // Every level b < a for which allowed(b) holds and whose distance to a is at most k,
   // by rising b. Safe to call from several threads at once once the index is built.
-  // `next`: the level this thread will query next, if known, whose keys are then made
-  // while this query waits for its reads (the results do not depend on it).
   std::vector<VariantPair> Query(uint32_t a, const std::function<bool(uint32_t)>& allowed,
-                                 VariantQueryStats* stats = nullptr,
-                                 uint32_t next = UINT32_MAX) const;
+                                 VariantQueryStats* stats = nullptr) const;
 
   // The grid of a level as added.
   VariantGrid Grid(uint32_t level) const;
@@ -78,13 +86,20 @@ class VariantIndex {
   bool ByBands(uint32_t level) const { return Banded(store_.Pieces(level)); }
   // Entries of the index: a pair of bands, or a band where only K + 1 fit.
   size_t BandCount() const { return entryCount_; }
-  // Keys of pieces entered, and pairs of levels the keys of two pieces left out joined.
-  size_t PieceKeyCount() const { return pieceTable_.Count(); }
+  // Keys of pieces entered; earlier levels met by the keys of a level's pieces, counted
+  // once for each level meeting them; pairs of levels the keys of two pieces left out
+  // joined.
+  size_t PieceKeyCount() const { return pieceKeys_; }
+  size_t MetCount() const { return met_.size(); }
   size_t JoinedCount() const { return joined_.size(); }
   // The sizes of the `count` largest buckets (entries of one key), largest first.
   std::vector<size_t> LargestBuckets(size_t count) const;
   // The same for the keys of pieces.
-  std::vector<size_t> LargestPieceBuckets(size_t count) const { return pieceTable_.Largest(count); }
+  std::vector<size_t> LargestPieceBuckets(size_t count) const {
+    return {largestPieceBuckets_.begin(),
+            largestPieceBuckets_.begin() +
+                static_cast<ptrdiff_t>(std::min(count, largestPieceBuckets_.size()))};
+  }
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
@@ -93,16 +108,20 @@ class VariantIndex {
   // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k or more than
   // PieceMost(k) - k keep bands. Two levels within k differ by at most k pieces, so both
   // are searched one way or both the other.
-  static int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
-  static int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
+  static constexpr int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
+  static constexpr int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
   bool Pieced(int32_t pieces) const { return pieces >= PieceLeast(k_) && pieces <= PieceMost(k_); }
   bool Banded(int32_t pieces) const {
     return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
-  // A query's search by pieces (variant_query_pieces.cpp): the earlier levels some key
-  // of A's pieces meets, into scratch.near; then the alignments they give, to `add`.
-  void PiecesNear(uint32_t a, uint32_t next, const std::function<bool(uint32_t)>& allowed,
+  // For K = 2, the pairs the keys of two pieces left out meet (joined_); keyed[m]: the
+  // keys of m pieces entered; joinApart: they stand in joinTable_ as well.
+  void JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart);
+  // A query's search by pieces (variant_query_pieces.cpp): the earlier levels the build
+  // found its pieces' keys to meet, into scratch.near; then the alignments they give, to
+  // `add`.
+  void PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                   variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
   void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                        const std::function<const uint8_t*(int32_t)>& profileOf,
@@ -175,14 +194,27 @@ class VariantIndex {
   // there, so that a query looks up only the heights some level uses.
   std::vector<uint8_t> kept_[2][2];
   // The keys of the levels' pieces: all of them and all but one (and, for K = 2, their
-  // places alone). For K = 2, joined_ holds the pairs whose keys meet with two pieces
-  // of one level left out (later << 32 | earlier, sorted), and crowded_ the levels whose
-  // part of that join stopped at the bound.
+  // places alone).
   PieceTable pieceTable_;
   // For K = 2, the keys of as many pieces as the join looks up (two fewer than some
   // level searched by its pieces has), again, where they are few: the join's lookups
   // then read a small table, not the whole.
   PieceTable joinTable_;
+  size_t pieceKeys_ = 0;
+  std::vector<size_t> largestPieceBuckets_;
+  // What the queries of the levels metFirst_ to metLast_ - 1 read of the keys: the
+  // earlier levels some key of a level's pieces meets with a count of open squares
+  // within k and sketches within k, earlier << 32 | the level's key's which << 8 | the
+  // earlier's (PieceTable's), those of level a from metStart_[a - metFirst_] to the next;
+  // metCrowded_, the levels of the range that met the bound there (sorted). For K = 2,
+  // joined_ holds the pairs whose keys meet with two pieces of one level left out
+  // (later << 32 | earlier, sorted), and crowded_ the levels whose part of that stopped
+  // at the bound (sorted).
+  std::vector<uint64_t> met_;
+  std::vector<uint32_t> metStart_;
+  uint32_t metFirst_ = 0;
+  uint32_t metLast_ = 0;
+  std::vector<uint32_t> metCrowded_;
   std::vector<uint64_t> joined_;
   std::vector<uint32_t> crowded_;
 };

@@ -183,6 +183,28 @@ std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(u
   return {first, stop};
 }
 
+void PieceTable::Prune() {
+  // On one thread, each part's own memory let go before the next part's is taken, so
+  // that the kept entries stand where the entries let go stood.
+  count_ = 0;
+  for (std::vector<Entry>& part : parts_) {
+    size_t kept = 0;
+    for (size_t start = 0; start < part.size();) {
+      size_t end = start + 1;
+      while (end < part.size() && part[end].Key() == part[start].Key()) ++end;
+      if (end - start >= 2) {
+        for (size_t i = start; i < end; ++i) part[kept++] = part[i];
+      }
+      start = end;
+    }
+    part.resize(kept);
+    part.shrink_to_fit();
+    count_ += kept;
+  }
+  slots_ = std::vector<uint32_t>();
+  present_ = std::vector<uint64_t>();
+}
+
 size_t PieceTable::MemoryBytes() const {
   size_t bytes = slots_.capacity() * sizeof(uint32_t) + present_.capacity() * sizeof(uint64_t);
   for (const auto& part : parts_) bytes += part.capacity() * sizeof(Entry);

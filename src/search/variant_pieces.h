@@ -60,37 +60,37 @@ class PieceKeys {
 // open squares (at most 127) and which of the level's keys it is, sorted by key, count,
 // which and level, in parts by the key's top bits (so that no entry is ever held twice
 // while they are made and sorted), with a table of where each value of the key's next
-// bits starts. An entry holds 20 bits of its key below the 12 of its part: 32 bits in
-// all. A changed square changes the count of open squares by at most 1, so a query reads
-// only the counts near its own.
+// bits starts. An entry holds 17 bits of its key below the 12 of its part: 29 bits in
+// all (keys alike in them by chance only add levels that the checks turn away). A
+// changed square changes the count of open squares by at most 1, so only the counts
+// near a level's own are read.
 class PieceTable {
  public:
   // Which of a level's keys an entry is: of all its pieces, of all but piece i
-  // (kWithout + i, for i below kWithoutMost - kWithout), of its places, or of all but a
-  // piece further on.
+  // (kWithout + i, i below kMostPieces), or of its places.
   static constexpr uint32_t kWhole = 0;
   static constexpr uint32_t kWithout = 1;
-  static constexpr uint32_t kPlaces = 30;
-  static constexpr uint32_t kWithoutFurther = 31;
-  static uint32_t WithoutPiece(size_t i) {
-    return i + kWithout < kPlaces ? static_cast<uint32_t>(i + kWithout) : kWithoutFurther;
-  }
+  static constexpr uint32_t kPlaces = 255;
+  static constexpr size_t kMostPieces = kPlaces - kWithout;
+  static uint32_t WithoutPiece(size_t i) { return static_cast<uint32_t>(i + kWithout); }
 
   struct Entry {
-    uint32_t mid = 0;  // the key's bits below the part's, the count (7 bits), which (5)
+    uint32_t mid = 0;  // the key's bits below the part's, the count (7 bits), which (8)
     uint32_t level = 0;
 
-    uint32_t Key() const { return mid >> 12; }
-    int32_t Open() const { return static_cast<int32_t>(mid >> 5 & 127); }
-    uint32_t Which() const { return mid & 31; }
+    uint32_t Key() const { return mid >> 15; }
+    int32_t Open() const { return static_cast<int32_t>(mid >> 8 & 127); }
+    uint32_t Which() const { return mid & 255; }
   };
+  static constexpr int32_t kPartBits = 12;
+  static constexpr size_t kParts = size_t{1} << kPartBits;
 
   // Room for about `entries` entries in all.
   void Reserve(size_t entries);
   // Adds an entry; entries are added by rising level.
   void Add(uint64_t key, int32_t open, uint32_t which, uint32_t level) {
     parts_[key >> (64 - kPartBits)].push_back(
-        {Mid(key) << 12 | static_cast<uint32_t>(open) << 5 | which, level});
+        {Mid(key) << 15 | static_cast<uint32_t>(open) << 8 | which, level});
   }
   // Sorts the parts on `threads` threads and makes the table of slots; with `present`,
   // also a bit for each value of the key's bits an entry and its part hold (16 bits an
@@ -105,6 +105,11 @@ class PieceTable {
   }
   // The entries of a key, by rising count, then which, then level.
   std::pair<const Entry*, const Entry*> Find(uint64_t key) const;
+  // The entries of part p, by key (its bits below the part's), then as Find's.
+  const std::vector<Entry>& Part(size_t p) const { return parts_[p]; }
+  // Lets go the entries whose keys no other entry has: they meet nothing. Find and
+  // MayHave are not to be called after.
+  void Prune();
   // Asks for the slot of a key, then (once the slot is in) for its first entries.
   void Prefetch(uint64_t key) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[key >> (64 - slotBits_)]);
@@ -121,13 +126,12 @@ class PieceTable {
   void Clear();
 
  private:
-  static constexpr int32_t kPartBits = 12;
-  static constexpr int32_t kKeyBits = 20;
+  static constexpr int32_t kKeyBits = 17;
   static uint32_t Mid(uint64_t key) {
     return static_cast<uint32_t>(key >> (64 - kPartBits - kKeyBits)) & ((uint32_t{1} << kKeyBits) - 1);
   }
 
-  std::vector<std::vector<Entry>> parts_ = std::vector<std::vector<Entry>>(size_t{1} << kPartBits);
+  std::vector<std::vector<Entry>> parts_ = std::vector<std::vector<Entry>>(kParts);
   // slots_[s]: the first entry of slot s in its part (s: the key's top slotBits_ bits).
   std::vector<uint32_t> slots_;
   int32_t slotBits_ = kPartBits;

@@ -22,26 +22,14 @@ struct Candidate {
 
 // The search by pieces' buffers, kept by each thread between queries.
 struct PieceScratch {
-  // The pieces of a level and its keys to look up: the querying level's, and the next
-  // one's made while the querying level's entries come. Keys depend on the pieces
-  // alone, so the next one's serve a query whose pieces are the same.
-  struct OwnKeys {
-    std::vector<Piece> pieces;
-    bool places = false;
-    PieceKeys keys;
-    std::vector<uint64_t> lookups;
-  };
-  OwnKeys own[2];
-  int current = 0;
   std::vector<Piece> piecesA;
   std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
   std::vector<Piece> piecesB;
   // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
-  // it << 5 | which of the level's it met (PieceTable's; kJoined for a pair of the
+  // it << 8 | which of the level's it met (PieceTable's; kJoined for a pair of the
   // join, which says no key).
   std::vector<uint64_t> near;
   std::vector<uint32_t> met;  // of one level of near, the two keys of each meeting
-  PieceKeys keysB;
 };
 
 constexpr uint32_t kJoined = UINT32_MAX;

@@ -12,78 +12,31 @@ using namespace variant_query;
 // Pieces: a level within k of A holds A's pieces but on the changed squares, so the key
 // of A's pieces with those on the changed squares left out (none, one, or for K = 2 two,
 // some of which the join made) is the key of B's with its own on them left out, or for
-// K = 2 with pieces on both levels' changed squares, their places agree. The earlier
-// levels so met whose sketches are within k are `near`.
-void VariantIndex::PiecesNear(uint32_t a, uint32_t next,
-                              const std::function<bool(uint32_t)>& allowed,
+// K = 2 with pieces on both levels' changed squares, their places agree. The build found
+// the earlier levels so met whose sketches are within k; those allowed are `near`.
+void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                               PieceScratch& scratch, VariantQueryStats& st) const {
   std::vector<uint64_t>& near = scratch.near;
-  // A level's keys to look up, their slots asked for.
-  auto makeKeys = [&](PieceScratch::OwnKeys& made) {
-    made.places = k_ == 2;
-    made.keys.Of(made.pieces, made.places);
-    made.lookups.clear();
-    made.lookups.push_back(made.keys.Whole());
-    for (size_t i = 0; i < made.pieces.size(); ++i) made.lookups.push_back(made.keys.Without(i));
-    if (made.places) made.lookups.push_back(made.keys.Places());
-    for (uint64_t key : made.lookups) pieceTable_.Prefetch(key);
-  };
-  VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
-  PieceScratch::OwnKeys& ahead = scratch.own[scratch.current ^ 1];
-  if (ahead.pieces == scratch.piecesA && ahead.places == (k_ == 2)) {
-    scratch.current ^= 1;  // made as the next level of the query before
-  } else {
-    scratch.own[scratch.current].pieces = scratch.piecesA;
-    makeKeys(scratch.own[scratch.current]);
+  if (a >= metFirst_ && a < metLast_ && !metStart_.empty()) {
+    const size_t l = a - metFirst_;
+    for (uint32_t at = metStart_[l]; at != metStart_[l + 1]; ++at) {
+      if (allowed(LevelOf(met_[at]))) near.push_back(met_[at]);
+    }
+    if (std::binary_search(metCrowded_.begin(), metCrowded_.end(), a)) st.boundHit = true;
   }
-  const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
-  st.keys += lookups.size();
-  // The pairs the join made, while the slots come.
   const uint64_t from = uint64_t{a} << 32;
   for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
        it != joined_.end() && (*it >> 32) == a; ++it) {
-    near.push_back(*it << 32 | kJoined);
-    __builtin_prefetch(store_.SketchAddress(static_cast<uint32_t>(*it)));
+    if (allowed(static_cast<uint32_t>(*it))) near.push_back(*it << 32 | kJoined);
   }
   if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
-  for (uint64_t key : lookups) pieceTable_.PrefetchEntries(key);
-  // The next level's keys, while these entries come.
-  if (next < store_.Count() && Pieced(store_.Pieces(next))) {
-    PieceScratch::OwnKeys& made = scratch.own[scratch.current ^ 1];
-    VariantStore::PiecesOf(store_.At(next), made.pieces);
-    makeKeys(made);
-  }
-  // A key's entries by count of open squares, then level: only the counts within k of
-  // A's, and of each only the earlier levels.
-  const int32_t openA = store_.Sketch(a).OpenCapped();
-  for (size_t l = 0; l < lookups.size(); ++l) {
-    const auto [first, last] = pieceTable_.Find(lookups[l]);
-    const PieceTable::Entry* e = std::partition_point(
-        first, last, [&](const PieceTable::Entry& x) { return x.Open() < openA - k_; });
-    for (; e != last && e->Open() <= openA + k_; ++e) {
-      if (e->level >= a) continue;
-      near.push_back(uint64_t{e->level} << 32 | l << 5 | e->Which());
-      __builtin_prefetch(store_.SketchAddress(e->level));
-    }
-  }
   st.bucketEntries += near.size();
-  // The sketches turn most away (see CountSketch), either way across.
-  const CountSketch sketchA = store_.Sketch(a);
-  size_t kept = 0;
-  for (uint64_t x : near) {
-    const uint32_t id = LevelOf(x);
-    const CountSketch sketchB = store_.Sketch(id);
-    if (SketchesWithinEitherWay(sketchA, sketchB, k_) && allowed(id)) {
-      near[kept++] = x;
-      __builtin_prefetch(store_.OffsetAddress(id));
-    } else {
-      ++st.profileRejects;
-    }
-  }
-  near.resize(kept);
   std::sort(near.begin(), near.end());
   near.erase(std::unique(near.begin(), near.end()), near.end());
-  for (uint64_t x : near) __builtin_prefetch(store_.Header(LevelOf(x)));
+  for (uint64_t x : near) {
+    __builtin_prefetch(store_.Header(LevelOf(x)));
+    __builtin_prefetch(store_.OffsetAddress(LevelOf(x)));
+  }
 }
 
 // Each level near is checked at every alignment its pieces may give.
@@ -93,8 +46,8 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
                                    PieceScratch& scratch, std::vector<uint8_t>& profileB,
                                    VariantQueryStats& st) const {
   const std::vector<uint64_t>& near = scratch.near;
+  VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
   const std::vector<Piece>& own = scratch.piecesA;
-  const std::vector<uint64_t>& lookups = scratch.own[scratch.current].lookups;
   const CountSketch sketchA = store_.Sketch(a);
   for (int32_t o = 0; o < 8; ++o) {
     if (same[o] != o) continue;
@@ -105,8 +58,6 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
   std::vector<Piece>& other = scratch.piecesB;
   std::vector<uint32_t>& met = scratch.met;
   const size_t n = own.size();
-  const size_t whole = 0;           // A's lookups: all its pieces,
-  const size_t placesKey = n + 1;   // then all but piece l - 1, then (K = 2) the places
   for (size_t at = 0; at < near.size() && !st.boundHit;) {
     const uint32_t id = LevelOf(near[at]);
     met.clear();
@@ -116,7 +67,7 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       if (l == kJoined) {
         joinedPair = true;
       } else {
-        met.push_back(l);  // A's key << 5 | which of B's
+        met.push_back(l);  // which of A's keys << 8 | which of B's
       }
     }
     const StoredLevel s = store_.At(id);
@@ -155,65 +106,51 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       // every alignment within k, the pieces on the changed squares are some such S
       // and T and the rest of A's lie on the rest of B's, so the sums of their rows
       // and of their columns give the offset in each orientation, and the rest of A's
-      // pieces show whether it holds. B's keys tell which T met.
-      PieceKeys& keysB = scratch.keysB;
-      bool keysMade = false;  // B's keys, where an entry does not say which met
+      // pieces show whether it holds. The entries say which S and T met.
       int64_t rowsB = 0;
       int64_t colsB = 0;
       for (const Piece& q : other) {
         rowsB += q.row;
         colsB += q.col;
       }
+      // Of a key's which, the piece it leaves out, or `count` for none.
+      auto leftOut = [](uint32_t which, size_t count) {
+        return which == PieceTable::kWhole || which == PieceTable::kPlaces
+                   ? count
+                   : static_cast<size_t>(which - PieceTable::kWithout);
+      };
       for (uint32_t both : met) {
-        const uint32_t l = both >> 5;
-        const uint32_t which = both & 31;
-        const uint64_t key = lookups[l];
-        const bool places = k_ == 2 && l == placesKey;
-        if (places != (which == PieceTable::kPlaces)) continue;  // keys alike by chance
-        const size_t leftA = l == whole || places ? n : l - 1;  // n: none left out
+        const uint32_t whichA = both >> 8;
+        const uint32_t whichB = both & 255;
+        const bool places = whichA == PieceTable::kPlaces;
+        if (places != (whichB == PieceTable::kPlaces)) continue;  // keys alike by chance
+        const size_t leftA = leftOut(whichA, n);
+        const size_t leftB = leftOut(whichB, other.size());
         const size_t countA = leftA == n ? n : n - 1;
-        // B's sets with that key: all, all but one piece, or the places.
-        auto tryT = [&](size_t leftB) {
-          const size_t countB = leftB == other.size() ? other.size() : other.size() - 1;
-          if (countB != countA || countA == 0) return true;
-          const int64_t sumRowsB = rowsB - (leftB == other.size() ? 0 : other[leftB].row);
-          const int64_t sumColsB = colsB - (leftB == other.size() ? 0 : other[leftB].col);
-          for (int32_t o = 0; o < 8; ++o) {
-            if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
-            const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-            int64_t sumRowsA = 0;
-            int64_t sumColsA = 0;
-            for (size_t i = 0; i < n; ++i) {
-              if (i == leftA) continue;
-              sumRowsA += turnedPieces[i].row;
-              sumColsA += turnedPieces[i].col;
-            }
-            const int64_t m = static_cast<int64_t>(countA);
-            if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
-            const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
-            const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
-            bool all = true;
-            for (size_t i = 0; i < n && all; ++i) {
-              if (i != leftA) all = onPiece(turnedPieces[i], dy, dx, places);
-            }
-            if (all && !offer(o, dy, dx)) return false;
-          }
-          return true;
-        };
+        const size_t countB = leftB == other.size() ? other.size() : other.size() - 1;
+        if (leftA > n || leftB > other.size() || countB != countA || countA == 0) continue;
+        const int64_t sumRowsB = rowsB - (leftB == other.size() ? 0 : other[leftB].row);
+        const int64_t sumColsB = colsB - (leftB == other.size() ? 0 : other[leftB].col);
         bool going = true;
-        if (which == PieceTable::kWhole || which == PieceTable::kPlaces) {
-          going = tryT(other.size());
-        } else if (which != PieceTable::kWithoutFurther) {
-          if (which - PieceTable::kWithout < other.size()) going = tryT(which - PieceTable::kWithout);
-        } else {
-          // All but a piece further on: B's keys tell which.
-          if (!keysMade) {
-            keysB.Of(other, false);
-            keysMade = true;
+        for (int32_t o = 0; o < 8 && going; ++o) {
+          if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
+          const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+          int64_t sumRowsA = 0;
+          int64_t sumColsA = 0;
+          for (size_t i = 0; i < n; ++i) {
+            if (i == leftA) continue;
+            sumRowsA += turnedPieces[i].row;
+            sumColsA += turnedPieces[i].col;
           }
-          for (size_t t = PieceTable::kPlaces - PieceTable::kWithout; t < other.size() && going; ++t) {
-            if (keysB.Without(t) == key) going = tryT(t);
+          const int64_t m = static_cast<int64_t>(countA);
+          if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
+          const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
+          const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
+          bool all = true;
+          for (size_t i = 0; i < n && all; ++i) {
+            if (i != leftA) all = onPiece(turnedPieces[i], dy, dx, places);
           }
+          if (all && !offer(o, dy, dx)) going = false;
         }
         if (!going) break;
       }

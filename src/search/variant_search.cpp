@@ -64,7 +64,7 @@ VariantResults VariantSearch::FindPairs() {
   places_.ShrinkToFit();
   int threads = options_.jobs;
   if (threads <= 0) threads = UsableProcessors();
-  index_.Build(threads);
+  index_.Build(threads, false);
   ReturnFreedMemory();  // what the build's threads made and let go
   // The pairs follow the duplicate search: a named file's level against the reference
   // levels and its file's earlier levels; reference levels against each other only
@@ -87,14 +87,19 @@ VariantResults VariantSearch::FindPairs() {
   };
   std::vector<Block> blocks((places_.Count() + kBlock - 1) / kBlock);
   std::vector<Found> found;
+  // The range of levels queried, and its first block (a range cut short may end, and the
+  // next begin, within a block: its levels' pairs are then taken in two turns, in order).
+  uint32_t rangeFirst = 0;
+  uint32_t rangeLast = 0;
+  size_t firstBlock = 0;
   OrderedWorkPlan plan;
-  plan.count = blocks.size();
   plan.threads = threads;
   plan.window = 8 * static_cast<size_t>(threads) + 8;
   plan.prepare = [&](size_t k) {
+    k += firstBlock;
     Block& block = blocks[k];
-    const uint32_t end = static_cast<uint32_t>(std::min(places_.Count(), (k + 1) * kBlock));
-    for (uint32_t a = static_cast<uint32_t>(k * kBlock); a < end; ++a) {
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(rangeLast, (k + 1) * kBlock));
+    for (uint32_t a = std::max(rangeFirst, static_cast<uint32_t>(k * kBlock)); a < end; ++a) {
       // b < a: b is of a's file from a's file's first level on.
       const uint32_t startA = places_.FileStart(a);
       const bool referenceA = files_[places_.FileOf(a)].reference;
@@ -107,7 +112,7 @@ VariantResults VariantSearch::FindPairs() {
       };
       VariantQueryStats stats;
       const std::vector<VariantPair> pairs =
-          index_.Query(a, allowed, &stats, a + 1 < end ? a + 1 : UINT32_MAX);
+          index_.Query(a, allowed, &stats);
       if (stats.boundHit) block.boundHits.push_back(a);
       for (const VariantPair& pair : pairs) {
         // Distance 0 with the men in one region is a duplicate, and so is distance 0
@@ -118,12 +123,25 @@ VariantResults VariantSearch::FindPairs() {
     }
   };
   plan.consume = [&](size_t k) {
-    Block& block = blocks[k];
+    Block& block = blocks[k + firstBlock];
     for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(a));
     found.insert(found.end(), block.found.begin(), block.found.end());
     block = Block();
   };
-  RunOrderedWork(plan);
+  // Levels are queried a range at a time, as many as the index prepares at once (see
+  // PrepareQueries): a range cut short says how many fit, and the next asks for as many.
+  size_t span = places_.Count();
+  for (uint32_t first = 0, last = 0; first < places_.Count(); first = last) {
+    const uint32_t asked = static_cast<uint32_t>(std::min(places_.Count(), first + span));
+    last = index_.PrepareQueries(first, asked, threads);
+    if (last < asked) span = last - first;
+    ReturnFreedMemory();  // the range before's, and what this one's making let go
+    rangeFirst = first;
+    rangeLast = last;
+    firstBlock = first / kBlock;
+    plan.count = (last - 1) / kBlock + 1 - firstBlock;
+    RunOrderedWork(plan);
+  }
   blocks = std::vector<Block>();
   index_.ReleaseEntries();
   ReturnFreedMemory();  // the entries' parts, freed, would otherwise stay with the process

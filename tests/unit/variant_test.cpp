@@ -507,6 +507,57 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   EXPECT_EQ(index.Query(5, [](uint32_t b) { return b % 2 == 0; }).size(), 3u);
 }
 
+// Queries prepared a range at a time, the ranges cut where the earlier levels met fill
+// their room, find what queries prepared all at once find; a level that alone meets more
+// than the room says it met the bound.
+TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
+  std::mt19937 rng(20270104);
+  for (int k : {1, 2}) {
+    std::vector<Rows> bases = RealLevels(8, rng);
+    for (int n = 0; n < 4; ++n) bases.push_back(Generated(rng));
+    const Corpus corpus = MakeCorpus(bases, k, {}, rng);
+    VariantIndex whole(k, size_t{1} << 40);
+    VariantIndex ranged(k, size_t{1} << 40);
+    for (const VariantForm& form : corpus.forms) {
+      whole.Add(form.grid);
+      ranged.Add(form.grid);
+    }
+    whole.Build();
+    ranged.Build(2, false);
+    const auto all = [](uint32_t) { return true; };
+    const uint32_t count = static_cast<uint32_t>(corpus.forms.size());
+    size_t ranges = 0;
+    size_t pairs = 0;
+    for (uint32_t first = 0, last = 0; first < count; first = last) {
+      last = ranged.PrepareQueries(first, count, 2, 6);
+      ASSERT_GT(last, first);
+      ++ranges;
+      for (uint32_t a = first; a < last; ++a) {
+        VariantQueryStats wholeStats;
+        VariantQueryStats rangedStats;
+        const std::vector<VariantPair> want = whole.Query(a, all, &wholeStats);
+        const std::vector<VariantPair> got = ranged.Query(a, all, &rangedStats);
+        // A level meeting more than the room on its own keeps what fits and says so.
+        if (rangedStats.boundHit && !wholeStats.boundHit) {
+          EXPECT_EQ(last, first + 1) << "K=" << k << " level " << a;
+          EXPECT_GT(ranged.MetCount(), 0u);
+          continue;
+        }
+        ASSERT_EQ(got.size(), want.size()) << "K=" << k << " level " << a;
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i].b, want[i].b);
+          EXPECT_EQ(got[i].distance, want[i].distance);
+          EXPECT_EQ(got[i].alignment, want[i].alignment);
+          EXPECT_EQ(got[i].sameRegion, want[i].sameRegion);
+        }
+        pairs += got.size();
+      }
+    }
+    EXPECT_GT(ranges, 3u) << "K=" << k;
+    EXPECT_GT(pairs, corpus.forms.size() / 2) << "K=" << k;
+  }
+}
+
 // A level whose keys with two pieces left out meet more levels than the bound: it says
 // so, and the pairs within the bound are still found.
 TEST(VariantIndex, JoinOfTwoPiecesLeftOutStopsAtTheBound) {
