@@ -110,6 +110,12 @@ std::vector<uint8_t> ManRegion(const VariantGrid& grid) {
 }
 
 VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) {
+  VariantForm form;
+  MakeVariantFormInto(canonicalForm, checkMode, form);
+  return form;
+}
+
+void MakeVariantFormInto(const CanonicalForm& canonicalForm, char checkMode, VariantForm& form) {
   const FormKey& key = canonicalForm.key;
   const uint8_t* signature = key.signature;
   const int32_t length = key.length;
@@ -117,8 +123,13 @@ VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) 
   const int32_t normHeight = key.height;
   const int32_t normMan = checkMode == 'T' ? -1 : key.man;
   const int32_t orientation = canonicalForm.orientation;
-  VariantForm form;
-  if (normWidth <= 0 || normHeight <= 0 || !signature) return form;
+  form.grid.width = 0;
+  form.grid.height = 0;
+  form.grid.man = -1;
+  form.grid.cells.clear();
+  form.cropLeft = 0;
+  form.cropTop = 0;
+  if (normWidth <= 0 || normHeight <= 0 || !signature) return;
   // The decoded canonical grid is read once, here: a buffer of the thread's.
   struct DecodedGrid {
     VariantGrid grid;
@@ -129,7 +140,7 @@ VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) 
   canonical.cells.resize(static_cast<size_t>(normWidth) * static_cast<size_t>(normHeight));
   if (!UnpackSignature(signature, length, int64_t{normWidth} * normHeight,
                        canonical.cells.data())) {
-    return form;
+    return;
   }
   canonical.man = normMan;
   // The canonical grid is the cropped one in `orientation`: each cropped square is read
@@ -157,5 +168,4 @@ VariantForm MakeVariantForm(const CanonicalForm& canonicalForm, char checkMode) 
   }
   form.cropLeft = canonicalForm.cropLeft;
   form.cropTop = canonicalForm.cropTop;
-  return form;
 }

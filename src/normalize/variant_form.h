@@ -69,3 +69,5 @@ struct VariantForm {
 // turned back. Under -T only targets are left and the form has no man. Empty (width 0)
 // when the signature does not decode.
 VariantForm MakeVariantForm(const CanonicalForm& form, char checkMode);
+// The same into `out`, whose buffers are reused.
+void MakeVariantFormInto(const CanonicalForm& form, char checkMode, VariantForm& out);

@@ -7,6 +7,7 @@
 #include "levels/level.h"
 #include "normalize/normalize.h"
 #include "normalize/work_state.h"
+#include "platform/thread_scratch.h"
 
 namespace {
 
@@ -59,7 +60,18 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     if (level->manPos < 0) continue;
     PrepareForm(*level, modes, ManChoice::kWithMan, out.normal);
     if (modes.variantForms) {
-      out.variant = MakeVariantForm(out.normal.form, static_cast<char>(modes.form.check));
+      // Made in a buffer of the thread's and packed into the file's bytes, as the
+      // variant index keeps it: the ordered thread only copies it in.
+      struct Form {
+        VariantForm form;
+      };
+      VariantForm& form = ThreadScratch<Form>().form;
+      MakeVariantFormInto(out.normal.form, static_cast<char>(modes.form.check), form);
+      if (form.grid.width > 0) {
+        VariantStore::Pack(form.grid, modes.variantLayout, prepared->variantBytes, out.variant);
+        out.variant.cropLeft = form.cropLeft;
+        out.variant.cropTop = form.cropTop;
+      }
     }
     if (modes.wantIds) {
       out.idLength =
@@ -71,6 +83,9 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
       PrepareForm(*level, modes, ManChoice::kWithoutMan, out.copy);
       out.hasCopy = true;
     }
+  }
+  for (PreparedLevel& level : prepared->levels) {
+    if (level.variant.size != 0) level.variant.bytes = prepared->variantBytes.data() + level.variant.at;
   }
   return prepared;
 }

@@ -15,6 +15,7 @@
 #include "normalize/variant_form.h"
 #include "search/level_entry.h"
 #include "search/run_options.h"
+#include "search/variant_index.h"
 
 class CLevel;
 
@@ -25,6 +26,7 @@ struct PrepareModes {
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
   bool variantForms = false;  // --variants
+  VariantLayout variantLayout;  // how the variant forms are packed
   bool wantProblems = false;
 
   PrepareModes() = default;
@@ -34,6 +36,7 @@ struct PrepareModes {
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
         wantIds(ids),
         variantForms(options.variants > 0),
+        variantLayout(VariantIndex::Layout(options.variants)),
         wantProblems(problems) {}
 };
 
@@ -52,7 +55,7 @@ struct PreparedLevel {
   PreparedForm normal;
   PreparedForm copy;  // the man-removed copy, under -m when the man moved
   bool hasCopy = false;
-  VariantForm variant;  // under --variants
+  PackedVariant variant;  // under --variants (size 0 for none), in the file's variantBytes
   LevelIdBuffer idBuffer;
   uint8_t idLength = 0;
   LevelProblems problems;  // found only when a sink wants them
@@ -63,6 +66,7 @@ struct PreparedFile {
   std::string fullName;
   CLevelFile file;
   std::vector<PreparedLevel> levels;  // by slot; empty for a binary or unreadable file
+  std::vector<uint8_t> variantBytes;  // the levels' packed variant forms
 };
 
 // Levels of consumed files, handed to the parses of the next ones, so that reading file

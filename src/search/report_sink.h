@@ -16,10 +16,10 @@
 #include "normalize/level_problems.h"
 #include "platform/file.h"
 #include "search/run_options.h"
+#include "search/variant_store.h"
 
 class CLevel;
 struct LevelEntry;
-struct VariantForm;
 struct VariantResults;
 
 enum class ScanPhase : uint8_t { kReference, kCheck };
@@ -89,7 +89,7 @@ struct LevelReport {
   // The level's problems as drawn (level_problems.h); null unless a sink wants them.
   const LevelProblems* problems = nullptr;
   // The level's variant form under --variants (null otherwise, or for an invalid level).
-  const VariantForm* variant = nullptr;
+  const PackedVariant* variant = nullptr;
 };
 
 // A member of a combined-mode group, with the level it was measured against.

@@ -155,7 +155,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
       if (store) StoreEntry(copy, true, stores, displayName, turn);
     }
     sink.LevelDone({*level, i, status, problem, firstEntry, id, found,
-                    p.variant.grid.width > 0 ? &p.variant : nullptr});
+                    p.variant.size > 0 ? &p.variant : nullptr});
   }
   sink.FileDone();
 }

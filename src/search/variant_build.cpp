@@ -79,8 +79,8 @@ void VariantIndex::BuildPieces(int threads) {
   const LevelBlocks blocks{1024, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
   auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
-  // Every level's sketch; each level searched by its pieces enters the key of all its
-  // pieces and of all but one of them, and for K = 2 that of their places.
+  // Each level searched by its pieces enters the key of all its pieces and of all but
+  // one of them, and for K = 2 that of their places.
   pieceTable_.Reserve(total);
   {
     struct Made {
@@ -93,10 +93,8 @@ void VariantIndex::BuildPieces(int threads) {
     plan.prepare = [&](size_t block) {
       std::vector<Piece> pieces;
       PieceKeys keys;
-      std::vector<uint8_t> profile;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        store_.MakeSketch(id, profile);
         if (!Pieced(store_.Pieces(id))) continue;
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, k_ == 2);

@@ -83,9 +83,16 @@ size_t FlipCount(uint8_t flips) { return 0x4332322132212110ULL >> (4 * (flips & 
 }  // namespace
 
 VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
-    : k_(std::max(1, k)), bound_(candidateBound), store_(k_ + 2, PieceLeast(k_) + k_, PieceMost(k_) - k_) {}
+    : k_(std::max(1, k)), bound_(candidateBound), store_(Layout(k_)) {}
+
+VariantLayout VariantIndex::Layout(int32_t k) {
+  k = std::max(1, k);
+  return {k + 2, PieceLeast(k) + k, PieceMost(k) - k};
+}
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) { return store_.Add(grid); }
+
+uint32_t VariantIndex::AddPacked(const PackedVariant& packed) { return store_.AddPacked(packed); }
 
 std::pair<const VariantIndex::Band*, const VariantIndex::Band*> VariantIndex::Bucket(
     uint32_t key) const {

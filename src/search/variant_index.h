@@ -49,6 +49,9 @@ class VariantIndex {
   // Adds a level's grid; returns its number (0, 1, ... in the order added). Queries look
   // only at levels added before the querying one.
   uint32_t Add(const VariantGrid& grid);
+  // The same for a level packed on any thread with Layout(k) (VariantStore::Pack).
+  uint32_t AddPacked(const PackedVariant& packed);
+  static VariantLayout Layout(int32_t k);
 
   // Chooses the bands of every level added and makes the index, on `threads` threads
   // (the calling one included), then prepares the queries of every level at once

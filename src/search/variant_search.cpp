@@ -28,7 +28,7 @@ void VariantSearch::FileStarted(const FileReport& file) {
 
 void VariantSearch::LevelDone(const LevelReport& r) {
   if (!r.variant || files_.empty()) return;
-  index_.Add(r.variant->grid);
+  index_.AddPacked(*r.variant);
   uint32_t title = 0;
   if (!r.level.title.empty()) {
     title = static_cast<uint32_t>(titleStarts_.size() - 1);

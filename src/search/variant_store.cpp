@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/thread_scratch.h"
+
 using namespace store_layout;
 
 namespace {
@@ -17,13 +19,21 @@ void Put32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
-uint32_t VariantStore::Add(const VariantGrid& grid) {
-  const uint32_t id = static_cast<uint32_t>(offsets_.size());
+void VariantStore::Pack(const VariantGrid& grid, const VariantLayout& layout,
+                        std::vector<uint8_t>& out, PackedVariant& packed) {
   const bool wide = grid.width > UINT8_MAX || grid.height > UINT8_MAX;
   const size_t count = grid.cells.size();
-  // One pass over the squares: the pieces, the open squares, and which rows and
-  // columns hold one (are live).
-  columnLive_.assign(static_cast<size_t>(grid.width), 0);
+  // One pass over the squares: the pieces, and the open squares of each row and column
+  // (their counts give the live rows and columns, the open squares and the sketch).
+  struct Scratch {
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> columns;
+  };
+  Scratch& scratch = ThreadScratch<Scratch>();
+  std::vector<uint8_t>& rowCounts = scratch.rows;
+  std::vector<uint8_t>& columnCounts = scratch.columns;
+  rowCounts.assign(static_cast<size_t>(grid.height), 0);
+  columnCounts.assign(static_cast<size_t>(grid.width), 0);
   int32_t pieces = 0;
   int32_t open = 0;
   int32_t rows = 0;
@@ -34,17 +44,55 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
       const bool isOpen = row[c] != kVariantWall;
       inRow += isOpen;
       pieces += IsPiece(row[c]);
-      columnLive_[static_cast<size_t>(c)] |= static_cast<uint8_t>(isOpen);
+      uint8_t& column = columnCounts[static_cast<size_t>(c)];
+      column = static_cast<uint8_t>(column + (isOpen && column != UINT8_MAX));
     }
     open += inRow;
     rows += inRow != 0;
+    rowCounts[static_cast<size_t>(r)] = static_cast<uint8_t>(std::min(inRow, int32_t{UINT8_MAX}));
   }
   const int32_t columns = static_cast<int32_t>(
-      std::count(columnLive_.begin(), columnLive_.end(), uint8_t{1}));
+      columnCounts.size() - static_cast<size_t>(std::count(columnCounts.begin(), columnCounts.end(), uint8_t{0})));
   pieces = std::min(pieces, int32_t{UINT8_MAX});
-  const bool unplaced = pieces >= unplacedLeast_ && pieces <= unplacedMost_;
-  const size_t head = HeadBytes(wide, unplaced ? 0 : windows_);
+  const bool unplaced = pieces >= layout.unplacedLeast && pieces <= layout.unplacedMost;
+  const size_t head = HeadBytes(wide, unplaced ? 0 : layout.windows);
   const size_t bytes = head + (count + 1) / 2;
+  packed.at = static_cast<uint32_t>(out.size());
+  packed.size = static_cast<uint32_t>(bytes);
+  packed.pieces = pieces;
+  packed.sketch =
+      MakeCountSketch(rowCounts.data(), grid.height, columnCounts.data(), grid.width);
+  out.resize(out.size() + bytes, 0);
+  uint8_t* to = out.data() + packed.at;
+  uint8_t* squares = to + head;
+  const uint8_t* cells = grid.cells.data();
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    squares[i / 2] = static_cast<uint8_t>(cells[i] | cells[i + 1] << 4);
+  }
+  if (count % 2 != 0) squares[count / 2] = cells[count - 1];
+  to[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (unplaced ? kUnplacedBit : 0));
+  if (wide) {
+    Put32(to + 1, grid.width);
+    Put32(to + 5, grid.height);
+    Put32(to + 9, rows);
+    Put32(to + 13, columns);
+    Put32(to + 17, grid.man);
+    Put32(to + 21, open);
+  } else {
+    to[1] = static_cast<uint8_t>(grid.width);
+    to[2] = static_cast<uint8_t>(grid.height);
+    to[3] = static_cast<uint8_t>(rows);
+    to[4] = static_cast<uint8_t>(columns);
+    const uint16_t man = static_cast<uint16_t>(grid.man + 1);
+    std::memcpy(to + 5, &man, sizeof man);
+    const uint16_t opens = static_cast<uint16_t>(open);
+    std::memcpy(to + 7, &opens, sizeof opens);
+  }
+}
+
+uint32_t VariantStore::AddPacked(const PackedVariant& packed) {
+  const uint32_t id = static_cast<uint32_t>(offsets_.size());
+  const size_t bytes = packed.size;
   if (blocks_.empty() || blockUsed_ + bytes > blockSize_) {
     blockSize_ = std::max(kBlock, bytes);
     blockUsed_ = 0;
@@ -55,37 +103,20 @@ uint32_t VariantStore::Add(const VariantGrid& grid) {
   if (id % kGroup == 0) groupBlocks_.push_back(block);
   const uint32_t offset =
       (block - groupBlocks_.back()) << kPlaceBits | static_cast<uint32_t>(blockUsed_);
-  uint8_t* out = blocks_.back().get() + blockUsed_;
+  std::memcpy(blocks_.back().get() + blockUsed_, packed.bytes, bytes);
   blockUsed_ += bytes;
-
-  uint8_t* squares = out + head;
-  const uint8_t* cells = grid.cells.data();
-  for (size_t i = 0; i + 1 < count; i += 2) {
-    squares[i / 2] = static_cast<uint8_t>(cells[i] | cells[i + 1] << 4);
-  }
-  if (count % 2 != 0) squares[count / 2] = cells[count - 1];
-  out[0] = static_cast<uint8_t>((wide ? kWideBit : 0) | (unplaced ? kUnplacedBit : 0));
-  if (wide) {
-    Put32(out + 1, grid.width);
-    Put32(out + 5, grid.height);
-    Put32(out + 9, rows);
-    Put32(out + 13, columns);
-    Put32(out + 17, grid.man);
-    Put32(out + 21, open);
-  } else {
-    out[1] = static_cast<uint8_t>(grid.width);
-    out[2] = static_cast<uint8_t>(grid.height);
-    out[3] = static_cast<uint8_t>(rows);
-    out[4] = static_cast<uint8_t>(columns);
-    const uint16_t man = static_cast<uint16_t>(grid.man + 1);
-    std::memcpy(out + 5, &man, sizeof man);
-    const uint16_t opens = static_cast<uint16_t>(open);
-    std::memcpy(out + 7, &opens, sizeof opens);
-  }
   offsets_.push_back(offset);
-  pieces_.push_back(static_cast<uint8_t>(pieces));
-  sketches_.push_back(CountSketch());
+  pieces_.push_back(static_cast<uint8_t>(packed.pieces));
+  sketches_.push_back(packed.sketch);
   return id;
+}
+
+uint32_t VariantStore::Add(const VariantGrid& grid) {
+  packed_.clear();
+  PackedVariant packed;
+  Pack(grid, {windows_, unplacedLeast_, unplacedMost_}, packed_, packed);
+  packed.bytes = packed_.data();
+  return AddPacked(packed);
 }
 
 void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, const int32_t* tops,
@@ -108,15 +139,6 @@ void VariantStore::SetBands(uint32_t level, int32_t bands, int32_t direction, co
       places[2 * i + 1] = static_cast<uint8_t>(lefts[i]);
     }
   }
-}
-
-void VariantStore::MakeSketch(uint32_t level, std::vector<uint8_t>& profile) {
-  const StoredLevel s = At(level);
-  profile.resize(static_cast<size_t>(s.height + s.width));
-  ProfileOf(s, profile.data(), profile.data() + s.height);
-  uint64_t& sketch = sketches_[level].bits;
-  sketch = (sketch & kSketchColumnsBit) |
-           MakeCountSketch(profile.data(), s.height, profile.data() + s.height, s.width).bits;
 }
 
 void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {

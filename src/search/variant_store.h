@@ -73,6 +73,28 @@ struct StoredLevel {
   }
 };
 
+// How the store packs levels: the most windows a level keeps (K + 2), whose places its
+// header holds, and the counts of pieces of levels that keep no bands (searched by their
+// pieces alone), whose headers have no room for them.
+struct VariantLayout {
+  int32_t windows = 0;
+  int32_t unplacedLeast = 1;
+  int32_t unplacedMost = 0;
+};
+
+// A level packed as the store keeps it, made on any thread (VariantStore::Pack) and
+// copied in by AddPacked: `size` bytes at `bytes` (a buffer of the maker's), its count
+// of pieces and its sketch; and where its variant form stands in its drawing.
+struct PackedVariant {
+  const uint8_t* bytes = nullptr;
+  uint32_t at = 0;  // where the bytes start in the maker's buffer
+  uint32_t size = 0;
+  int32_t pieces = 0;
+  CountSketch sketch;
+  int32_t cropLeft = 0;
+  int32_t cropTop = 0;
+};
+
 class VariantStore {
  public:
   // windows: the most windows a level keeps (K + 2), whose places its header holds.
@@ -80,9 +102,18 @@ class VariantStore {
   // (it is searched by its pieces alone): its header has no room for their places.
   explicit VariantStore(int32_t windows, int32_t unplacedLeast = 1, int32_t unplacedMost = 0)
       : windows_(windows), unplacedLeast_(unplacedLeast), unplacedMost_(unplacedMost) {}
+  explicit VariantStore(const VariantLayout& layout)
+      : VariantStore(layout.windows, layout.unplacedLeast, layout.unplacedMost) {}
 
-  // Adds a level's grid; returns its number (0, 1, ... in the order added). One thread
-  // at a time.
+  // Packs a grid as a store of that layout keeps it: appends its bytes to `out` and
+  // says where they are, with its pieces and sketch (`packed.bytes` is left for the
+  // caller to set once `out` stops growing). On any thread.
+  static void Pack(const VariantGrid& grid, const VariantLayout& layout,
+                   std::vector<uint8_t>& out, PackedVariant& packed);
+  // Adds a level packed for this store's layout; returns its number (0, 1, ... in the
+  // order added). One thread at a time.
+  uint32_t AddPacked(const PackedVariant& packed);
+  // Adds a level's grid (packs it, then adds it).
   uint32_t Add(const VariantGrid& grid);
   size_t Count() const { return offsets_.size(); }
   // A level's count of pieces (boxes, targets, boxes on targets), at most 255.
@@ -100,7 +131,6 @@ class VariantStore {
   // header, so that the entries of levels whose counts alone rule them out cost no read
   // of the store.
   // Its top bit (which the sketch leaves free) tells that the level keeps bands of columns.
-  // Made by MakeSketch, once the levels are in (0 until then).
   CountSketch Sketch(uint32_t level) const { return sketches_[level]; }
   static constexpr uint64_t kSketchColumnsBit = uint64_t{1} << 63;
   const CountSketch* SketchAddress(uint32_t level) const { return &sketches_[level]; }
@@ -141,9 +171,6 @@ class VariantStore {
   void SetBands(uint32_t level, int32_t bands, int32_t direction, const int32_t* tops,
                 const int32_t* lefts, int32_t count);
 
-  // Makes a level's sketch from its packed squares (profile: scratch). A level is set by
-  // one thread at a time.
-  void MakeSketch(uint32_t level, std::vector<uint8_t>& profile);
 
   void Unpack(uint32_t level, VariantGrid& grid) const;
   // A level's square, read from its packed squares.
@@ -183,5 +210,5 @@ class VariantStore {
   size_t blockUsed_ = 0;   // of which in use
   size_t blockBytes_ = 0;  // bytes of all blocks
   std::vector<CountSketch> sketches_;  // each level's
-  std::vector<uint8_t> columnLive_;  // Add's scratch, kept so that adding allocates once
+  std::vector<uint8_t> packed_;  // Add's scratch, kept so that adding allocates once
 };

@@ -36,8 +36,14 @@ VariantResults PairsOf(const Rows& b, const Rows& a, int k) {
     const CanonicalForm canonical = StripAndNormalize(*level, FormModes(), ManChoice::kWithMan);
     LevelEntry entry = MakeEntry(*level, canonical);
     const VariantForm form = MakeVariantForm(canonical, 0);
+    std::vector<uint8_t> bytes;
+    PackedVariant packed;
+    VariantStore::Pack(form.grid, VariantIndex::Layout(k), bytes, packed);
+    packed.bytes = bytes.data();
+    packed.cropLeft = form.cropLeft;
+    packed.cropTop = form.cropTop;
     search.LevelDone(
-        {*level, ++number, LevelStatus::kUnique, LevelProblem::kNone, &entry, {}, nullptr, &form});
+        {*level, ++number, LevelStatus::kUnique, LevelProblem::kNone, &entry, {}, nullptr, &packed});
   }
   search.FileDone();
   return search.FindPairs();
