@@ -137,13 +137,15 @@ void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed,
   // For K = 2 the keys with two pieces left out are looked up here, against every
   // level, earlier or later: a pair whose earlier level has pieces on both changed
   // squares is found by that level's keys, not the later one's. The pairs are held
-  // until the queries: a level meets at most joinBound of them (all of Boxoban: 362 at
-  // most), and all at most joinedMost, past which levels are said to meet the bound.
+  // until the queries, with which pieces of each the keys that met leave out: a level
+  // meets at most joinBound levels (all of Boxoban: 362 at most) by at most examineBound
+  // keys, and all at most joinedMost, past which levels are said to meet the bound.
   const size_t joinBound = std::min<size_t>(bound_, 4096);
+  const size_t examineBound = 16 * joinBound;
   const size_t joinedMost = 32 * store_.Count() + (size_t{1} << 20);
   {
     struct Joined {
-      std::vector<uint64_t> pairs;
+      std::vector<JoinedPair> pairs;
       std::vector<uint32_t> crowded;
     };
     std::vector<Joined> joined(plan.count);
@@ -151,7 +153,8 @@ void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed,
       std::vector<Piece> pieces;
       PieceKeys keys;
       std::vector<uint64_t> lookups;
-      std::vector<uint64_t>& pairs = joined[block].pairs;
+      std::vector<uint32_t> lefts;  // the pieces each lookup leaves out
+      std::vector<JoinedPair>& pairs = joined[block].pairs;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         // Keys of n - 2 pieces; where they stand apart, often none has as many.
@@ -162,44 +165,63 @@ void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed,
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, false);
         lookups.clear();
+        lefts.clear();
         for (size_t i = 0; i < pieces.size(); ++i) {
-          for (size_t j = i + 1; j < pieces.size(); ++j) lookups.push_back(keys.Without(i, j));
+          for (size_t j = i + 1; j < pieces.size(); ++j) {
+            lookups.push_back(keys.Without(i, j));
+            lefts.push_back(PieceTable::WithoutPieces(i, j));
+          }
         }
         // Most keys of the small table's are absent: one bit tells.
         if (joinApart) {
           size_t kept = 0;
-          for (uint64_t key : lookups) {
-            if (table.MayHave(key)) lookups[kept++] = key;
+          for (size_t l = 0; l < lookups.size(); ++l) {
+            if (!table.MayHave(lookups[l])) continue;
+            lookups[kept] = lookups[l];
+            lefts[kept++] = lefts[l];
           }
           lookups.resize(kept);
+          lefts.resize(kept);
         }
         for (uint64_t key : lookups) table.Prefetch(key);
         for (uint64_t key : lookups) table.PrefetchEntries(key);
         const CountSketch sketch = store_.Sketch(id);
         const int32_t open = sketch.OpenCapped();
-        size_t met = 0;
-        for (uint64_t key : lookups) {
-          const auto [begin, end] = table.Find(key);
+        // Of the entries met, at most examineBound are taken; of the levels they are of,
+        // the joinBound first (by number), each with every key of it met.
+        size_t examined = 0;
+        for (size_t l = 0; l < lookups.size() && examined <= examineBound; ++l) {
+          const auto [begin, end] = table.Find(lookups[l]);
           for (const PieceTable::Entry* e = begin; e != end; ++e) {
             if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
             // The pair's sketches must be within k, one way across or the other.
             const CountSketch other = store_.Sketch(e->level);
             if (!SketchesWithinEitherWay(sketch, other, k_)) continue;
-            if (++met > joinBound) break;
-            const uint64_t later = std::max(e->level, id);
-            const uint64_t earlier = std::min(e->level, id);
-            pairs.push_back(later << 32 | earlier);
-          }
-          if (met > joinBound) {
-            joined[block].crowded.push_back(id);
-            break;
+            if (++examined > examineBound) break;
+            // Which pieces of each level the keys that met leave out.
+            if (e->level < id) {
+              pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
+            } else {
+              pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
+            }
           }
         }
-        // A pair is often met by several keys (a level one piece short of another meets
-        // it with any common piece left out as well).
-        std::sort(pairs.begin() + static_cast<ptrdiff_t>(from), pairs.end());
-        pairs.erase(std::unique(pairs.begin() + static_cast<ptrdiff_t>(from), pairs.end()),
-                    pairs.end());
+        auto otherOf = [id](const JoinedPair& p) { return p.later == id ? p.earlier : p.later; };
+        const auto mine = pairs.begin() + static_cast<ptrdiff_t>(from);
+        std::sort(mine, pairs.end(), [&](const JoinedPair& x, const JoinedPair& y) {
+          return otherOf(x) != otherOf(y) ? otherOf(x) < otherOf(y) : x < y;
+        });
+        pairs.erase(std::unique(mine, pairs.end()), pairs.end());
+        size_t levels = 0;
+        auto cut = mine;
+        for (; cut != pairs.end(); ++cut) {
+          if (cut == mine || otherOf(*cut) != otherOf(*(cut - 1))) {
+            if (levels == joinBound) break;
+            ++levels;
+          }
+        }
+        if (examined > examineBound || cut != pairs.end()) joined[block].crowded.push_back(id);
+        pairs.erase(cut, pairs.end());
       }
     };
     plan.consume = [&](size_t block) {
@@ -243,7 +265,7 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
   struct Met {
     uint32_t later;
     uint32_t earlier;
-    uint32_t whichs;  // the later's which << 8 | the earlier's
+    uint32_t whichs;  // the later's which << 16 | the earlier's
   };
   struct Block {
     std::vector<Met> met;
@@ -317,7 +339,7 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
               break;
             }
             if (SketchesWithinEitherWay(sketch, store_.Sketch(y.level), k_)) {
-              out.met.push_back({x.level, y.level, x.Which() << 8 | y.Which()});
+              out.met.push_back({x.level, y.level, x.Which() << 16 | y.Which()});
             }
             ++j;
           }

@@ -120,7 +120,7 @@ void VariantIndex::ReleaseEntries() {
   metStart_ = std::vector<uint32_t>();
   metCrowded_ = std::vector<uint32_t>();
   metFirst_ = metLast_ = 0;
-  joined_ = std::vector<uint64_t>();
+  joined_ = std::vector<JoinedPair>();
   crowded_ = std::vector<uint32_t>();
   for (auto& byDirection : kept_) {
     for (auto& rows : byDirection) rows = std::vector<uint8_t>();
@@ -539,6 +539,6 @@ size_t VariantIndex::MemoryBytes() const {
          present_.capacity() * sizeof(uint64_t) + rows + pieceTable_.MemoryBytes() +
          joinTable_.MemoryBytes() + met_.capacity() * sizeof(uint64_t) +
          metStart_.capacity() * sizeof(uint32_t) + metCrowded_.capacity() * sizeof(uint32_t) +
-         joined_.capacity() * sizeof(uint64_t) +
+         joined_.capacity() * sizeof(JoinedPair) +
          crowded_.capacity() * sizeof(uint32_t);
 }

@@ -207,17 +207,24 @@ class VariantIndex {
   std::vector<size_t> largestPieceBuckets_;
   // What the queries of the levels metFirst_ to metLast_ - 1 read of the keys: the
   // earlier levels some key of a level's pieces meets with a count of open squares
-  // within k and sketches within k, earlier << 32 | the level's key's which << 8 | the
+  // within k and sketches within k, earlier << 32 | the level's key's which << 16 | the
   // earlier's (PieceTable's), those of level a from metStart_[a - metFirst_] to the next;
   // metCrowded_, the levels of the range that met the bound there (sorted). For K = 2,
-  // joined_ holds the pairs whose keys meet with two pieces of one level left out
-  // (later << 32 | earlier, sorted), and crowded_ the levels whose part of that stopped
-  // at the bound (sorted).
+  // joined_ holds the pairs whose keys meet with two pieces of one level left out, with
+  // which pieces of each level the keys leave out (sorted), and crowded_ the levels whose
+  // part of that stopped at the bound (sorted).
   std::vector<uint64_t> met_;
   std::vector<uint32_t> metStart_;
   uint32_t metFirst_ = 0;
   uint32_t metLast_ = 0;
   std::vector<uint32_t> metCrowded_;
-  std::vector<uint64_t> joined_;
+  struct JoinedPair {
+    uint32_t later = 0;
+    uint32_t earlier = 0;
+    uint32_t lefts = 0;  // the pieces the later's key leaves out << 16 | the earlier's
+
+    auto operator<=>(const JoinedPair&) const = default;
+  };
+  std::vector<JoinedPair> joined_;
   std::vector<uint32_t> crowded_;
 };

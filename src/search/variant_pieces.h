@@ -73,6 +73,11 @@ class PieceTable {
   static constexpr uint32_t kPlaces = 255;
   static constexpr size_t kMostPieces = kPlaces - kWithout;
   static uint32_t WithoutPiece(size_t i) { return static_cast<uint32_t>(i + kWithout); }
+  // Beyond an entry's which, the pieces a key of the join leaves out: two, i < j < 32.
+  static constexpr uint32_t kWithoutTwo = 256;
+  static uint32_t WithoutPieces(size_t i, size_t j) {
+    return static_cast<uint32_t>(kWithoutTwo + 32 * i + j);
+  }
 
   struct Entry {
     uint32_t mid = 0;  // the key's bits below the part's, the count (7 bits), which (8)

@@ -25,14 +25,12 @@ struct PieceScratch {
   std::vector<Piece> piecesA;
   std::vector<Piece> turnedPieces[8];  // A's pieces in each orientation searched
   std::vector<Piece> piecesB;
-  // Earlier levels some key of whose pieces A's meet: level << 32 | which of A's keys met
-  // it << 8 | which of the level's it met (PieceTable's; kJoined for a pair of the
-  // join, which says no key).
+  // Earlier levels some key of whose pieces A's meet: level << 32 | the pieces A's key
+  // leaves out << 16 | the level's (PieceTable's which, or two of the join's).
   std::vector<uint64_t> near;
   std::vector<uint32_t> met;  // of one level of near, the two keys of each meeting
 };
 
-constexpr uint32_t kJoined = UINT32_MAX;
 inline uint32_t LevelOf(uint64_t near) { return static_cast<uint32_t>(near >> 32); }
 
 }  // namespace variant_query

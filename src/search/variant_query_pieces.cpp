@@ -24,10 +24,9 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
     }
     if (std::binary_search(metCrowded_.begin(), metCrowded_.end(), a)) st.boundHit = true;
   }
-  const uint64_t from = uint64_t{a} << 32;
-  for (auto it = std::lower_bound(joined_.begin(), joined_.end(), from);
-       it != joined_.end() && (*it >> 32) == a; ++it) {
-    if (allowed(static_cast<uint32_t>(*it))) near.push_back(*it << 32 | kJoined);
+  for (auto it = std::lower_bound(joined_.begin(), joined_.end(), JoinedPair{a, 0, 0});
+       it != joined_.end() && it->later == a; ++it) {
+    if (allowed(it->earlier)) near.push_back(uint64_t{it->earlier} << 32 | it->lefts);
   }
   if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
   st.bucketEntries += near.size();
@@ -49,26 +48,51 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
   VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
   const std::vector<Piece>& own = scratch.piecesA;
   const CountSketch sketchA = store_.Sketch(a);
+  // A's pieces turned to each orientation searched, and the sums of their rows and of
+  // their columns.
+  int64_t rowsA[8] = {};
+  int64_t colsA[8] = {};
   for (int32_t o = 0; o < 8; ++o) {
     if (same[o] != o) continue;
     std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
     turnedPieces = own;
-    for (Piece& p : turnedPieces) OrientSquare(base.width, base.height, o, p.row, p.col);
+    for (Piece& p : turnedPieces) {
+      OrientSquare(base.width, base.height, o, p.row, p.col);
+      rowsA[o] += p.row;
+      colsA[o] += p.col;
+    }
   }
   std::vector<Piece>& other = scratch.piecesB;
   std::vector<uint32_t>& met = scratch.met;
   const size_t n = own.size();
+  // The pieces of a level a key leaves out (PieceTable's which, or two of the join's):
+  // none, one or two, and whether only the places count.
+  struct LeftOut {
+    size_t count = 0;
+    size_t pieces[2] = {};
+    bool places = false;
+
+    bool Has(size_t i) const { return (count > 0 && pieces[0] == i) || (count > 1 && pieces[1] == i); }
+  };
+  auto leftOut = [](uint32_t which, size_t n, LeftOut& out) {
+    out = LeftOut();
+    if (which == PieceTable::kPlaces) {
+      out.places = true;
+    } else if (which >= PieceTable::kWithoutTwo) {
+      out.count = 2;
+      out.pieces[0] = (which - PieceTable::kWithoutTwo) / 32;
+      out.pieces[1] = (which - PieceTable::kWithoutTwo) % 32;
+    } else if (which != PieceTable::kWhole) {
+      out.count = 1;
+      out.pieces[0] = which - PieceTable::kWithout;
+    }
+    return out.count == 0 || (out.pieces[0] < n && (out.count == 1 || out.pieces[1] < n));
+  };
   for (size_t at = 0; at < near.size() && !st.boundHit;) {
     const uint32_t id = LevelOf(near[at]);
     met.clear();
-    bool joinedPair = false;
     for (; at < near.size() && LevelOf(near[at]) == id; ++at) {
-      const uint32_t l = static_cast<uint32_t>(near[at]);
-      if (l == kJoined) {
-        joinedPair = true;
-      } else {
-        met.push_back(l);  // which of A's keys << 8 | which of B's
-      }
+      met.push_back(static_cast<uint32_t>(near[at]));  // A's left out << 16 | B's
     }
     const StoredLevel s = store_.At(id);
     VariantStore::PiecesOf(s, other);
@@ -101,87 +125,64 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       const uint8_t square = VariantStore::Square(s, r, c);
       return anyKind ? IsPiece(square) : square == p.kind;
     };
-    if (!joinedPair) {
-      // A key of A's pieces, some left out (S), met B's with some left out (T): at
-      // every alignment within k, the pieces on the changed squares are some such S
-      // and T and the rest of A's lie on the rest of B's, so the sums of their rows
-      // and of their columns give the offset in each orientation, and the rest of A's
-      // pieces show whether it holds. The entries say which S and T met.
-      int64_t rowsB = 0;
-      int64_t colsB = 0;
-      for (const Piece& q : other) {
-        rowsB += q.row;
-        colsB += q.col;
-      }
-      // Of a key's which, the piece it leaves out, or `count` for none.
-      auto leftOut = [](uint32_t which, size_t count) {
-        return which == PieceTable::kWhole || which == PieceTable::kPlaces
-                   ? count
-                   : static_cast<size_t>(which - PieceTable::kWithout);
-      };
-      for (uint32_t both : met) {
-        const uint32_t whichA = both >> 8;
-        const uint32_t whichB = both & 255;
-        const bool places = whichA == PieceTable::kPlaces;
-        if (places != (whichB == PieceTable::kPlaces)) continue;  // keys alike by chance
-        const size_t leftA = leftOut(whichA, n);
-        const size_t leftB = leftOut(whichB, other.size());
-        const size_t countA = leftA == n ? n : n - 1;
-        const size_t countB = leftB == other.size() ? other.size() : other.size() - 1;
-        if (leftA > n || leftB > other.size() || countB != countA || countA == 0) continue;
-        const int64_t sumRowsB = rowsB - (leftB == other.size() ? 0 : other[leftB].row);
-        const int64_t sumColsB = colsB - (leftB == other.size() ? 0 : other[leftB].col);
-        bool going = true;
-        for (int32_t o = 0; o < 8 && going; ++o) {
-          if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
-          const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-          int64_t sumRowsA = 0;
-          int64_t sumColsA = 0;
-          for (size_t i = 0; i < n; ++i) {
-            if (i == leftA) continue;
-            sumRowsA += turnedPieces[i].row;
-            sumColsA += turnedPieces[i].col;
-          }
-          const int64_t m = static_cast<int64_t>(countA);
-          if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
-          const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
-          const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
-          bool all = true;
-          for (size_t i = 0; i < n && all; ++i) {
-            if (i != leftA) all = onPiece(turnedPieces[i], dy, dx, places);
-          }
-          if (all && !offer(o, dy, dx)) going = false;
-        }
-        if (!going) break;
-      }
-      continue;
+    // A key of A's pieces, some left out (S), met B's with some left out (T): at every
+    // alignment within k, the pieces on the changed squares are some such S and T and
+    // the rest of A's lie on the rest of B's, so the sums of their rows and of their
+    // columns give the offset in each orientation, and the rest of A's pieces show
+    // whether it holds. The entries (and the join's pairs) say which S and T met.
+    int64_t rowsB = 0;
+    int64_t colsB = 0;
+    for (const Piece& q : other) {
+      rowsB += q.row;
+      colsB += q.col;
     }
-    // A pair of the join: some key with two pieces left out met, which the query does
-    // not know. At most n - need of A's pieces miss, so one of its first n - need + 1
-    // lies on B's piece of its kind at the alignment: the offsets from those are all
-    // tried.
-    const size_t need = std::max(n, other.size()) - static_cast<size_t>(k_);
-    const size_t misses = n - need;
-    for (int32_t o = 0; o < 8; ++o) {
-      if (same[o] != o || !SketchesWithin(sketchA, sketchB, (o & 4) != 0, k_)) continue;
-      const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
-      for (size_t i = 0; i <= misses; ++i) {
-        const Piece& p = turnedPieces[i];
-        for (const Piece& q : other) {
-          if (q.kind != p.kind) continue;
-          const int32_t dy = q.row - p.row;
-          const int32_t dx = q.col - p.col;
-          // Pieces before i missed at this offset, or it was tried from one of them.
-          bool earlier = false;
-          for (size_t e = 0; e < i && !earlier; ++e) earlier = onPiece(turnedPieces[e], dy, dx, false);
-          if (earlier) continue;
-          size_t missed = i;
-          for (size_t e = i + 1; e < n && missed <= misses; ++e) {
-            missed += onPiece(turnedPieces[e], dy, dx, false) ? 0 : 1;
-          }
-          if (missed <= misses && !offer(o, dy, dx)) break;
-        }
+    const bool within[2] = {SketchesWithin(sketchA, sketchB, false, k_),
+                            SketchesWithin(sketchA, sketchB, true, k_)};
+    LeftOut leftA;
+    LeftOut leftB;
+    for (uint32_t both : met) {
+      if (!leftOut(both >> 16, n, leftA) || !leftOut(both & 0xFFFF, other.size(), leftB)) {
+        continue;
       }
+      if (leftA.places != leftB.places) continue;  // keys alike by chance
+      const size_t countA = n - leftA.count;
+      if (countA == 0 || countA != other.size() - leftB.count) continue;
+      int64_t sumRowsB = rowsB;
+      int64_t sumColsB = colsB;
+      for (size_t t = 0; t < leftB.count; ++t) {
+        sumRowsB -= other[leftB.pieces[t]].row;
+        sumColsB -= other[leftB.pieces[t]].col;
+      }
+      bool going = true;
+      for (int32_t o = 0; o < 8 && going; ++o) {
+        if (same[o] != o || !within[(o & 4) != 0]) continue;
+        const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+        int64_t sumRowsA = rowsA[o];
+        int64_t sumColsA = colsA[o];
+        for (size_t t = 0; t < leftA.count; ++t) {
+          sumRowsA -= turnedPieces[leftA.pieces[t]].row;
+          sumColsA -= turnedPieces[leftA.pieces[t]].col;
+        }
+        const int64_t m = static_cast<int64_t>(countA);
+        if ((sumRowsB - sumRowsA) % m != 0 || (sumColsB - sumColsA) % m != 0) continue;
+        const int32_t dy = static_cast<int32_t>((sumRowsB - sumRowsA) / m);
+        const int32_t dx = static_cast<int32_t>((sumColsB - sumColsA) / m);
+        // Where a piece A's key leaves out lies on B's piece of its kind, the alignment
+        // is the one of a key that leaves out fewer (which met as well): only the key
+        // leaving out exactly the pieces that differ there checks it. The places key
+        // leaves none out.
+        bool fewer = false;
+        for (size_t t = 0; t < leftA.count && !fewer; ++t) {
+          fewer = onPiece(turnedPieces[leftA.pieces[t]], dy, dx, false);
+        }
+        if (fewer) continue;
+        bool all = true;
+        for (size_t i = 0; i < n && all; ++i) {
+          if (!leftA.Has(i)) all = onPiece(turnedPieces[i], dy, dx, leftA.places);
+        }
+        if (all && !offer(o, dy, dx)) going = false;
+      }
+      if (!going) break;
     }
   }
 }
