@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/memory.h"
 #include "search/ordered_work.h"
 #include "search/variant_index.h"
 #include "search/variant_windows.h"
@@ -121,10 +122,17 @@ void VariantIndex::BuildPieces(int threads) {
   pieceKeys_ = pieceTable_.Count();
   largestPieceBuckets_ = pieceTable_.Largest(8);
   if (joinApart) joinTable_.Finish(plan.threads, true);
+  // What the queries read of the keys is met from the keys that some other entry has:
+  // the others go back to the host before the join (which reads them unless it has a
+  // table of its own) makes its pairs beside the rest.
+  auto prune = [&] {
+    pieceTable_.Prune();
+    ReturnFreedMemory();
+  };
+  if (joinApart || k_ != 2) prune();
   if (k_ == 2 && total != 0) JoinTwoLeftOut(threads, keyed, joinApart);
   joinTable_.Clear();
-  // What the queries read of the keys is met from the keys that some other entry has.
-  pieceTable_.Prune();
+  if (!joinApart && k_ == 2) prune();
   std::sort(crowded_.begin(), crowded_.end());
   crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());
 }
@@ -163,7 +171,7 @@ void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed,
         }
         const size_t from = pairs.size();
         VariantStore::PiecesOf(store_.At(id), pieces);
-        keys.Of(pieces, false);
+        keys.Of(pieces, false, true);
         lookups.clear();
         lefts.clear();
         for (size_t i = 0; i < pieces.size(); ++i) {

@@ -73,10 +73,11 @@ uint64_t PieceKeys::PairTerm(const Piece& a, const Piece& b) {
   return TermOf(near, far, low << 2 | high, Terms());
 }
 
-void PieceKeys::Of(const std::vector<Piece>& pieces, bool places) {
+void PieceKeys::Of(const std::vector<Piece>& pieces, bool places, bool pairTerms) {
   const TermTable& table = Terms();
   pieces_ = &pieces;
   const size_t n = pieces.size();
+  pairTerms_.resize(pairTerms ? n * n : 0);
   single_.resize(n);
   pairs_.assign(n, 0);
   whole_ = 0;
@@ -99,6 +100,7 @@ void PieceKeys::Of(const std::vector<Piece>& pieces, bool places) {
                                       : Term(near, far, kinds);
       own += t;
       pairs_[j] += t;
+      if (pairTerms) pairTerms_[i * n + j] = t;
       if (places) places_ += TermOf(near, far, 16, table);
     }
     pairs_[i] += own;

@@ -31,17 +31,19 @@ void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces);
 // sums make the key of the set without one or two of its pieces a few subtractions.
 class PieceKeys {
  public:
-  // Works out the terms of a set (and its Places when `places`); the keys below are of
-  // that set, which must outlive them.
-  void Of(const std::vector<Piece>& pieces, bool places);
+  // Works out the terms of a set (and its Places when `places`; with `pairTerms`, each
+  // pair's term too, for Without(i, j)); the keys below are of that set, which must
+  // outlive them.
+  void Of(const std::vector<Piece>& pieces, bool places, bool pairTerms = false);
 
   uint64_t Whole() const { return whole_; }
   // Without piece i.
   uint64_t Without(size_t i) const { return whole_ - single_[i] - pairs_[i]; }
-  // Without pieces i and j (i != j).
+  // Without pieces i and j (i < j).
   uint64_t Without(size_t i, size_t j) const {
-    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] +
-           PairTerm((*pieces_)[i], (*pieces_)[j]);
+    const uint64_t pair = pairTerms_.empty() ? PairTerm((*pieces_)[i], (*pieces_)[j])
+                                             : pairTerms_[i * pieces_->size() + j];
+    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] + pair;
   }
   // The key of the squares the pieces stand on, what they are left out.
   uint64_t Places() const { return places_; }
@@ -54,6 +56,7 @@ class PieceKeys {
   uint64_t places_ = 0;
   std::vector<uint64_t> single_;  // each piece's own term
   std::vector<uint64_t> pairs_;   // the sum of the terms of the pairs it is in
+  std::vector<uint64_t> pairTerms_;  // of pieces i < j at i * n + j, when asked for
 };
 
 // The keys of pieces entered by the levels, each with its level, the level's count of

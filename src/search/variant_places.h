@@ -1,6 +1,6 @@
 // Where the levels of a --variants run stand (file, number, lines, crop, title), a few
 // bytes a level: each level is written as small differences from the one before, and
-// read back from the last of the marks kept every 64 levels. Only the levels named in
+// read back from the last of the marks kept every 16 levels. Only the levels named in
 // the results are read back; a query needs only a level's file, found by its number.
 #pragma once
 
@@ -41,7 +41,7 @@ class VariantPlaces {
     int32_t lastLine = 0;
     uint32_t titles = 0;
   };
-  static constexpr uint32_t kMarkEvery = 64;
+  static constexpr uint32_t kMarkEvery = 16;
 
   std::deque<uint8_t> bytes_;
   std::vector<Mark> marks_;
