@@ -60,28 +60,28 @@ void VariantIndex::BuildPieces(int threads) {
   metCrowded_.clear();
   joined_.clear();
   crowded_.clear();
-  // keyed[m]: keys of m pieces (a level's n once, and n - 1 n times); looked[m]: some
-  // level's keys of two pieces left out have m.
+  // A level of n pieces enters the key of all of them and of their places, and for
+  // K = 2 also its n keys of all but one; the join looks up its keys with K pieces left
+  // out. keyed[m]: the entered keys of m pieces; looked[m]: some level's keys with K
+  // pieces left out have m.
   size_t total = 0;
   std::vector<size_t> keyed(static_cast<size_t>(std::max(0, PieceMost(k_))) + 1, 0);
   std::vector<bool> looked(keyed.size(), false);
   for (uint32_t id = 0; id < store_.Count(); ++id) {
     const int32_t n = store_.Pieces(id);
     if (!Pieced(n)) continue;
-    total += static_cast<size_t>(n) + (k_ == 2 ? 2 : 1);
     keyed[static_cast<size_t>(n)] += 1;
-    keyed[static_cast<size_t>(n) - 1] += static_cast<size_t>(n);
-    looked[static_cast<size_t>(n) - 2] = true;
+    if (k_ == 2) keyed[static_cast<size_t>(n) - 1] += static_cast<size_t>(n);
+    total += (k_ == 2 ? static_cast<size_t>(n) : 0) + 2;
+    looked[static_cast<size_t>(n - k_)] = true;
   }
   size_t joinKeys = 0;
   for (size_t m = 0; m < keyed.size(); ++m) joinKeys += looked[m] ? keyed[m] : 0;
-  const bool joinApart = k_ == 2 && joinKeys <= total / 4;
+  const bool joinApart = joinKeys <= total / 4;
   if (joinApart && joinKeys != 0) joinTable_.Reserve(joinKeys);
   const LevelBlocks blocks{1024, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
   auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
-  // Each level searched by its pieces enters the key of all its pieces and of all but
-  // one of them, and for K = 2 that of their places.
   pieceTable_.Reserve(total);
   {
     struct Made {
@@ -98,14 +98,14 @@ void VariantIndex::BuildPieces(int threads) {
       for (uint32_t id = first; id < last; ++id) {
         if (!Pieced(store_.Pieces(id))) continue;
         VariantStore::PiecesOf(store_.At(id), pieces);
-        keys.Of(pieces, k_ == 2);
+        keys.Of(pieces, true);
         const size_t n = pieces.size();
         made[block].push_back({keys.Whole(), id, PieceTable::kWhole, joinApart && looked[n]});
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && k_ == 2; ++i) {
           made[block].push_back(
               {keys.Without(i), id, PieceTable::WithoutPiece(i), joinApart && looked[n - 1]});
         }
-        if (k_ == 2) made[block].push_back({keys.Places(), id, PieceTable::kPlaces, false});
+        made[block].push_back({keys.Places(), id, PieceTable::kPlaces, false});
       }
     };
     plan.consume = [&](size_t block) {
@@ -129,22 +129,22 @@ void VariantIndex::BuildPieces(int threads) {
     pieceTable_.Prune();
     ReturnFreedMemory();
   };
-  if (joinApart || k_ != 2) prune();
-  if (k_ == 2 && total != 0) JoinTwoLeftOut(threads, keyed, joinApart);
+  if (joinApart) prune();
+  if (total != 0) JoinLeftOut(threads, keyed, joinApart);
   joinTable_.Clear();
-  if (!joinApart && k_ == 2) prune();
+  if (!joinApart) prune();
   std::sort(crowded_.begin(), crowded_.end());
   crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());
 }
 
-void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart) {
+void VariantIndex::JoinLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart) {
   const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
   const LevelBlocks blocks{1024, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
   auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
-  // For K = 2 the keys with two pieces left out are looked up here, against every
-  // level, earlier or later: a pair whose earlier level has pieces on both changed
-  // squares is found by that level's keys, not the later one's. The pairs are held
+  // The keys with K pieces left out are looked up here, against every level, earlier or
+  // later: a pair whose earlier level has pieces on the changed squares is found by
+  // that level's keys, not the later one's. The pairs are held
   // until the queries, with which pieces of each the keys that met leave out: a level
   // meets at most joinBound levels (all of Boxoban: 362 at most) by at most examineBound
   // keys, and all at most joinedMost, past which levels are said to meet the bound.
@@ -165,17 +165,21 @@ void VariantIndex::JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed,
       std::vector<JoinedPair>& pairs = joined[block].pairs;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        // Keys of n - 2 pieces; where they stand apart, often none has as many.
-        if (!Pieced(store_.Pieces(id)) || keyed[static_cast<size_t>(store_.Pieces(id)) - 2] == 0) {
+        // Keys of n - K pieces; where they stand apart, often none has as many.
+        if (!Pieced(store_.Pieces(id)) || keyed[static_cast<size_t>(store_.Pieces(id) - k_)] == 0) {
           continue;
         }
         const size_t from = pairs.size();
         VariantStore::PiecesOf(store_.At(id), pieces);
-        keys.Of(pieces, false, true);
+        keys.Of(pieces, false, k_ == 2);
         lookups.clear();
         lefts.clear();
         for (size_t i = 0; i < pieces.size(); ++i) {
-          for (size_t j = i + 1; j < pieces.size(); ++j) {
+          if (k_ == 1) {
+            lookups.push_back(keys.Without(i));
+            lefts.push_back(PieceTable::WithoutPiece(i));
+          }
+          for (size_t j = i + 1; j < pieces.size() && k_ == 2; ++j) {
             lookups.push_back(keys.Without(i, j));
             lefts.push_back(PieceTable::WithoutPieces(i, j));
           }

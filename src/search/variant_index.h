@@ -118,9 +118,9 @@ class VariantIndex {
     return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
-  // For K = 2, the pairs the keys of two pieces left out meet (joined_); keyed[m]: the
-  // keys of m pieces entered; joinApart: they stand in joinTable_ as well.
-  void JoinTwoLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart);
+  // The pairs the keys with K pieces left out meet (joined_); keyed[m]: the keys of m
+  // pieces entered; joinApart: they stand in joinTable_ as well.
+  void JoinLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart);
   // A query's search by pieces (variant_query_pieces.cpp): the earlier levels the build
   // found its pieces' keys to meet, into scratch.near; then the alignments they give, to
   // `add`.
@@ -196,12 +196,12 @@ class VariantIndex {
   // kept_[n - k - 1][d][rows]: some level with `rows` rows in direction d keeps n bands
   // there, so that a query looks up only the heights some level uses.
   std::vector<uint8_t> kept_[2][2];
-  // The keys of the levels' pieces: all of them and all but one (and, for K = 2, their
-  // places alone).
+  // The keys of the levels' pieces: all of them and their places alone (and, for K = 2,
+  // all but one).
   PieceTable pieceTable_;
-  // For K = 2, the keys of as many pieces as the join looks up (two fewer than some
-  // level searched by its pieces has), again, where they are few: the join's lookups
-  // then read a small table, not the whole.
+  // The keys of as many pieces as the join looks up (K fewer than some level searched
+  // by its pieces has), again, where they are few: the join's lookups then read a small
+  // table, not the whole.
   PieceTable joinTable_;
   size_t pieceKeys_ = 0;
   std::vector<size_t> largestPieceBuckets_;
@@ -209,9 +209,9 @@ class VariantIndex {
   // earlier levels some key of a level's pieces meets with a count of open squares
   // within k and sketches within k, earlier << 32 | the level's key's which << 16 | the
   // earlier's (PieceTable's), those of level a from metStart_[a - metFirst_] to the next;
-  // metCrowded_, the levels of the range that met the bound there (sorted). For K = 2,
-  // joined_ holds the pairs whose keys meet with two pieces of one level left out, with
-  // which pieces of each level the keys leave out (sorted), and crowded_ the levels whose
+  // metCrowded_, the levels of the range that met the bound there (sorted). joined_
+  // holds the pairs whose keys meet with K pieces of one level left out, with which
+  // pieces of each level the keys leave out (sorted), and crowded_ the levels whose
   // part of that stopped at the bound (sorted).
   std::vector<uint64_t> met_;
   std::vector<uint32_t> metStart_;

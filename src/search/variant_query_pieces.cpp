@@ -10,9 +10,9 @@
 using namespace variant_query;
 
 // Pieces: a level within k of A holds A's pieces but on the changed squares, so the key
-// of A's pieces with those on the changed squares left out (none, one, or for K = 2 two,
-// some of which the join made) is the key of B's with its own on them left out, or for
-// K = 2 with pieces on both levels' changed squares, their places agree. The build found
+// of A's pieces with those on the changed squares left out (none, one, or for K = 2 two;
+// those with K left out the join met) is the key of B's with its own on them left out,
+// or with pieces on both levels' changed squares, their places agree. The build found
 // the earlier levels so met whose sketches are within k; those allowed are `near`.
 void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                               PieceScratch& scratch, VariantQueryStats& st) const {

@@ -529,7 +529,7 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
     size_t ranges = 0;
     size_t pairs = 0;
     for (uint32_t first = 0, last = 0; first < count; first = last) {
-      last = ranged.PrepareQueries(first, count, 2, 6);
+      last = ranged.PrepareQueries(first, count, 2, 2);
       ASSERT_GT(last, first);
       ++ranges;
       for (uint32_t a = first; a < last; ++a) {
