@@ -150,7 +150,7 @@ void VariantIndex::JoinLeftOut(int threads, const std::vector<size_t>& keyed, bo
   // keys, and all at most joinedMost, past which levels are said to meet the bound.
   const size_t joinBound = std::min<size_t>(bound_, 4096);
   const size_t examineBound = 16 * joinBound;
-  const size_t joinedMost = 32 * store_.Count() + (size_t{1} << 20);
+  const size_t joinedMost = 128 * store_.Count() + (size_t{1} << 22);
   {
     struct Joined {
       std::vector<JoinedPair> pairs;
