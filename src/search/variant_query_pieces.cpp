@@ -33,7 +33,7 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
   std::sort(near.begin(), near.end());
   near.erase(std::unique(near.begin(), near.end()), near.end());
   for (uint64_t x : near) {
-    __builtin_prefetch(store_.Header(LevelOf(x)));
+    __builtin_prefetch(store_.SketchAddress(LevelOf(x)));
     __builtin_prefetch(store_.OffsetAddress(LevelOf(x)));
   }
 }
@@ -94,6 +94,8 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     for (; at < near.size() && LevelOf(near[at]) == id; ++at) {
       met.push_back(static_cast<uint32_t>(near[at]));  // A's left out << 16 | B's
     }
+    // The next level's squares, while this one's are read.
+    if (at < near.size()) __builtin_prefetch(store_.Header(LevelOf(near[at])));
     const StoredLevel s = store_.At(id);
     VariantStore::PiecesOf(s, other);
     const CountSketch sketchB = store_.Sketch(id);
