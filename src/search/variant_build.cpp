@@ -48,6 +48,12 @@ struct LevelBlocks {
 
 }  // namespace
 
+// The join's part of a level works in these, kept between levels.
+struct VariantIndex::JoinScratch {
+  std::vector<uint64_t> lookups;
+  std::vector<uint32_t> lefts;  // the pieces each lookup leaves out
+};
+
 void VariantIndex::BuildPieces(int threads) {
   static_assert(PieceMost(1) <= static_cast<int32_t>(PieceTable::kMostPieces) &&
                 PieceMost(2) <= static_cast<int32_t>(PieceTable::kMostPieces));
@@ -82,180 +88,228 @@ void VariantIndex::BuildPieces(int threads) {
   const LevelBlocks blocks{1024, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
   auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
+  // Levels whose keys the join looks up (keys of n - K pieces: where they stand apart,
+  // often none has as many).
+  auto joins = [&](int32_t n) { return total != 0 && keyed[static_cast<size_t>(n - k_)] != 0; };
+  // Where the keys the join looks up are few, they are entered first in a table of their
+  // own, so that each level's keys are looked up as they are made.
+  if (joinApart && joinKeys != 0) {
+    std::vector<std::vector<PieceTable::Entry>> made(plan.count);
+    std::vector<std::vector<uint64_t>> madeKeys(plan.count);
+    plan.prepare = [&](size_t block) {
+      std::vector<Piece> pieces;
+      PieceKeys keys;
+      const auto [first, last] = blockLevels(block);
+      for (uint32_t id = first; id < last; ++id) {
+        const int32_t n = store_.Pieces(id);
+        if (!Pieced(n) || !(looked[static_cast<size_t>(n)] || (k_ == 2 && looked[static_cast<size_t>(n) - 1]))) continue;
+        VariantStore::PiecesOf(store_.At(id), pieces);
+        keys.Of(pieces, false);
+        if (looked[static_cast<size_t>(n)]) {
+          madeKeys[block].push_back(keys.Whole());
+          made[block].push_back({PieceTable::kWhole, id});
+        }
+        for (size_t i = 0; k_ == 2 && looked[static_cast<size_t>(n) - 1] && i < pieces.size(); ++i) {
+          madeKeys[block].push_back(keys.Without(i));
+          made[block].push_back({PieceTable::WithoutPiece(i), id});
+        }
+      }
+    };
+    plan.consume = [&](size_t block) {
+      for (size_t i = 0; i < made[block].size(); ++i) {
+        const PieceTable::Entry& m = made[block][i];
+        joinTable_.Add(madeKeys[block][i], store_.Sketch(m.level).OpenCapped(), m.mid, m.level);
+      }
+      made[block] = std::vector<PieceTable::Entry>();
+      madeKeys[block] = std::vector<uint64_t>();
+    };
+    RunOrderedWork(plan);
+    joinTable_.Finish(plan.threads, true);
+  }
   pieceTable_.Reserve(total);
   {
     struct Made {
       uint64_t key;
       uint32_t level;
       uint32_t which;  // PieceTable's
-      bool joined;     // also entered in joinTable_
     };
-    std::vector<std::vector<Made>> made(plan.count);
+    struct Block {
+      std::vector<Made> made;
+      std::vector<JoinedPair> pairs;
+      std::vector<uint32_t> crowded;
+    };
+    std::vector<Block> out(plan.count);
     plan.prepare = [&](size_t block) {
       std::vector<Piece> pieces;
       PieceKeys keys;
+      JoinScratch scratch;
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
-        if (!Pieced(store_.Pieces(id))) continue;
+        const int32_t n = store_.Pieces(id);
+        if (!Pieced(n)) continue;
         VariantStore::PiecesOf(store_.At(id), pieces);
-        keys.Of(pieces, true);
-        const size_t n = pieces.size();
-        made[block].push_back({keys.Whole(), id, PieceTable::kWhole, joinApart && looked[n]});
-        for (size_t i = 0; i < n && k_ == 2; ++i) {
-          made[block].push_back(
-              {keys.Without(i), id, PieceTable::WithoutPiece(i), joinApart && looked[n - 1]});
+        keys.Of(pieces, true, k_ == 2 && joinApart);
+        out[block].made.push_back({keys.Whole(), id, PieceTable::kWhole});
+        for (size_t i = 0; i < pieces.size() && k_ == 2; ++i) {
+          out[block].made.push_back({keys.Without(i), id, PieceTable::WithoutPiece(i)});
         }
-        made[block].push_back({keys.Places(), id, PieceTable::kPlaces, false});
+        out[block].made.push_back({keys.Places(), id, PieceTable::kPlaces});
+        if (joinApart && joins(n) &&
+            !JoinLevel(id, pieces, keys, joinTable_, true, scratch, out[block].pairs)) {
+          out[block].crowded.push_back(id);
+        }
       }
     };
     plan.consume = [&](size_t block) {
-      for (const Made& m : made[block]) {
-        const int32_t open = store_.Sketch(m.level).OpenCapped();
-        pieceTable_.Add(m.key, open, m.which, m.level);
-        if (m.joined) joinTable_.Add(m.key, open, m.which, m.level);
+      for (const Made& m : out[block].made) {
+        pieceTable_.Add(m.key, store_.Sketch(m.level).OpenCapped(), m.which, m.level);
       }
-      made[block] = std::vector<Made>();
+      const auto [first, last] = blockLevels(block);
+      TakeJoined(out[block].pairs, out[block].crowded, first, last);
+      out[block] = Block();
     };
     RunOrderedWork(plan);
   }
+  joinTable_.Clear();
   pieceTable_.Finish(plan.threads);
   pieceKeys_ = pieceTable_.Count();
   largestPieceBuckets_ = pieceTable_.Largest(8);
-  if (joinApart) joinTable_.Finish(plan.threads, true);
-  // What the queries read of the keys is met from the keys that some other entry has:
-  // the others go back to the host before the join (which reads them unless it has a
-  // table of its own) makes its pairs beside the rest.
-  auto prune = [&] {
-    pieceTable_.Prune();
-    ReturnFreedMemory();
-  };
-  if (joinApart) prune();
-  if (total != 0) JoinLeftOut(threads, keyed, joinApart);
-  joinTable_.Clear();
-  if (!joinApart) prune();
+  // Where the keys the join looks up are many, it reads the whole table, once made.
+  if (!joinApart && total != 0) JoinLeftOut(threads, keyed);
+  std::sort(joined_.begin(), joined_.end());
+  joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
+  joined_.shrink_to_fit();
+  // What the queries read of the keys is met from the keys that some other entry has;
+  // the others go back to the host.
+  pieceTable_.Prune();
+  ReturnFreedMemory();
   std::sort(crowded_.begin(), crowded_.end());
   crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());
 }
 
-void VariantIndex::JoinLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart) {
-  const PieceTable& table = joinApart ? joinTable_ : pieceTable_;
-  const LevelBlocks blocks{1024, store_.Count()};
-  OrderedWorkPlan plan = blocks.Plan(threads);
-  auto blockLevels = [&](size_t block) { return blocks.Levels(block); };
-  // The keys with K pieces left out are looked up here, against every level, earlier or
-  // later: a pair whose earlier level has pieces on the changed squares is found by
-  // that level's keys, not the later one's. The pairs are held
-  // until the queries, with which pieces of each the keys that met leave out: a level
-  // meets at most joinBound levels (all of Boxoban: 362 at most) by at most examineBound
-  // keys, and all at most joinedMost, past which levels are said to meet the bound.
+bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, const PieceKeys& keys,
+                             const PieceTable& table, bool small, JoinScratch& scratch,
+                             std::vector<JoinedPair>& pairs) const {
+  // At most examineBound entries met are taken for one level, and of them the levels of
+  // the first joinBound (all of Boxoban: 362 at most).
   const size_t joinBound = std::min<size_t>(bound_, 4096);
   const size_t examineBound = 16 * joinBound;
-  const size_t joinedMost = 128 * store_.Count() + (size_t{1} << 22);
-  {
-    struct Joined {
-      std::vector<JoinedPair> pairs;
-      std::vector<uint32_t> crowded;
-    };
-    std::vector<Joined> joined(plan.count);
-    plan.prepare = [&](size_t block) {
-      std::vector<Piece> pieces;
-      PieceKeys keys;
-      std::vector<uint64_t> lookups;
-      std::vector<uint32_t> lefts;  // the pieces each lookup leaves out
-      std::vector<JoinedPair>& pairs = joined[block].pairs;
-      const auto [first, last] = blockLevels(block);
-      for (uint32_t id = first; id < last; ++id) {
-        // Keys of n - K pieces; where they stand apart, often none has as many.
-        if (!Pieced(store_.Pieces(id)) || keyed[static_cast<size_t>(store_.Pieces(id) - k_)] == 0) {
-          continue;
-        }
-        const size_t from = pairs.size();
-        VariantStore::PiecesOf(store_.At(id), pieces);
-        keys.Of(pieces, false, k_ == 2);
-        lookups.clear();
-        lefts.clear();
-        for (size_t i = 0; i < pieces.size(); ++i) {
-          if (k_ == 1) {
-            lookups.push_back(keys.Without(i));
-            lefts.push_back(PieceTable::WithoutPiece(i));
-          }
-          for (size_t j = i + 1; j < pieces.size() && k_ == 2; ++j) {
-            lookups.push_back(keys.Without(i, j));
-            lefts.push_back(PieceTable::WithoutPieces(i, j));
-          }
-        }
-        // Most keys of the small table's are absent: one bit tells.
-        if (joinApart) {
-          size_t kept = 0;
-          for (size_t l = 0; l < lookups.size(); ++l) {
-            if (!table.MayHave(lookups[l])) continue;
-            lookups[kept] = lookups[l];
-            lefts[kept++] = lefts[l];
-          }
-          lookups.resize(kept);
-          lefts.resize(kept);
-        }
-        for (uint64_t key : lookups) table.Prefetch(key);
-        for (uint64_t key : lookups) table.PrefetchEntries(key);
-        const CountSketch sketch = store_.Sketch(id);
-        const int32_t open = sketch.OpenCapped();
-        // Of the entries met, at most examineBound are taken; of the levels they are of,
-        // the joinBound first (by number), each with every key of it met.
-        size_t examined = 0;
-        for (size_t l = 0; l < lookups.size() && examined <= examineBound; ++l) {
-          const auto [begin, end] = table.Find(lookups[l]);
-          for (const PieceTable::Entry* e = begin; e != end; ++e) {
-            if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
-            // The pair's sketches must be within k, one way across or the other.
-            const CountSketch other = store_.Sketch(e->level);
-            if (!SketchesWithinEitherWay(sketch, other, k_)) continue;
-            if (++examined > examineBound) break;
-            // Which pieces of each level the keys that met leave out.
-            if (e->level < id) {
-              pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
-            } else {
-              pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
-            }
-          }
-        }
-        auto otherOf = [id](const JoinedPair& p) { return p.later == id ? p.earlier : p.later; };
-        const auto mine = pairs.begin() + static_cast<ptrdiff_t>(from);
-        std::sort(mine, pairs.end(), [&](const JoinedPair& x, const JoinedPair& y) {
-          return otherOf(x) != otherOf(y) ? otherOf(x) < otherOf(y) : x < y;
-        });
-        pairs.erase(std::unique(mine, pairs.end()), pairs.end());
-        size_t levels = 0;
-        auto cut = mine;
-        for (; cut != pairs.end(); ++cut) {
-          if (cut == mine || otherOf(*cut) != otherOf(*(cut - 1))) {
-            if (levels == joinBound) break;
-            ++levels;
-          }
-        }
-        if (examined > examineBound || cut != pairs.end()) joined[block].crowded.push_back(id);
-        pairs.erase(cut, pairs.end());
-      }
-    };
-    plan.consume = [&](size_t block) {
-      Joined& j = joined[block];
-      if (joined_.size() + j.pairs.size() > joinedMost) {
-        // Past the join's room: the block's levels keep what their own keys find, and
-        // are said to have met the bound.
-        const auto [first, last] = blockLevels(block);
-        for (uint32_t id = first; id < last; ++id) {
-          if (Pieced(store_.Pieces(id))) crowded_.push_back(id);
-        }
-      } else {
-        joined_.insert(joined_.end(), j.pairs.begin(), j.pairs.end());
-        crowded_.insert(crowded_.end(), j.crowded.begin(), j.crowded.end());
-      }
-      j = Joined();
-    };
-    RunOrderedWork(plan);
+  const size_t from = pairs.size();
+  std::vector<uint64_t>& lookups = scratch.lookups;
+  std::vector<uint32_t>& lefts = scratch.lefts;
+  lookups.clear();
+  lefts.clear();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (k_ == 1) {
+      lookups.push_back(keys.Without(i));
+      lefts.push_back(PieceTable::WithoutPiece(i));
+    }
+    for (size_t j = i + 1; j < pieces.size() && k_ == 2; ++j) {
+      lookups.push_back(keys.Without(i, j));
+      lefts.push_back(PieceTable::WithoutPieces(i, j));
+    }
   }
-  std::sort(joined_.begin(), joined_.end());
-  joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
-  joined_.shrink_to_fit();
+  // Most keys of a small table's are absent: one bit tells.
+  if (small) {
+    size_t kept = 0;
+    for (size_t l = 0; l < lookups.size(); ++l) {
+      if (!table.MayHave(lookups[l])) continue;
+      lookups[kept] = lookups[l];
+      lefts[kept++] = lefts[l];
+    }
+    lookups.resize(kept);
+    lefts.resize(kept);
+  }
+  for (uint64_t key : lookups) table.Prefetch(key);
+  for (uint64_t key : lookups) table.PrefetchEntries(key);
+  const CountSketch sketch = store_.Sketch(id);
+  const int32_t open = sketch.OpenCapped();
+  // Of the entries met, at most examineBound are taken; of the levels they are of, the
+  // joinBound first (by number), each with every key of it met.
+  size_t examined = 0;
+  for (size_t l = 0; l < lookups.size() && examined <= examineBound; ++l) {
+    const auto [begin, end] = table.Find(lookups[l]);
+    for (const PieceTable::Entry* e = begin; e != end; ++e) {
+      if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
+      // The pair's sketches must be within k, one way across or the other.
+      if (!SketchesWithinEitherWay(sketch, store_.Sketch(e->level), k_)) continue;
+      if (++examined > examineBound) break;
+      // Which pieces of each level the keys that met leave out.
+      if (e->level < id) {
+        pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
+      } else {
+        pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
+      }
+    }
+  }
+  auto otherOf = [id](const JoinedPair& p) { return p.later == id ? p.earlier : p.later; };
+  const auto mine = pairs.begin() + static_cast<ptrdiff_t>(from);
+  std::sort(mine, pairs.end(), [&](const JoinedPair& x, const JoinedPair& y) {
+    return otherOf(x) != otherOf(y) ? otherOf(x) < otherOf(y) : x < y;
+  });
+  pairs.erase(std::unique(mine, pairs.end()), pairs.end());
+  size_t levels = 0;
+  auto cut = mine;
+  for (; cut != pairs.end(); ++cut) {
+    if (cut == mine || otherOf(*cut) != otherOf(*(cut - 1))) {
+      if (levels == joinBound) break;
+      ++levels;
+    }
+  }
+  const bool within = examined <= examineBound && cut == pairs.end();
+  pairs.erase(cut, pairs.end());
+  return within;
+}
+
+void VariantIndex::TakeJoined(std::vector<JoinedPair>& pairs, const std::vector<uint32_t>& crowded,
+                              uint32_t first, uint32_t last) {
+  // All the pairs held (a pair once for each pair of keys that met it) at most 128 a
+  // level.
+  const size_t joinedMost = 128 * store_.Count() + (size_t{1} << 22);
+  if (joined_.size() + pairs.size() > joinedMost) {
+    // Past the join's room: the block's levels keep what their own keys find, and are
+    // said to have met the bound.
+    for (uint32_t id = first; id < last; ++id) {
+      if (Pieced(store_.Pieces(id))) crowded_.push_back(id);
+    }
+  } else {
+    joined_.insert(joined_.end(), pairs.begin(), pairs.end());
+    crowded_.insert(crowded_.end(), crowded.begin(), crowded.end());
+  }
+  pairs = std::vector<JoinedPair>();
+}
+
+void VariantIndex::JoinLeftOut(int threads, const std::vector<size_t>& keyed) {
+  const LevelBlocks blocks{1024, store_.Count()};
+  OrderedWorkPlan plan = blocks.Plan(threads);
+  struct Joined {
+    std::vector<JoinedPair> pairs;
+    std::vector<uint32_t> crowded;
+  };
+  std::vector<Joined> joined(plan.count);
+  plan.prepare = [&](size_t block) {
+    std::vector<Piece> pieces;
+    PieceKeys keys;
+    JoinScratch scratch;
+    const auto [first, last] = blocks.Levels(block);
+    for (uint32_t id = first; id < last; ++id) {
+      // Keys of n - K pieces; where they stand apart, often none has as many.
+      if (!Pieced(store_.Pieces(id)) || keyed[static_cast<size_t>(store_.Pieces(id) - k_)] == 0) {
+        continue;
+      }
+      VariantStore::PiecesOf(store_.At(id), pieces);
+      keys.Of(pieces, false, k_ == 2);
+      if (!JoinLevel(id, pieces, keys, pieceTable_, false, scratch, joined[block].pairs)) {
+        joined[block].crowded.push_back(id);
+      }
+    }
+  };
+  plan.consume = [&](size_t block) {
+    const auto [first, last] = blocks.Levels(block);
+    TakeJoined(joined[block].pairs, joined[block].crowded, first, last);
+    joined[block] = Joined();
+  };
+  RunOrderedWork(plan);
 }
 
 uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads, size_t most) {

@@ -118,9 +118,21 @@ class VariantIndex {
     return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
-  // The pairs the keys with K pieces left out meet (joined_); keyed[m]: the keys of m
-  // pieces entered; joinApart: they stand in joinTable_ as well.
-  void JoinLeftOut(int threads, const std::vector<size_t>& keyed, bool joinApart);
+  // The pairs the keys with K pieces left out meet (joined_), looked up in the whole
+  // table once made; keyed[m]: the keys of m pieces entered.
+  void JoinLeftOut(int threads, const std::vector<size_t>& keyed);
+  struct JoinedPair;
+  struct JoinScratch;
+  // The join's part of level `id` (its pieces, and its keys with the terms of its pairs
+  // under K = 2): appends to `pairs` those its keys with K pieces left out meet in
+  // `table` (`small`: its present bits are kept); false when the level met the bound.
+  bool JoinLevel(uint32_t id, const std::vector<Piece>& pieces, const PieceKeys& keys,
+                 const PieceTable& table, bool small, JoinScratch& scratch,
+                 std::vector<JoinedPair>& pairs) const;
+  // Keeps the pairs a block of levels (first to last - 1) joined, and those that met the
+  // bound, unless they would pass the join's room.
+  void TakeJoined(std::vector<JoinedPair>& pairs, const std::vector<uint32_t>& crowded,
+                  uint32_t first, uint32_t last);
   // A query's search by pieces (variant_query_pieces.cpp): the earlier levels the build
   // found its pieces' keys to meet, into scratch.near; then the alignments they give, to
   // `add`.
