@@ -137,35 +137,21 @@ void MakeVariantFormInto(const CanonicalForm& canonicalForm, char checkMode, Var
   VariantGrid& canonical = ThreadScratch<DecodedGrid>().grid;
   canonical.width = normWidth;
   canonical.height = normHeight;
-  canonical.cells.resize(static_cast<size_t>(normWidth) * static_cast<size_t>(normHeight));
-  if (!UnpackSignature(signature, length, int64_t{normWidth} * normHeight,
-                       canonical.cells.data())) {
+  // Room after the grid, for the decoder's whole runs.
+  const size_t count = static_cast<size_t>(normWidth) * static_cast<size_t>(normHeight);
+  canonical.cells.resize(count + 16);
+  if (!UnpackSignatureWithRoom(signature, length, static_cast<int64_t>(count),
+                               canonical.cells.data())) {
     return;
   }
-  canonical.man = normMan;
-  // The canonical grid is the cropped one in `orientation`: each cropped square is read
-  // from where that orientation put it.
-  const int32_t width = (orientation & 4) != 0 ? normHeight : normWidth;
-  const int32_t height = (orientation & 4) != 0 ? normWidth : normHeight;
-  VariantGrid& grid = form.grid;
-  grid.width = width;
-  grid.height = height;
-  grid.cells.resize(canonical.cells.size());
-  for (int32_t r = 0; r < height; ++r) {
-    for (int32_t c = 0; c < width; ++c) {
-      int32_t row = r;
-      int32_t column = c;
-      OrientSquare(width, height, orientation, row, column);
-      grid.cells[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)] =
-          canonical.At(row, column);
-    }
-  }
-  if (normMan >= 0 && static_cast<size_t>(normMan) < canonical.cells.size()) {
-    int32_t row = normMan / normWidth;
-    int32_t column = normMan % normWidth;
-    UnorientSquare(width, height, orientation, row, column);
-    grid.man = row * width + column;
-  }
+  canonical.cells.resize(count);
+  canonical.man = normMan >= 0 && static_cast<size_t>(normMan) < count ? normMan : -1;
+  // The canonical grid is the cropped one turned to `orientation`: turned back by the
+  // inverse (a transpose exchanges which flip applies to rows and which to columns).
+  const int32_t back = (orientation & 4) != 0
+                           ? 4 | (orientation >> 1 & 1) | (orientation & 1) << 1
+                           : orientation;
+  OrientInto(canonical, back, form.grid);
   form.cropLeft = canonicalForm.cropLeft;
   form.cropTop = canonicalForm.cropTop;
 }

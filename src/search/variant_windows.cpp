@@ -136,16 +136,26 @@ namespace {
 
 constexpr int32_t kSketchBits = 4 * kSketchLines;
 
-// The `kSketchLines` largest of the counts, at most 15 each, a nibble each, largest first.
+// The `kSketchLines` largest of the counts, at most 15 each, a nibble each, largest first:
+// how often each count stands (at most kSketchLines times) in a nibble of its own, then
+// the counts taken from the highest nibble set down.
 uint64_t LargestCounts(const uint8_t* counts, int32_t n) {
-  int32_t seen[16] = {};
-  for (int32_t i = 0; i < n; ++i) ++seen[std::min<int32_t>(counts[i], 15)];
+  static_assert(kSketchLines < 15);
+  uint64_t seen = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t shift = 4 * std::min<int32_t>(counts[i], 15);
+    if (shift == 0) continue;
+    if ((seen >> shift & 15) < kSketchLines) seen += uint64_t{1} << shift;
+  }
   uint64_t out = 0;
   int32_t put = 0;
-  for (int32_t v = 15; v > 0 && put < kSketchLines; --v) {
-    for (int32_t i = 0; i < seen[v] && put < kSketchLines; ++i, ++put) {
-      out |= static_cast<uint64_t>(v) << (4 * put);
-    }
+  while (seen != 0 && put < kSketchLines) {
+    const int32_t v = (63 - __builtin_clzll(seen)) / 4;
+    const int32_t times = std::min(static_cast<int32_t>(seen >> (4 * v) & 15), kSketchLines - put);
+    seen &= ~(uint64_t{15} << (4 * v));
+    // v in `times` nibbles: v times 0x11...1.
+    out |= static_cast<uint64_t>(v) * (((uint64_t{1} << (4 * times)) - 1) / 15) << (4 * put);
+    put += times;
   }
   return out;
 }
