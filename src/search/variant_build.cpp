@@ -52,6 +52,7 @@ struct LevelBlocks {
 struct VariantIndex::JoinScratch {
   std::vector<uint64_t> lookups;
   std::vector<uint32_t> lefts;  // the pieces each lookup leaves out
+  std::vector<std::pair<uint32_t, const PieceTable::Entry*>> found;  // lookup, entry
 };
 
 void VariantIndex::BuildPieces(int threads) {
@@ -209,8 +210,10 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
       lefts.push_back(PieceTable::WithoutPieces(i, j));
     }
   }
-  // Most keys of a small table's are absent: one bit tells.
+  // Most keys of a small table's are absent: one bit tells (the bits asked for first,
+  // as most miss the cache).
   if (small) {
+    for (uint64_t key : lookups) table.PrefetchPresent(key);
     size_t kept = 0;
     for (size_t l = 0; l < lookups.size(); ++l) {
       if (!table.MayHave(lookups[l])) continue;
@@ -226,20 +229,30 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
   const int32_t open = sketch.OpenCapped();
   // Of the entries met, at most examineBound are taken; of the levels they are of, the
   // joinBound first (by number), each with every key of it met.
-  size_t examined = 0;
-  for (size_t l = 0; l < lookups.size() && examined <= examineBound; ++l) {
+  // The entries of counts within k first (at most 4 examineBound, past which the level
+  // meets the bound), their sketches asked for; then the sketches read.
+  std::vector<std::pair<uint32_t, const PieceTable::Entry*>>& found = scratch.found;
+  found.clear();
+  const size_t foundBound = 4 * examineBound;
+  for (size_t l = 0; l < lookups.size() && found.size() <= foundBound; ++l) {
     const auto [begin, end] = table.Find(lookups[l]);
     for (const PieceTable::Entry* e = begin; e != end; ++e) {
       if (e->level == id || e->Open() < open - k_ || e->Open() > open + k_) continue;
-      // The pair's sketches must be within k, one way across or the other.
-      if (!SketchesWithinEitherWay(sketch, store_.Sketch(e->level), k_)) continue;
-      if (++examined > examineBound) break;
-      // Which pieces of each level the keys that met leave out.
-      if (e->level < id) {
-        pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
-      } else {
-        pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
-      }
+      found.emplace_back(static_cast<uint32_t>(l), e);
+      __builtin_prefetch(store_.SketchAddress(e->level));
+      if (found.size() > foundBound) break;
+    }
+  }
+  size_t examined = 0;
+  for (const auto& [l, e] : found) {
+    // The pair's sketches must be within k, one way across or the other.
+    if (!SketchesWithinEitherWay(sketch, store_.Sketch(e->level), k_)) continue;
+    if (++examined > examineBound) break;
+    // Which pieces of each level the keys that met leave out.
+    if (e->level < id) {
+      pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
+    } else {
+      pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
     }
   }
   auto otherOf = [id](const JoinedPair& p) { return p.later == id ? p.earlier : p.later; };
@@ -256,7 +269,7 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
       ++levels;
     }
   }
-  const bool within = examined <= examineBound && cut == pairs.end();
+  const bool within = found.size() <= foundBound && examined <= examineBound && cut == pairs.end();
   pairs.erase(cut, pairs.end());
   return within;
 }

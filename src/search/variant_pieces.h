@@ -111,6 +111,11 @@ class PieceTable {
     const uint64_t bit = key >> (64 - kPartBits - kKeyBits) & presentMask_;
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
   }
+  // Asks for the word of the present bits that MayHave reads.
+  void PrefetchPresent(uint64_t key) const {
+    if (present_.empty()) return;
+    __builtin_prefetch(&present_[(key >> (64 - kPartBits - kKeyBits) & presentMask_) / 64]);
+  }
   // The entries of a key, by rising count, then which, then level.
   std::pair<const Entry*, const Entry*> Find(uint64_t key) const;
   // The entries of part p, by key (its bits below the part's), then as Find's.

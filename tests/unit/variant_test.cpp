@@ -513,8 +513,9 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
 TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
   std::mt19937 rng(20270104);
   for (int k : {1, 2}) {
+    // Real levels where they are at hand, generated rooms to make up the rest.
     std::vector<Rows> bases = RealLevels(8, rng);
-    for (int n = 0; n < 4; ++n) bases.push_back(Generated(rng));
+    while (bases.size() < 24) bases.push_back(Generated(rng));
     const Corpus corpus = MakeCorpus(bases, k, {}, rng);
     VariantIndex whole(k, size_t{1} << 40);
     VariantIndex ranged(k, size_t{1} << 40);
@@ -528,6 +529,7 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
     const uint32_t count = static_cast<uint32_t>(corpus.forms.size());
     size_t ranges = 0;
     size_t pairs = 0;
+    size_t alone = 0;  // levels past the room on their own
     for (uint32_t first = 0, last = 0; first < count; first = last) {
       last = ranged.PrepareQueries(first, count, 2, 2);
       ASSERT_GT(last, first);
@@ -541,6 +543,7 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
         if (rangedStats.boundHit && !wholeStats.boundHit) {
           EXPECT_EQ(last, first + 1) << "K=" << k << " level " << a;
           EXPECT_GT(ranged.MetCount(), 0u);
+          ++alone;
           continue;
         }
         ASSERT_EQ(got.size(), want.size()) << "K=" << k << " level " << a;
@@ -554,6 +557,7 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
       }
     }
     EXPECT_GT(ranges, 3u) << "K=" << k;
+    EXPECT_GT(alone, 0u) << "K=" << k;
     EXPECT_GT(pairs, corpus.forms.size() / 2) << "K=" << k;
   }
 }
