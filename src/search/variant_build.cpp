@@ -349,9 +349,15 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
   struct Block {
     std::vector<Met> met;
     std::vector<uint32_t> crowded;
+    // Past blockMost within the block alone (the range will be cut), only how many each
+    // level met: level, count.
+    std::vector<std::pair<uint32_t, uint32_t>> counted;
   };
   constexpr size_t kPartsABlock = 32;
   std::vector<Block> blocks(PieceTable::kParts / kPartsABlock);
+  // What a block holds before it is taken: an eighth of the room (the blocks waiting
+  // to be taken hold a few rooms at most).
+  const size_t blockMost = std::max<size_t>(1, most / 8);
   OrderedWorkPlan plan;
   plan.count = blocks.size();
   plan.threads = std::max(1, threads);
@@ -407,6 +413,8 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
           if (x.level < metFirst_ || x.level >= metLast_) continue;
           const CountSketch sketch = store_.Sketch(x.level);
           size_t seen = 0;
+          const bool counting = out.met.size() >= blockMost;
+          uint32_t count = 0;
           for (size_t j = low; j < high;) {
             const PieceTable::Entry y = e[j];
             if (y.level >= x.level) {
@@ -418,10 +426,15 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
               break;
             }
             if (SketchesWithinEitherWay(sketch, store_.Sketch(y.level), k_)) {
-              out.met.push_back({x.level, y.level, x.Which() << 16 | y.Which()});
+              if (counting) {
+                ++count;
+              } else {
+                out.met.push_back({x.level, y.level, x.Which() << 16 | y.Which()});
+              }
             }
             ++j;
           }
+          if (count != 0) out.counted.emplace_back(x.level, count);
         }
       }
     }
@@ -435,11 +448,12 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
     Block& b = blocks[block];
     metCrowded_.insert(metCrowded_.end(), b.crowded.begin(), b.crowded.end());
     for (const Met& m : b.met) ++counts[m.later - metFirst_];
+    for (const auto& [later, count] : b.counted) counts[later - metFirst_] += count;
     const size_t room = most - std::min(most, total);
     total += b.met.size();
-    if (b.met.size() > room) {
+    if (b.met.size() > room || !b.counted.empty()) {
       full = true;
-      b.met.resize(room);
+      b.met.resize(std::min(b.met.size(), room));
     }
     if (!b.met.empty()) kept.push_back(std::move(b));
     b = Block();
@@ -457,10 +471,12 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
       counts[0] = static_cast<uint32_t>(most);
       break;
     }
-    // The levels whose earlier ones fit, at least one.
+    // The levels whose earlier ones fit, at least one: in the room, or where a block
+    // alone passed its share, in that share (so that no block passes it again).
     size_t fit = 0;
     uint32_t cut = metFirst_ + 1;
-    for (uint32_t l = metFirst_; l < metLast_ && fit + counts[l - metFirst_] <= most; ++l) {
+    const size_t room = total > most ? most : blockMost;
+    for (uint32_t l = metFirst_; l < metLast_ && fit + counts[l - metFirst_] <= room; ++l) {
       fit += counts[l - metFirst_];
       cut = std::max(cut, l + 1);
     }
