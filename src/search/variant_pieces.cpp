@@ -39,13 +39,6 @@ const TermTable& Terms() {
 
 uint64_t SingleTerm(uint64_t kind) { return MixKey(0x5BD1E995ULL + kind); }
 
-void Distances(const Piece& a, const Piece& b, uint64_t& near, uint64_t& far) {
-  const uint64_t dr = static_cast<uint64_t>(std::abs(static_cast<int64_t>(a.row) - b.row));
-  const uint64_t dc = static_cast<uint64_t>(std::abs(static_cast<int64_t>(a.col) - b.col));
-  near = std::min(dr, dc);
-  far = std::max(dr, dc);
-}
-
 // kinds: 0 to 15, or 16 for the places alone.
 uint64_t TermOf(uint64_t near, uint64_t far, uint64_t kinds, const TermTable& table) {
   if (far < kSmall) return table.terms[(near * kSmall + far) * 17 + kinds];
@@ -64,18 +57,8 @@ void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces) {
   }
 }
 
-uint64_t PieceKeys::PairTerm(const Piece& a, const Piece& b) {
-  uint64_t near;
-  uint64_t far;
-  Distances(a, b, near, far);
-  const uint64_t low = static_cast<uint64_t>(std::min(a.kind, b.kind));
-  const uint64_t high = static_cast<uint64_t>(std::max(a.kind, b.kind));
-  return TermOf(near, far, low << 2 | high, Terms());
-}
-
 void PieceKeys::Of(const std::vector<Piece>& pieces, bool places, bool pairTerms) {
   const TermTable& table = Terms();
-  pieces_ = &pieces;
   const size_t n = pieces.size();
   pairTerms_.resize(pairTerms ? n * n : 0);
   single_.resize(n);

@@ -32,26 +32,21 @@ void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces);
 class PieceKeys {
  public:
   // Works out the terms of a set (and its Places when `places`; with `pairTerms`, each
-  // pair's term too, for Without(i, j)); the keys below are of that set, which must
-  // outlive them.
+  // pair's term too, which Without(i, j) reads).
   void Of(const std::vector<Piece>& pieces, bool places, bool pairTerms = false);
 
   uint64_t Whole() const { return whole_; }
   // Without piece i.
   uint64_t Without(size_t i) const { return whole_ - single_[i] - pairs_[i]; }
-  // Without pieces i and j (i < j).
+  // Without pieces i and j (i < j; the terms made with `pairTerms`).
   uint64_t Without(size_t i, size_t j) const {
-    const uint64_t pair = pairTerms_.empty() ? PairTerm((*pieces_)[i], (*pieces_)[j])
-                                             : pairTerms_[i * pieces_->size() + j];
-    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] + pair;
+    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] + pairTerms_[i * single_.size() + j];
   }
   // The key of the squares the pieces stand on, what they are left out.
   uint64_t Places() const { return places_; }
 
-  static uint64_t PairTerm(const Piece& a, const Piece& b);
 
  private:
-  const std::vector<Piece>* pieces_ = nullptr;
   uint64_t whole_ = 0;
   uint64_t places_ = 0;
   std::vector<uint64_t> single_;  // each piece's own term
