@@ -82,12 +82,15 @@ size_t FlipCount(uint8_t flips) { return 0x4332322132212110ULL >> (4 * (flips & 
 
 }  // namespace
 
-VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
-    : k_(std::max(1, k)), bound_(candidateBound), store_(Layout(k_)) {}
+VariantIndex::VariantIndex(int32_t k, size_t candidateBound, bool oneKind)
+    : k_(std::max(1, k)),
+      pieceLeast_(PieceLeast(k_, oneKind)),
+      bound_(candidateBound),
+      store_(Layout(k_, oneKind)) {}
 
-VariantLayout VariantIndex::Layout(int32_t k) {
+VariantLayout VariantIndex::Layout(int32_t k, bool oneKind) {
   k = std::max(1, k);
-  return {k + 2, PieceLeast(k) + k, PieceMost(k) - k};
+  return {k + 2, PieceLeast(k, oneKind) + k, PieceMost(k) - k};
 }
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) { return store_.Add(grid); }

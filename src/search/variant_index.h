@@ -43,15 +43,16 @@ struct VariantQueryStats {
 class VariantIndex {
  public:
   // k: the largest distance reported (at least 1). candidateBound: the most candidate
-  // alignments one query checks; past it the query stops and says so.
-  VariantIndex(int32_t k, size_t candidateBound);
+  // alignments one query checks; past it the query stops and says so. oneKind: every
+  // piece of every level is of one kind (the modes that leave only targets).
+  VariantIndex(int32_t k, size_t candidateBound, bool oneKind = false);
 
   // Adds a level's grid; returns its number (0, 1, ... in the order added). Queries look
   // only at levels added before the querying one.
   uint32_t Add(const VariantGrid& grid);
   // The same for a level packed on any thread with Layout(k) (VariantStore::Pack).
   uint32_t AddPacked(const PackedVariant& packed);
-  static VariantLayout Layout(int32_t k);
+  static VariantLayout Layout(int32_t k, bool oneKind = false);
 
   // Chooses the bands of every level added and makes the index, on `threads` threads
   // (the calling one included), then prepares the queries of every level at once
@@ -111,11 +112,17 @@ class VariantIndex {
   // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k or more than
   // PieceMost(k) - k keep bands. Two levels within k differ by at most k pieces, so both
   // are searched one way or both the other.
-  static constexpr int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
+  // Under K = 2 a level of 5 pieces enters keys of 4 (all but one; the join's of 3 meet
+  // no entered key, none of 3 pieces being entered): boxes and targets mixed, 4 are rare
+  // enough, and a level of 7 is then searched by its pieces alone. Where every piece is
+  // a target, 4 in a square or a row recur in many levels: there the least is 6.
+  static constexpr int32_t PieceLeast(int32_t k, bool oneKind) {
+    return k == 1 ? 5 : k == 2 ? (oneKind ? 6 : 5) : 1 << 20;
+  }
   static constexpr int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
-  bool Pieced(int32_t pieces) const { return pieces >= PieceLeast(k_) && pieces <= PieceMost(k_); }
+  bool Pieced(int32_t pieces) const { return pieces >= pieceLeast_ && pieces <= PieceMost(k_); }
   bool Banded(int32_t pieces) const {
-    return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
+    return pieces < pieceLeast_ + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
   // The pairs the keys with K pieces left out meet (joined_), looked up in the whole
@@ -188,6 +195,7 @@ class VariantIndex {
   std::pair<const Band*, const Band*> Bucket(uint32_t key) const;
 
   int32_t k_;
+  int32_t pieceLeast_;
   size_t bound_;
   VariantStore store_;
   // The entries of every level, in parts by the key's top kLeastSlotBits bits, each

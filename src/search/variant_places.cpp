@@ -9,7 +9,7 @@ uint64_t Zigzag(int64_t v) {
 }
 int64_t Unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
-void Put(std::deque<uint8_t>& out, uint64_t v) {
+void Put(std::vector<uint8_t>& out, uint64_t v) {
   while (v >= 0x80) {
     out.push_back(static_cast<uint8_t>(v | 0x80));
     v >>= 7;
@@ -17,7 +17,7 @@ void Put(std::deque<uint8_t>& out, uint64_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
-uint64_t Get(std::deque<uint8_t>::const_iterator& in) {
+uint64_t Get(const uint8_t*& in) {
   uint64_t v = 0;
   for (int shift = 0;; shift += 7) {
     const uint8_t byte = *in++;
@@ -50,7 +50,7 @@ void VariantPlaces::Add(uint32_t file, int32_t number, int32_t firstLine, int32_
 
 VariantPlace VariantPlaces::At(uint32_t level) const {
   const Mark& mark = marks_[level / kMarkEvery];
-  auto in = bytes_.begin() + static_cast<ptrdiff_t>(mark.offset);
+  const uint8_t* in = bytes_.data() + mark.offset;
   VariantPlace p;
   p.number = mark.number;
   p.lastLine = mark.lastLine;

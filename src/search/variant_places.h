@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -43,7 +42,7 @@ class VariantPlaces {
   };
   static constexpr uint32_t kMarkEvery = 16;
 
-  std::deque<uint8_t> bytes_;
+  std::vector<uint8_t> bytes_;
   std::vector<Mark> marks_;
   Mark last_;  // of the last level added
   size_t count_ = 0;

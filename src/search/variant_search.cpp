@@ -18,7 +18,7 @@ constexpr size_t kCandidateBound = 200000;
 }  // namespace
 
 VariantSearch::VariantSearch(const RunOptions& options)
-    : options_(options), index_(options.variants, kCandidateBound) {}
+    : options_(options), index_(options.variants, kCandidateBound, options.TargetsAlone()) {}
 
 void VariantSearch::PhaseStarted(ScanPhase phase) { phase_ = phase; }
 
@@ -43,8 +43,7 @@ void VariantSearch::LevelDone(const LevelReport& r) {
               r.level.lastLine, r.variant->cropLeft, r.variant->cropTop, title != 0);
 }
 
-VariantLevel VariantSearch::Named(uint32_t level) {
-  const VariantPlace l = places_.At(level);
+VariantLevel VariantSearch::Named(const VariantPlace& l) {
   const File& f = files_[l.file];
   const std::string*& title = named_[l.title];
   if (title == nullptr) {
@@ -124,7 +123,7 @@ VariantResults VariantSearch::FindPairs() {
   };
   plan.consume = [&](size_t k) {
     Block& block = blocks[k + firstBlock];
-    for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(a));
+    for (uint32_t a : block.boundHits) results.boundHits.push_back(Named(places_.At(a)));
     found.insert(found.end(), block.found.begin(), block.found.end());
     block = Block();
   };
@@ -161,6 +160,9 @@ VariantResults VariantSearch::FindPairs() {
   // Each pair's changed squares and placement, in blocks on the threads from the levels
   // the index still holds, each record in its own place; named in order.
   results.pairs.resize(found.size());
+  // Both levels' places of each pair of a block, read on the threads.
+  std::vector<std::vector<std::pair<VariantPlace, VariantPlace>>> placesOf(
+      (found.size() + kBlock - 1) / kBlock);
   OrderedWorkPlan describe;
   describe.count = (found.size() + kBlock - 1) / kBlock;
   describe.threads = threads;
@@ -169,11 +171,13 @@ VariantResults VariantSearch::FindPairs() {
     const size_t end = std::min(found.size(), (k + 1) * kBlock);
     VariantForm formA;
     uint32_t lastA = UINT32_MAX;
+    VariantPlace placeA;
+    std::vector<std::pair<VariantPlace, VariantPlace>>& placed = placesOf[k];
     for (size_t i = k * kBlock; i < end; ++i) {
       const Found& f = found[i];
       if (f.a != lastA) {
         formA.grid = index_.Grid(f.a);
-        const VariantPlace placeA = places_.At(f.a);
+        placeA = places_.At(f.a);
         formA.cropLeft = placeA.cropLeft;
         formA.cropTop = placeA.cropTop;
         lastA = f.a;
@@ -185,22 +189,24 @@ VariantResults VariantSearch::FindPairs() {
       const VariantPlace b = places_.At(f.pair.b);
       record.placement = {f.pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
                           formA.cropTop,    b.cropLeft,       b.cropTop};
+      placed.emplace_back(placeA, b);
     }
   };
   describe.consume = [&](size_t k) {
     const size_t end = std::min(found.size(), (k + 1) * kBlock);
     for (size_t i = k * kBlock; i < end; ++i) {
       VariantRecord& record = results.pairs[at[i]];
-      record.a = Named(found[i].a);
-      record.b = Named(found[i].pair.b);
+      record.a = Named(placesOf[k][i - k * kBlock].first);
+      record.b = Named(placesOf[k][i - k * kBlock].second);
     }
+    placesOf[k] = {};
   };
   RunOrderedWork(describe);
   found = std::vector<Found>();
   at = std::vector<size_t>();
   // The pairs name their levels by now: the index and the levels' places are done with,
   // and their memory goes back before the reports are written.
-  index_ = VariantIndex(options_.variants, kCandidateBound);
+  index_ = VariantIndex(options_.variants, kCandidateBound, options_.TargetsAlone());
   places_ = VariantPlaces();
   return results;
 }

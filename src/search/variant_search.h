@@ -74,8 +74,9 @@ class VariantSearch : public ReportSink {
     bool reference = false;
   };
 
-  // A level as the results name it; on the calling thread only (it makes the title).
-  VariantLevel Named(uint32_t level);
+  // A level, by its place, as the results name it; on the calling thread only (it makes
+  // the title).
+  VariantLevel Named(const VariantPlace& place);
 
   RunOptions options_;
   ScanPhase phase_ = ScanPhase::kReference;

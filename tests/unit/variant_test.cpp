@@ -317,10 +317,12 @@ Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const FormModes& modes,
 }
 
 // The index and the brute force must find the same pairs, distances and regions.
-void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what) {
-  VariantIndex index(k, size_t{1} << 40);
+// oneKind: the index is told that the pieces are all targets (as under -b and -T).
+void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what,
+                           bool oneKind = false) {
+  VariantIndex index(k, size_t{1} << 40, oneKind);
   // The same index built on several threads must find the same.
-  VariantIndex threaded(k, size_t{1} << 40);
+  VariantIndex threaded(k, size_t{1} << 40, oneKind);
   for (const VariantForm& form : corpus.forms) {
     index.Add(form.grid);
     threaded.Add(form.grid);
@@ -388,7 +390,8 @@ TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
     std::vector<Rows> bases = RealLevels(10, rng);
     for (int n = 0; n < 10; ++n) bases.push_back(Generated(rng));
     const Corpus corpus = MakeCorpus(bases, s.k, s.modes, rng);
-    CompareWithBruteForce(corpus, s.k, s.name);
+    CompareWithBruteForce(corpus, s.k, s.name,
+                          s.modes.strip == StripMode::kBoxes || s.modes.check == CheckMode::kTargets);
   }
 }
 
@@ -410,9 +413,12 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     rows.push_back(rows[0]);
     bases.push_back(rows);
   }
-  for (int k : {1, 2, 3}) {
+  // Under K = 2 the least count of pieces searched by them is lower where the pieces
+  // are of more than one kind: both ends of the range.
+  const std::pair<int, bool> settings[] = {{1, false}, {2, false}, {2, true}, {3, false}};
+  for (const auto& [k, oneKind] : settings) {
     const Corpus corpus = MakeCorpus(bases, k, {}, rng);
-    VariantIndex index(k, 1000);
+    VariantIndex index(k, 1000, oneKind);
     for (const VariantForm& form : corpus.forms) index.Add(form.grid);
     index.Build();
     std::set<int32_t> kept;
@@ -426,7 +432,8 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
         ways.insert({index.ByPieces(level), index.ByBands(level)});
       EXPECT_EQ(ways.size(), 3u) << "K=" << k << ": not every way met";
     }
-    CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k));
+    CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k) + (oneKind ? " one kind" : ""),
+                          oneKind);
   }
 }
 
