@@ -38,6 +38,53 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
   }
 }
 
+namespace {
+
+// The sums of a set of pieces' rows and columns, of their squares and of their products.
+struct Moments {
+  int64_t r = 0;
+  int64_t c = 0;
+  int64_t rr = 0;
+  int64_t cc = 0;
+  int64_t rc = 0;
+
+  void Add(const Piece& p, int64_t sign) {
+    r += sign * p.row;
+    c += sign * p.col;
+    rr += sign * p.row * p.row;
+    cc += sign * p.col * p.col;
+    rc += sign * p.row * p.col;
+  }
+};
+
+// The spread of m pieces about their centre, in whole numbers (m^2 times the variances
+// of their rows and of their columns, and their covariance): no shift changes it; a turn
+// or mirror exchanges the rows' and the columns' and changes the covariance's sign or
+// not (see Oriented), so two sets that differ in it lie on each other in no such
+// orientation.
+struct Spread {
+  int64_t rows = 0;
+  int64_t cols = 0;
+  int64_t both = 0;
+
+  bool operator==(const Spread&) const = default;
+};
+
+Spread SpreadOf(const Moments& s, int64_t m) {
+  return {m * s.rr - s.r * s.r, m * s.cc - s.c * s.c, m * s.rc - s.r * s.c};
+}
+
+// The spread of a set turned to orientation o: bit 2 (transposing) exchanges rows and
+// columns; reversing the rows (bit 0) or the columns (bit 1) changes the covariance's
+// sign.
+Spread Oriented(const Spread& s, int32_t o) {
+  Spread t = (o & 4) != 0 ? Spread{s.cols, s.rows, s.both} : s;
+  if (((o ^ o >> 1) & 1) != 0) t.both = -t.both;
+  return t;
+}
+
+}  // namespace
+
 // Each level near is checked at every alignment its pieces may give.
 void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                                    const std::function<const uint8_t*(int32_t)>& profileOf,
@@ -62,6 +109,8 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       colsA[o] += p.col;
     }
   }
+  Moments momentsA;
+  for (const Piece& p : own) momentsA.Add(p, 1);
   std::vector<Piece>& other = scratch.piecesB;
   std::vector<uint32_t>& met = scratch.met;
   const size_t n = own.size();
@@ -132,12 +181,8 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     // the rest of A's lie on the rest of B's, so the sums of their rows and of their
     // columns give the offset in each orientation, and the rest of A's pieces show
     // whether it holds. The entries (and the join's pairs) say which S and T met.
-    int64_t rowsB = 0;
-    int64_t colsB = 0;
-    for (const Piece& q : other) {
-      rowsB += q.row;
-      colsB += q.col;
-    }
+    Moments momentsB;
+    for (const Piece& q : other) momentsB.Add(q, 1);
     const bool within[2] = {SketchesWithin(sketchA, sketchB, false, k_),
                             SketchesWithin(sketchA, sketchB, true, k_)};
     LeftOut leftA;
@@ -149,15 +194,19 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       if (leftA.places != leftB.places) continue;  // keys alike by chance
       const size_t countA = n - leftA.count;
       if (countA == 0 || countA != other.size() - leftB.count) continue;
-      int64_t sumRowsB = rowsB;
-      int64_t sumColsB = colsB;
-      for (size_t t = 0; t < leftB.count; ++t) {
-        sumRowsB -= other[leftB.pieces[t]].row;
-        sumColsB -= other[leftB.pieces[t]].col;
-      }
+      // The spreads of the pieces each key keeps tell in which orientations they may
+      // lie on each other (most often one), before their offsets are worked out.
+      Moments keptA = momentsA;
+      for (size_t t = 0; t < leftA.count; ++t) keptA.Add(own[leftA.pieces[t]], -1);
+      Moments keptB = momentsB;
+      for (size_t t = 0; t < leftB.count; ++t) keptB.Add(other[leftB.pieces[t]], -1);
+      const int64_t sumRowsB = keptB.r;
+      const int64_t sumColsB = keptB.c;
+      const Spread spreadA = SpreadOf(keptA, static_cast<int64_t>(countA));
+      const Spread spreadB = SpreadOf(keptB, static_cast<int64_t>(countA));
       bool going = true;
       for (int32_t o = 0; o < 8 && going; ++o) {
-        if (same[o] != o || !within[(o & 4) != 0]) continue;
+        if (same[o] != o || !within[(o & 4) != 0] || !(Oriented(spreadA, o) == spreadB)) continue;
         const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
         int64_t sumRowsA = rowsA[o];
         int64_t sumColsA = colsA[o];
