@@ -23,10 +23,20 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
       if (allowed(LevelOf(met_[at]))) near.push_back(met_[at]);
     }
     if (std::binary_search(metCrowded_.begin(), metCrowded_.end(), a)) st.boundHit = true;
+    // Queries mostly go by rising level: where the next level's earlier levels stand in
+    // the store is asked for now, so that it is in by the time that query reads it.
+    if (a + 1 < metLast_) {
+      for (uint32_t at = metStart_[l + 1]; at != metStart_[l + 2]; ++at) {
+        __builtin_prefetch(store_.OffsetAddress(LevelOf(met_[at])));
+      }
+    }
   }
-  for (auto it = std::lower_bound(joined_.begin(), joined_.end(), JoinedPair{a, 0, 0});
-       it != joined_.end() && it->later == a; ++it) {
+  auto it = std::lower_bound(joined_.begin(), joined_.end(), JoinedPair{a, 0, 0});
+  for (; it != joined_.end() && it->later == a; ++it) {
     if (allowed(it->earlier)) near.push_back(uint64_t{it->earlier} << 32 | it->lefts);
+  }
+  for (; it != joined_.end() && it->later == a + 1; ++it) {
+    __builtin_prefetch(store_.OffsetAddress(it->earlier));
   }
   if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
   st.bucketEntries += near.size();
@@ -137,14 +147,26 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     }
     return out.count == 0 || (out.pieces[0] < n && (out.count == 1 || out.pieces[1] < n));
   };
+  // The squares of the level a few on are asked for while a level's are read (its
+  // place in the store was asked for by PiecesNear).
+  constexpr size_t kAhead = 6;
+  size_t ahead = 0;
+  auto askNext = [&] {
+    if (ahead >= near.size()) return;
+    const uint8_t* header = store_.Header(LevelOf(near[ahead]));
+    __builtin_prefetch(header);
+    __builtin_prefetch(header + 63);
+    const uint32_t level = LevelOf(near[ahead]);
+    while (ahead < near.size() && LevelOf(near[ahead]) == level) ++ahead;
+  };
+  for (size_t i = 0; i < kAhead; ++i) askNext();
   for (size_t at = 0; at < near.size() && !st.boundHit;) {
     const uint32_t id = LevelOf(near[at]);
     met.clear();
     for (; at < near.size() && LevelOf(near[at]) == id; ++at) {
       met.push_back(static_cast<uint32_t>(near[at]));  // A's left out << 16 | B's
     }
-    // The next level's squares, while this one's are read.
-    if (at < near.size()) __builtin_prefetch(store_.Header(LevelOf(near[at])));
+    askNext();
     const StoredLevel s = store_.At(id);
     VariantStore::PiecesOf(s, other);
     const CountSketch sketchB = store_.Sketch(id);
