@@ -328,6 +328,7 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
     Block& out = blocks[block];
     std::vector<uint32_t> groupEnd;
     std::vector<std::pair<uint32_t, uint32_t>> runs;  // of a part: first entry, count
+    std::vector<CountSketch> sketches;  // of the part's entries
     for (size_t p = block * kPartsABlock; p < (block + 1) * kPartsABlock; ++p) {
       const std::vector<PieceTable::Entry>& part = pieceTable_.Part(p);
       // The keys of more than one entry, one of them a level of the range.
@@ -344,20 +345,20 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
         }
         start = end;
       }
-      // The sketches are read at random: those of a few keys on are asked for while a
-      // key's entries are met.
-      constexpr size_t kAhead = 16;
-      auto ask = [&](size_t r) {
-        if (r >= runs.size()) return;
-        const PieceTable::Entry* e = part.data() + runs[r].first;
-        for (uint32_t i = 0; i < runs[r].second; ++i) {
-          __builtin_prefetch(store_.SketchAddress(e[i].level));
-        }
-      };
-      for (size_t r = 0; r < kAhead; ++r) ask(r);
+      // The sketches of the part's entries, gathered first: each is read at random once,
+      // many asked for at a time, and then as often as its key's entries meet it.
+      sketches.resize(part.size());
+      constexpr size_t kAhead = 32;
+      for (size_t i = 0; i < std::min(kAhead, part.size()); ++i) {
+        __builtin_prefetch(store_.SketchAddress(part[i].level));
+      }
+      for (size_t i = 0; i < part.size(); ++i) {
+        if (i + kAhead < part.size()) __builtin_prefetch(store_.SketchAddress(part[i + kAhead].level));
+        sketches[i] = store_.Sketch(part[i].level);
+      }
       for (size_t r = 0; r < runs.size(); ++r) {
-        ask(r + kAhead);
         const PieceTable::Entry* e = part.data() + runs[r].first;
+        const CountSketch* sketchOf = sketches.data() + runs[r].first;
         const size_t n = runs[r].second;
         // groupEnd[i]: past the last entry of i's count and which, whose levels rise.
         groupEnd.resize(n);
@@ -373,7 +374,7 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
           while (e[low].Open() < open - k_) ++low;
           while (high < n && e[high].Open() <= open + k_) ++high;
           if (x.level < metFirst_ || x.level >= metLast_) continue;
-          const CountSketch sketch = store_.Sketch(x.level);
+          const CountSketch sketch = sketchOf[i];
           size_t seen = 0;
           const bool counting = out.met.size() >= blockMost;
           uint32_t count = 0;
@@ -387,7 +388,7 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
               out.crowded.push_back(x.level);
               break;
             }
-            if (SketchesWithinEitherWay(sketch, store_.Sketch(y.level), k_)) {
+            if (SketchesWithinEitherWay(sketch, sketchOf[j], k_)) {
               if (counting) {
                 ++count;
               } else {
