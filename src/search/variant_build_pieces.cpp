@@ -208,13 +208,14 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
   size_t examined = 0;
   for (const auto& [l, e] : found) {
     // The pair's sketches must be within k, one way across or the other.
-    if (!SketchesWithinEitherWay(sketch, store_.Sketch(e->level), k_)) continue;
+    const uint32_t within = WithinBits(sketch, store_.Sketch(e->level));
+    if (within == 0) continue;
     if (++examined > examineBound) break;
     // Which pieces of each level the keys that met leave out.
     if (e->level < id) {
-      pairs.push_back({id, e->level, lefts[l] << 16 | e->Which()});
+      pairs.push_back({id, e->level, lefts[l] << 16 | within | e->Which()});
     } else {
-      pairs.push_back({e->level, id, e->Which() << 16 | lefts[l]});
+      pairs.push_back({e->level, id, e->Which() << 16 | within | lefts[l]});
     }
   }
   auto otherOf = [id](const JoinedPair& p) { return p.later == id ? p.earlier : p.later; };
@@ -388,11 +389,12 @@ uint32_t VariantIndex::PrepareQueries(uint32_t first, uint32_t last, int threads
               out.crowded.push_back(x.level);
               break;
             }
-            if (SketchesWithinEitherWay(sketch, sketchOf[j], k_)) {
+            const uint32_t within = WithinBits(sketch, sketchOf[j]);
+            if (within != 0) {
               if (counting) {
                 ++count;
               } else {
-                out.met.push_back({x.level, y.level, x.Which() << 16 | y.Which()});
+                out.met.push_back({x.level, y.level, x.Which() << 16 | within | y.Which()});
               }
             }
             ++j;

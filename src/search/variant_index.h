@@ -238,10 +238,21 @@ class VariantIndex {
   uint32_t metFirst_ = 0;
   uint32_t metLast_ = 0;
   std::vector<uint32_t> metCrowded_;
+  // What a pair's keys met hold (the low word of met_'s, JoinedPair::lefts): the which
+  // of each (the later's << 16 | the earlier's, each below 2^14) and, above the
+  // earlier's, whether the two levels' sketches are within k with rows laid on rows and
+  // with rows laid on columns, so that the query reads no sketch.
+  static constexpr uint32_t kWhichMask = 0x3FFF;
+  static constexpr uint32_t kRowsWithin = uint32_t{1} << 14;
+  static constexpr uint32_t kAcrossWithin = uint32_t{1} << 15;
+  uint32_t WithinBits(CountSketch a, CountSketch b) const {
+    return (SketchesWithin(a, b, false, k_) ? kRowsWithin : 0) |
+           (SketchesWithin(a, b, true, k_) ? kAcrossWithin : 0);
+  }
   struct JoinedPair {
     uint32_t later = 0;
     uint32_t earlier = 0;
-    uint32_t lefts = 0;  // the pieces the later's key leaves out << 16 | the earlier's
+    uint32_t lefts = 0;  // as met_'s low word
 
     auto operator<=>(const JoinedPair&) const = default;
   };

@@ -42,10 +42,7 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
   st.bucketEntries += near.size();
   std::sort(near.begin(), near.end());
   near.erase(std::unique(near.begin(), near.end()), near.end());
-  for (uint64_t x : near) {
-    __builtin_prefetch(store_.SketchAddress(LevelOf(x)));
-    __builtin_prefetch(store_.OffsetAddress(LevelOf(x)));
-  }
+  for (uint64_t x : near) __builtin_prefetch(store_.OffsetAddress(LevelOf(x)));
 }
 
 namespace {
@@ -104,7 +101,6 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
   const std::vector<uint64_t>& near = scratch.near;
   VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
   const std::vector<Piece>& own = scratch.piecesA;
-  const CountSketch sketchA = store_.Sketch(a);
   // A's pieces turned to each orientation searched, and the sums of their rows and of
   // their columns.
   int64_t rowsA[8] = {};
@@ -169,7 +165,6 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     askNext();
     const StoredLevel s = store_.At(id);
     VariantStore::PiecesOf(s, other);
-    const CountSketch sketchB = store_.Sketch(id);
     bool profileMade = false;
     // An alignment the pieces give, held against the counts per row and per column as
     // for bands, then gathered.
@@ -205,12 +200,14 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     // whether it holds. The entries (and the join's pairs) say which S and T met.
     Moments momentsB;
     for (const Piece& q : other) momentsB.Add(q, 1);
-    const bool within[2] = {SketchesWithin(sketchA, sketchB, false, k_),
-                            SketchesWithin(sketchA, sketchB, true, k_)};
+    // Whether the sketches are within k, rows on rows and rows on columns (the keys
+    // met say: alike for all of one level's).
+    const bool within[2] = {(met[0] & kRowsWithin) != 0, (met[0] & kAcrossWithin) != 0};
     LeftOut leftA;
     LeftOut leftB;
     for (uint32_t both : met) {
-      if (!leftOut(both >> 16, n, leftA) || !leftOut(both & 0xFFFF, other.size(), leftB)) {
+      if (!leftOut(both >> 16 & kWhichMask, n, leftA) ||
+          !leftOut(both & kWhichMask, other.size(), leftB)) {
         continue;
       }
       if (leftA.places != leftB.places) continue;  // keys alike by chance
