@@ -74,8 +74,17 @@ class VariantIndex {
   std::vector<VariantPair> Query(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                                  VariantQueryStats* stats = nullptr) const;
 
-  // The grid of a level as added.
+  // The grid of a level as added (into `grid`, keeping its room).
   VariantGrid Grid(uint32_t level) const;
+  void GridInto(uint32_t level, VariantGrid& grid) const { store_.Unpack(level, grid); }
+  // Asks for where a level stands in the store, then (once that is in) for its squares,
+  // ahead of Grid.
+  void PrefetchPlace(uint32_t level) const { __builtin_prefetch(store_.OffsetAddress(level)); }
+  void PrefetchSquares(uint32_t level) const {
+    const uint8_t* header = store_.Header(level);
+    __builtin_prefetch(header);
+    __builtin_prefetch(header + 63);
+  }
   // Lets the entries go, keeping the levels (Grid): once the queries are done, the pairs
   // are described without the index beside them.
   void ReleaseEntries();

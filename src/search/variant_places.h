@@ -26,6 +26,11 @@ class VariantPlaces {
   void Add(uint32_t file, int32_t number, int32_t firstLine, int32_t lastLine, int32_t cropLeft,
            int32_t cropTop, bool titled);
   VariantPlace At(uint32_t level) const;
+  // Asks for the mark At reads, then (once that is in) for the bytes after it.
+  void PrefetchMark(uint32_t level) const { __builtin_prefetch(&marks_[level / kMarkEvery]); }
+  void PrefetchBytes(uint32_t level) const {
+    __builtin_prefetch(bytes_.data() + marks_[level / kMarkEvery].offset);
+  }
   size_t Count() const { return count_; }
   uint32_t FileOf(uint32_t level) const;
   // The first level of the file of `level`.

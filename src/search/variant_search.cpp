@@ -170,13 +170,23 @@ VariantResults VariantSearch::FindPairs() {
   describe.prepare = [&](size_t k) {
     const size_t end = std::min(found.size(), (k + 1) * kBlock);
     VariantForm formA;
+    VariantGrid gridB;
     uint32_t lastA = UINT32_MAX;
     VariantPlace placeA;
     std::vector<std::pair<VariantPlace, VariantPlace>>& placed = placesOf[k];
+    // The block's levels are read at random: all asked for first, in two steps.
+    for (size_t i = k * kBlock; i < end; ++i) {
+      index_.PrefetchPlace(found[i].pair.b);
+      places_.PrefetchMark(found[i].pair.b);
+    }
+    for (size_t i = k * kBlock; i < end; ++i) {
+      index_.PrefetchSquares(found[i].pair.b);
+      places_.PrefetchBytes(found[i].pair.b);
+    }
     for (size_t i = k * kBlock; i < end; ++i) {
       const Found& f = found[i];
       if (f.a != lastA) {
-        formA.grid = index_.Grid(f.a);
+        index_.GridInto(f.a, formA.grid);
         placeA = places_.At(f.a);
         formA.cropLeft = placeA.cropLeft;
         formA.cropTop = placeA.cropTop;
@@ -184,7 +194,8 @@ VariantResults VariantSearch::FindPairs() {
       }
       VariantRecord& record = results.pairs[at[i]];
       record.distance = f.pair.distance;
-      record.changes = ChangedSquares(formA, index_.Grid(f.pair.b), f.pair.alignment);
+      index_.GridInto(f.pair.b, gridB);
+      record.changes = ChangedSquares(formA, gridB, f.pair.alignment);
       record.sameRegion = f.pair.sameRegion;
       const VariantPlace b = places_.At(f.pair.b);
       record.placement = {f.pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
