@@ -12,6 +12,7 @@
 #include "normalize/grid_transforms.h"
 #include "normalize/signature.h"
 #include "normalize/small_board.h"
+#include "normalize/variant_form.h"
 #include "normalize/work_state.h"
 
 namespace {
@@ -150,7 +151,8 @@ void StoreNormalForm(CanonicalForm& form, bool withMan, int32_t code, int32_t o,
   key.signature = form.signature.get();
 }
 
-CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice man) {
+CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice man,
+                                VariantFormOut* variant) {
   if (modes.strip != StripMode::kNone) {
     const uint8_t clear =
         modes.strip == StripMode::kBoxes ? kBox : static_cast<uint8_t>(kBox | kTarget);
@@ -161,14 +163,17 @@ CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice
   }
   return NormalizeLevel(level, man, static_cast<char>(modes.check),
                         static_cast<char>(modes.cleanedDump),
-                        static_cast<char>(modes.normalizedDump));
+                        static_cast<char>(modes.normalizedDump), Method::kFast, variant);
 }
 
 CanonicalForm NormalizeLevel(const CLevel& level, ManChoice manChoice, char checkMode,
-                             char cleanedDump, char normalizedDump, Method method) {
+                             char cleanedDump, char normalizedDump, Method method,
+                             VariantFormOut* variant) {
+  if (variant != nullptr) variant->made = false;
   if (method == Method::kFast) {
     CanonicalForm form;
-    if (NormalizeSmallLevel(level, manChoice, checkMode, cleanedDump, normalizedDump, form)) {
+    if (NormalizeSmallLevel(level, manChoice, checkMode, cleanedDump, normalizedDump, form,
+                            variant)) {
       return form;
     }
   }

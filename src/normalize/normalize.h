@@ -7,6 +7,7 @@
 
 class CLevel;
 struct OrientationScratch;
+struct VariantFormOut;
 struct WorkState;
 
 // kFast normalises a small level on bit boards (small_board.h) and any other on the byte
@@ -15,14 +16,17 @@ enum class Method { kFast, kGrid };
 
 // The canonical form of the level, with its man or as the man-removed copy. checkMode:
 // 0, 'E', 'T' or 'i'; cleanedDump: 0, 'd' or 'D'; normalizedDump: 0, 'n' or 'N'; their
-// text is left in ThreadWorkState().dumpText. The level is not changed.
+// text is left in ThreadWorkState().dumpText. The level is not changed. With `variant`,
+// the level's variant form too where the path at hand has it (see VariantFormOut).
 CanonicalForm NormalizeLevel(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
-                             char normalizedDump, Method method = Method::kFast);
+                             char normalizedDump, Method method = Method::kFast,
+                             VariantFormOut* variant = nullptr);
 
 // Takes off the level what the strip mode asks (in place: matching reads the man's region
 // in the stripped grid) and normalises it under the modes: the one recipe of the scan,
 // the drawings and the level IDs.
-CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice man);
+CanonicalForm StripAndNormalize(CLevel& level, const FormModes& modes, ManChoice man,
+                                VariantFormOut* variant = nullptr);
 
 // The square the normalisation starts from: the man's, negated for a form without him
 // (cleaning floods from it either way and crops around it). Negative when the level has

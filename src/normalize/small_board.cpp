@@ -12,6 +12,7 @@
 #include "normalize/grid_transforms.h"
 #include "normalize/normalize.h"
 #include "normalize/signature.h"
+#include "normalize/variant_form.h"
 #include "normalize/work_state.h"
 
 namespace bit_board {
@@ -23,7 +24,7 @@ constexpr int64_t kPackBytes = (3 * kMaxCells + 7) / 8 + 8;
 
 template <int N>
 bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char cleanedDump,
-                      char normalizedDump, CanonicalForm& form) {
+                      char normalizedDump, CanonicalForm& form, VariantFormOut* variant) {
   const int32_t width = level.width;
   const int32_t height = level.height;
   Board<N> board(width, height);
@@ -60,6 +61,30 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
   const int64_t cells = int64_t{o} * n;
   const MaskGrid rows{masks.rowWalls, masks.rowBoxes, masks.rowTargets, n, o};
   const MaskGrid columns{masks.columnWalls, masks.columnBoxes, masks.columnTargets, o, n};
+  if (variant != nullptr && variant->form != nullptr) {
+    // The crop as it stands is the variant form: walls, else boxes and targets (bit c of
+    // a row's masks is the crop's column c); no man under -T.
+    VariantForm& v = *variant->form;
+    v.grid.width = o;
+    v.grid.height = n;
+    v.grid.cells.resize(static_cast<size_t>(cells));
+    uint8_t* cell = v.grid.cells.data();
+    for (int32_t row = 0; row < n; ++row) {
+      const uint64_t walls = masks.rowWalls[row];
+      const uint64_t boxes = masks.rowBoxes[row];
+      const uint64_t targets = masks.rowTargets[row];
+      for (int32_t column = 0; column < o; ++column) {
+        const uint64_t bit = uint64_t{1} << column;
+        const uint8_t piece = static_cast<uint8_t>(((boxes & bit) != 0 ? uint8_t{kVariantBox} : 0) |
+                                                   ((targets & bit) != 0 ? uint8_t{kVariantTarget} : 0));
+        *cell++ = (walls & bit) != 0 ? uint8_t{kVariantWall} : piece;
+      }
+    }
+    v.grid.man = start < 0 || checkMode == 'T' || cells == 0 ? -1 : static_cast<int32_t>(lt * lo + lr);
+    v.cropLeft = left;
+    v.cropTop = top;
+    variant->made = true;
+  }
   // The man's position in each orientation, by its code.
   const int64_t men[8] = {
       lt * lo + lr, (ln - lt - 1) * lo + lr, (lt + 1) * lo - lr - 1, (ln - lt) * lo - lr - 1,
@@ -92,7 +117,8 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
 }  // namespace bit_board
 
 bool NormalizeSmallLevel(const CLevel& level, ManChoice manChoice, char checkMode,
-                         char cleanedDump, char normalizedDump, CanonicalForm& form) {
+                         char cleanedDump, char normalizedDump, CanonicalForm& form,
+                         VariantFormOut* variant) {
   if (checkMode == 'i') return false;
   const int32_t width = level.width;
   const int32_t height = level.height;
@@ -103,13 +129,13 @@ bool NormalizeSmallLevel(const CLevel& level, ManChoice manChoice, char checkMod
   const int64_t man = start < 0 ? -int64_t{start} : start;
   if (man >= count) return false;
   switch ((bit_board::BoardSquares(width, height) + 63) / 64) {
-    case 1: return bit_board::NormalizeOnBoard<1>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 2: return bit_board::NormalizeOnBoard<2>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 3: return bit_board::NormalizeOnBoard<3>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 4: return bit_board::NormalizeOnBoard<4>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 5: return bit_board::NormalizeOnBoard<5>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 6: return bit_board::NormalizeOnBoard<6>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    case 7: return bit_board::NormalizeOnBoard<7>(level, start, checkMode, cleanedDump, normalizedDump, form);
-    default: return bit_board::NormalizeOnBoard<8>(level, start, checkMode, cleanedDump, normalizedDump, form);
+    case 1: return bit_board::NormalizeOnBoard<1>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 2: return bit_board::NormalizeOnBoard<2>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 3: return bit_board::NormalizeOnBoard<3>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 4: return bit_board::NormalizeOnBoard<4>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 5: return bit_board::NormalizeOnBoard<5>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 6: return bit_board::NormalizeOnBoard<6>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    case 7: return bit_board::NormalizeOnBoard<7>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
+    default: return bit_board::NormalizeOnBoard<8>(level, start, checkMode, cleanedDump, normalizedDump, form, variant);
   }
 }

@@ -8,6 +8,7 @@
 #include "normalize/canonical_form.h"
 
 class CLevel;
+struct VariantFormOut;
 
 // Largest framed grid (cells) the bit boards hold; its width and height must be below 64.
 constexpr int64_t kSmallBoardCells = 512;
@@ -17,8 +18,10 @@ constexpr int64_t kSmallBoardCells = 512;
 // nothing, for a level the boards do not take: a grid too large,
 // cells other than the level builder's, a man position outside the grid, or check mode
 // 'i', whose wall removal only the byte grid knows.
+// With `variant`, the level's variant form too (VariantFormOut).
 bool NormalizeSmallLevel(const CLevel& level, ManChoice man, char checkMode, char cleanedDump,
-                         char normalizedDump, CanonicalForm& form);
+                         char normalizedDump, CanonicalForm& form,
+                         VariantFormOut* variant = nullptr);
 
 // The boards of a level as drawn that the problem finder reads (level_problems.h), one
 // bit a square as above, in `words` words.

@@ -63,6 +63,14 @@ struct VariantForm {
   int32_t cropTop = 0;
 };
 
+// Where a normalisation that has the cleaned crop at hand leaves it as the variant form
+// (MakeVariantForm's, without decoding the signature): `made` says it did (the bit
+// boards of small levels do; the byte grid does not).
+struct VariantFormOut {
+  VariantForm* form = nullptr;
+  bool made = false;
+};
+
 // The variant form from a canonical form (made under checkMode: the strip of boxes or
 // targets and the check mode act through the normalisation). The canonical grid is the
 // cropped grid in the form's orientation, so the variant form is the canonical grid

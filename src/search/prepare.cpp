@@ -11,8 +11,9 @@
 
 namespace {
 
-void PrepareForm(CLevel& level, const PrepareModes& modes, ManChoice man, PreparedForm& out) {
-  out.form = StripAndNormalize(level, modes.form, man);
+void PrepareForm(CLevel& level, const PrepareModes& modes, ManChoice man, PreparedForm& out,
+                 VariantFormOut* variant = nullptr) {
+  out.form = StripAndNormalize(level, modes.form, man, variant);
   out.entry = MakeEntry(level, out.form);
   std::string& dump = ThreadWorkState().dumpText;
   if (!dump.empty()) {
@@ -58,15 +59,20 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     // Found on the level as drawn, before the modes strip anything from it.
     if (modes.wantProblems) out.problems = FindLevelProblems(*level);
     if (level->manPos < 0) continue;
-    PrepareForm(*level, modes, ManChoice::kWithMan, out.normal);
+    // The variant form is made in a buffer of the thread's (by the normaliser where it
+    // has the crop at hand, else from the canonical form) and packed into the file's
+    // bytes, as the variant index keeps it: the ordered thread only copies it in.
+    struct Form {
+      VariantForm form;
+    };
+    VariantForm& form = ThreadScratch<Form>().form;
+    VariantFormOut variant{&form, false};
+    PrepareForm(*level, modes, ManChoice::kWithMan, out.normal,
+                modes.variantForms ? &variant : nullptr);
     if (modes.variantForms) {
-      // Made in a buffer of the thread's and packed into the file's bytes, as the
-      // variant index keeps it: the ordered thread only copies it in.
-      struct Form {
-        VariantForm form;
-      };
-      VariantForm& form = ThreadScratch<Form>().form;
-      MakeVariantFormInto(out.normal.form, static_cast<char>(modes.form.check), form);
+      if (!variant.made) {
+        MakeVariantFormInto(out.normal.form, static_cast<char>(modes.form.check), form);
+      }
       if (form.grid.width > 0) {
         VariantStore::Pack(form.grid, modes.variantLayout, prepared->variantBytes, out.variant);
         out.variant.cropLeft = form.cropLeft;

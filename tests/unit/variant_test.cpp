@@ -645,6 +645,51 @@ TEST(VariantForm, SignaturesDecodeToTheSquaresPacked) {
   EXPECT_FALSE(UnpackSignature(one, 1, 4, out));  // padding decodes to 2 floors only
 }
 
+// The crop the normaliser of small levels hands over is the form decoded from the
+// canonical signature, under every mode that changes what is cleaned; a level too large
+// for its boards is left to the decoding.
+TEST(VariantForm, NormalisersCropIsTheDecodedForm) {
+  std::mt19937 rng(11);
+  std::vector<Rows> levels = RealLevels(40, rng);
+  for (int n = 0; n < 200; ++n) levels.push_back(Generated(rng));
+  auto modes = [](StripMode strip, CheckMode check) {
+    FormModes m;
+    m.strip = strip;
+    m.check = check;
+    return m;
+  };
+  const FormModes settings[] = {{}, modes(StripMode::kBoxes, CheckMode::kWhole),
+                                modes(StripMode::kNone, CheckMode::kTargets),
+                                modes(StripMode::kNone, CheckMode::kFreeSquares)};
+  int handed = 0;
+  for (const FormModes& m : settings) {
+    for (Rows rows : levels) {
+      std::unique_ptr<CLevel> level = BuildLevel(rows, 1);
+      if (!level || level->manPos < 0) continue;
+      VariantForm crop;
+      VariantFormOut out{&crop, false};
+      const CanonicalForm canonical = StripAndNormalize(*level, m, ManChoice::kWithMan, &out);
+      const VariantForm decoded = MakeVariantForm(canonical, static_cast<char>(m.check));
+      if (!out.made) continue;
+      ++handed;
+      const std::string what = Text(decoded.grid) + " mode " + std::to_string(static_cast<int>(m.check));
+      EXPECT_EQ(Text(crop.grid), Text(decoded.grid)) << what;
+      EXPECT_EQ(crop.grid.cells, decoded.grid.cells) << what;
+      EXPECT_EQ(crop.grid.man, decoded.grid.man) << what;
+      EXPECT_EQ(crop.cropLeft, decoded.cropLeft) << what;
+      EXPECT_EQ(crop.cropTop, decoded.cropTop) << what;
+    }
+  }
+  EXPECT_GT(handed, 400);
+  Rows wide{std::string(80, '#'), "#@ $ ." + std::string(73, ' ') + "#", std::string(80, '#')};
+  std::unique_ptr<CLevel> level = BuildLevel(wide, 1);
+  ASSERT_TRUE(level);
+  VariantForm crop;
+  VariantFormOut out{&crop, true};
+  StripAndNormalize(*level, {}, ManChoice::kWithMan, &out);
+  EXPECT_FALSE(out.made);
+}
+
 // Every orientation of a real level gives the form back through its canonical signature.
 TEST(VariantForm, RoundTripsThroughTheCanonicalSignature) {
   if (!fs::exists(kLevels)) GTEST_SKIP() << "no shared level collections";

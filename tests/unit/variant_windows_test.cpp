@@ -19,7 +19,7 @@ VariantGrid RandomGrid(std::mt19937& rng) {
   g.height = 1 + static_cast<int32_t>(rng() % 9);
   g.cells.resize(static_cast<size_t>(g.width * g.height));
   for (uint8_t& cell : g.cells) {
-    cell = rng() % 3 == 0 ? kVariantWall : static_cast<uint8_t>(rng() % 4);
+    cell = rng() % 3 == 0 ? uint8_t{kVariantWall} : static_cast<uint8_t>(rng() % 4);
   }
   return g;
 }
