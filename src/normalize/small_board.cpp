@@ -64,22 +64,26 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
   if (variant != nullptr && variant->form != nullptr) {
     // The crop as it stands is the variant form: walls, else boxes and targets (bit c of
     // a row's masks is the crop's column c); no man under -T.
+    // Eight squares at a time: each mask's byte spread to a byte a square (walls have
+    // no box or target on them), written whole into room past the row's end.
     VariantForm& v = *variant->form;
     v.grid.width = o;
     v.grid.height = n;
-    v.grid.cells.resize(static_cast<size_t>(cells));
+    v.grid.cells.resize(static_cast<size_t>(cells) + 8);
     uint8_t* cell = v.grid.cells.data();
+    auto spread = [](uint64_t byte) {
+      const uint64_t bits = (byte * 0x0101010101010101ULL) & 0x8040201008040201ULL;
+      return ((bits + 0x7F7F7F7F7F7F7F7FULL) >> 7) & 0x0101010101010101ULL;
+    };
     for (int32_t row = 0; row < n; ++row) {
-      const uint64_t walls = masks.rowWalls[row];
-      const uint64_t boxes = masks.rowBoxes[row];
-      const uint64_t targets = masks.rowTargets[row];
-      for (int32_t column = 0; column < o; ++column) {
-        const uint64_t bit = uint64_t{1} << column;
-        const uint8_t piece = static_cast<uint8_t>(((boxes & bit) != 0 ? uint8_t{kVariantBox} : 0) |
-                                                   ((targets & bit) != 0 ? uint8_t{kVariantTarget} : 0));
-        *cell++ = (walls & bit) != 0 ? uint8_t{kVariantWall} : piece;
+      for (int32_t column = 0; column < o; column += 8) {
+        const uint64_t squares = spread(masks.rowWalls[row] >> column & 0xFF) * kVariantWall |
+                                 spread(masks.rowBoxes[row] >> column & 0xFF) * kVariantBox |
+                                 spread(masks.rowTargets[row] >> column & 0xFF) * kVariantTarget;
+        std::memcpy(cell + int64_t{row} * o + column, &squares, sizeof squares);
       }
     }
+    v.grid.cells.resize(static_cast<size_t>(cells));
     v.grid.man = start < 0 || checkMode == 'T' || cells == 0 ? -1 : static_cast<int32_t>(lt * lo + lr);
     v.cropLeft = left;
     v.cropTop = top;
