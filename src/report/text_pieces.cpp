@@ -9,9 +9,12 @@ void AppendInt(std::string& out, int64_t value) {
 }
 
 void AppendPrintable(std::string& out, const std::string& text) {
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+  // Appended whole, then the control characters replaced in place.
+  const size_t from = out.size();
+  out += text;
+  for (size_t i = from; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20 || b == 0x7F) out[i] = '?';
   }
 }
 

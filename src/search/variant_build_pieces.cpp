@@ -28,6 +28,7 @@ void VariantIndex::BuildPieces(int threads) {
   metFirst_ = metLast_ = 0;
   metCrowded_.clear();
   joined_.clear();
+  joinedGroups_.clear();
   crowded_.clear();
   // A level of n pieces enters the key of all of them and of their places, and for
   // K = 2 also its n keys of all but one; the join looks up its keys with K pieces left
@@ -142,6 +143,11 @@ void VariantIndex::BuildPieces(int threads) {
   std::sort(joined_.begin(), joined_.end());
   joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
   joined_.shrink_to_fit();
+  joinedGroups_.assign(store_.Count() / kJoinedGroup + 2, static_cast<uint32_t>(joined_.size()));
+  for (size_t i = joined_.size(); i-- > 0;) joinedGroups_[joined_[i].later / kJoinedGroup] = static_cast<uint32_t>(i);
+  for (size_t g = joinedGroups_.size() - 1; g-- > 0;) {
+    joinedGroups_[g] = std::min(joinedGroups_[g], joinedGroups_[g + 1]);
+  }
   // What the queries read of the keys is met from the keys that some other entry has;
   // the others go back to the host.
   pieceTable_.Prune();

@@ -124,6 +124,7 @@ void VariantIndex::ReleaseEntries() {
   metCrowded_ = std::vector<uint32_t>();
   metFirst_ = metLast_ = 0;
   joined_ = std::vector<JoinedPair>();
+  joinedGroups_ = std::vector<uint32_t>();
   crowded_ = std::vector<uint32_t>();
   for (auto& byDirection : kept_) {
     for (auto& rows : byDirection) rows = std::vector<uint8_t>();

@@ -266,5 +266,9 @@ class VariantIndex {
     auto operator<=>(const JoinedPair&) const = default;
   };
   std::vector<JoinedPair> joined_;
+  // joinedGroups_[g]: the first of joined_ whose later level is kJoinedGroup * g or
+  // after, so that a query searches its group's pairs alone.
+  static constexpr uint32_t kJoinedGroup = 64;
+  std::vector<uint32_t> joinedGroups_;
   std::vector<uint32_t> crowded_;
 };

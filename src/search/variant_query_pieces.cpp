@@ -31,7 +31,12 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
       }
     }
   }
-  auto it = std::lower_bound(joined_.begin(), joined_.end(), JoinedPair{a, 0, 0});
+  const size_t group = a / kJoinedGroup;
+  auto it = joined_.end();
+  if (group + 1 < joinedGroups_.size()) {
+    it = std::lower_bound(joined_.begin() + joinedGroups_[group],
+                          joined_.begin() + joinedGroups_[group + 1], JoinedPair{a, 0, 0});
+  }
   for (; it != joined_.end() && it->later == a; ++it) {
     if (allowed(it->earlier)) near.push_back(uint64_t{it->earlier} << 32 | it->lefts);
   }
