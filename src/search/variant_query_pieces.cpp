@@ -171,19 +171,28 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     const StoredLevel s = store_.At(id);
     VariantStore::PiecesOf(s, other);
     bool profileMade = false;
+    bool columnsMade = false;
     // An alignment the pieces give, held against the counts per row and per column as
     // for bands, then gathered.
+    // B's counts of columns are made only once an alignment passes those of rows.
     auto offer = [&](int32_t o, int32_t dy, int32_t dx) {
       if (!profileMade) {
         profileB.resize(static_cast<size_t>(s.height + s.width));
-        VariantStore::ProfileOf(s, profileB.data(), profileB.data() + s.height);
+        VariantStore::RowProfile(s, profileB.data());
         profileMade = true;
       }
       const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
       const uint8_t* pa = profileOf(o);
-      if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_ ||
-          ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
+      if (ProfileGap(pa, heightA, profileB.data(), s.height, dy) > k_) {
+        ++st.profileRejects;
+        return true;
+      }
+      if (!columnsMade) {
+        VariantStore::ColumnProfile(s, profileB.data() + s.height);
+        columnsMade = true;
+      }
+      if (ProfileGap(pa + heightA, widthA, profileB.data() + s.height, s.width, dx) > k_) {
         ++st.profileRejects;
         return true;
       }
