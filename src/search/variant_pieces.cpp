@@ -101,6 +101,14 @@ void PieceTable::Reserve(size_t entries) {
 }
 
 void PieceTable::Finish(int threads, bool present) {
+  count_ = 0;
+  for (const auto& part : parts_) count_ += part.size();
+  // 8 to 16 entries a slot; each part's slots are its own, made as it is sorted.
+  slotBits_ = kPartBits;
+  while (slotBits_ < kPartBits + kKeyBits && (size_t{1} << slotBits_) < count_ / 16) ++slotBits_;
+  slots_.assign((size_t{1} << slotBits_) + 1, 0);
+  const int32_t localBits = slotBits_ - kPartBits;
+  const size_t perPart = size_t{1} << localBits;
   OrderedWorkPlan sorts;
   sorts.count = parts_.size();
   sorts.threads = std::max(1, threads);
@@ -118,26 +126,15 @@ void PieceTable::Finish(int threads, bool present) {
       for (const Entry& e : part) other[at[e.mid >> shift & 0xFF]++] = e;
       part.swap(other);
     }
-  };
-  sorts.consume = [](size_t) {};
-  RunOrderedWork(sorts);
-  count_ = 0;
-  for (const auto& part : parts_) count_ += part.size();
-  // 8 to 16 entries a slot.
-  slotBits_ = kPartBits;
-  while (slotBits_ < kPartBits + kKeyBits && (size_t{1} << slotBits_) < count_ / 16) ++slotBits_;
-  slots_.assign((size_t{1} << slotBits_) + 1, 0);
-  const int32_t localBits = slotBits_ - kPartBits;
-  const size_t perPart = size_t{1} << localBits;
-  for (size_t p = 0; p < parts_.size(); ++p) {
-    const std::vector<Entry>& part = parts_[p];
     size_t next = p * perPart;
     for (size_t e = 0; e < part.size(); ++e) {
       const size_t slot = p * perPart + (localBits == 0 ? 0 : part[e].Key() >> (kKeyBits - localBits));
       while (next <= slot) slots_[next++] = static_cast<uint32_t>(e);
     }
     while (next < (p + 1) * perPart) slots_[next++] = static_cast<uint32_t>(part.size());
-  }
+  };
+  sorts.consume = [](size_t) {};
+  RunOrderedWork(sorts);
   present_.clear();
   if (!present || count_ == 0) return;
   int32_t bits = 10;
