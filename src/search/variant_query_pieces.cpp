@@ -52,20 +52,28 @@ void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
 
 namespace {
 
-// The sums of a set of pieces' rows and columns, of their squares and of their products.
+// The sums of a set of pieces' rows and columns, of their squares and of their
+// products, modulo 2^64 (a level may be wide enough for the squares' sums to pass 2^63;
+// sets alike in these are alike modulo 2^64 too, which is all the test below needs).
 struct Moments {
-  int64_t r = 0;
-  int64_t c = 0;
-  int64_t rr = 0;
-  int64_t cc = 0;
-  int64_t rc = 0;
+  uint64_t r = 0;
+  uint64_t c = 0;
+  uint64_t rr = 0;
+  uint64_t cc = 0;
+  uint64_t rc = 0;
 
-  void Add(const Piece& p, int64_t sign) {
-    r += sign * p.row;
-    c += sign * p.col;
-    rr += sign * p.row * p.row;
-    cc += sign * p.col * p.col;
-    rc += sign * p.row * p.col;
+  void Add(const Piece& p) { Put(p, 1); }
+  void Remove(const Piece& p) { Put(p, ~uint64_t{0}); }
+
+ private:
+  void Put(const Piece& p, uint64_t sign) {
+    const uint64_t row = static_cast<uint64_t>(p.row);
+    const uint64_t col = static_cast<uint64_t>(p.col);
+    r += sign * row;
+    c += sign * col;
+    rr += sign * row * row;
+    cc += sign * col * col;
+    rc += sign * row * col;
   }
 };
 
@@ -75,14 +83,14 @@ struct Moments {
 // not (see Oriented), so two sets that differ in it lie on each other in no such
 // orientation.
 struct Spread {
-  int64_t rows = 0;
-  int64_t cols = 0;
-  int64_t both = 0;
+  uint64_t rows = 0;
+  uint64_t cols = 0;
+  uint64_t both = 0;
 
   bool operator==(const Spread&) const = default;
 };
 
-Spread SpreadOf(const Moments& s, int64_t m) {
+Spread SpreadOf(const Moments& s, uint64_t m) {
   return {m * s.rr - s.r * s.r, m * s.cc - s.c * s.c, m * s.rc - s.r * s.c};
 }
 
@@ -91,7 +99,7 @@ Spread SpreadOf(const Moments& s, int64_t m) {
 // sign.
 Spread Oriented(const Spread& s, int32_t o) {
   Spread t = (o & 4) != 0 ? Spread{s.cols, s.rows, s.both} : s;
-  if (((o ^ o >> 1) & 1) != 0) t.both = -t.both;
+  if (((o ^ o >> 1) & 1) != 0) t.both = 0 - t.both;
   return t;
 }
 
@@ -121,7 +129,7 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     }
   }
   Moments momentsA;
-  for (const Piece& p : own) momentsA.Add(p, 1);
+  for (const Piece& p : own) momentsA.Add(p);
   std::vector<Piece>& other = scratch.piecesB;
   std::vector<uint32_t>& met = scratch.met;
   const size_t n = own.size();
@@ -213,7 +221,7 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     // columns give the offset in each orientation, and the rest of A's pieces show
     // whether it holds. The entries (and the join's pairs) say which S and T met.
     Moments momentsB;
-    for (const Piece& q : other) momentsB.Add(q, 1);
+    for (const Piece& q : other) momentsB.Add(q);
     // Whether the sketches are within k, rows on rows and rows on columns (the keys
     // met say: alike for all of one level's).
     const bool within[2] = {(met[0] & kRowsWithin) != 0, (met[0] & kAcrossWithin) != 0};
@@ -230,13 +238,13 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       // The spreads of the pieces each key keeps tell in which orientations they may
       // lie on each other (most often one), before their offsets are worked out.
       Moments keptA = momentsA;
-      for (size_t t = 0; t < leftA.count; ++t) keptA.Add(own[leftA.pieces[t]], -1);
+      for (size_t t = 0; t < leftA.count; ++t) keptA.Remove(own[leftA.pieces[t]]);
       Moments keptB = momentsB;
-      for (size_t t = 0; t < leftB.count; ++t) keptB.Add(other[leftB.pieces[t]], -1);
-      const int64_t sumRowsB = keptB.r;
-      const int64_t sumColsB = keptB.c;
-      const Spread spreadA = SpreadOf(keptA, static_cast<int64_t>(countA));
-      const Spread spreadB = SpreadOf(keptB, static_cast<int64_t>(countA));
+      for (size_t t = 0; t < leftB.count; ++t) keptB.Remove(other[leftB.pieces[t]]);
+      const int64_t sumRowsB = static_cast<int64_t>(keptB.r);
+      const int64_t sumColsB = static_cast<int64_t>(keptB.c);
+      const Spread spreadA = SpreadOf(keptA, countA);
+      const Spread spreadB = SpreadOf(keptB, countA);
       bool going = true;
       for (int32_t o = 0; o < 8 && going; ++o) {
         if (same[o] != o || !within[(o & 4) != 0] || !(Oriented(spreadA, o) == spreadB)) continue;
