@@ -36,7 +36,7 @@ struct PrepareModes {
         manRemovedCopies(options.reportManMoved && !options.idsOnly),
         wantIds(ids),
         variantForms(options.variants > 0),
-        variantLayout(VariantIndex::Layout(options.variants, options.TargetsAlone())),
+        variantLayout(VariantIndex::Layout(options.variants)),
         wantProblems(problems) {}
 };
 

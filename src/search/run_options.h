@@ -45,10 +45,6 @@ struct RunOptions {
 
   // Whether levels are compared with something taken off or only in part.
   bool Loose() const { return stripMode != StripMode::kNone || checkMode != CheckMode::kWhole; }
-  // Whether the levels compared keep targets alone of their boxes and targets.
-  bool TargetsAlone() const {
-    return stripMode == StripMode::kBoxes || checkMode == CheckMode::kTargets;
-  }
 };
 
 // The mode numbers the level IDs take: 0 none, 1 -b, 2 -t.

@@ -82,15 +82,12 @@ size_t FlipCount(uint8_t flips) { return 0x4332322132212110ULL >> (4 * (flips & 
 
 }  // namespace
 
-VariantIndex::VariantIndex(int32_t k, size_t candidateBound, bool oneKind)
-    : k_(std::max(1, k)),
-      pieceLeast_(PieceLeast(k_, oneKind)),
-      bound_(candidateBound),
-      store_(Layout(k_, oneKind)) {}
+VariantIndex::VariantIndex(int32_t k, size_t candidateBound)
+    : k_(std::max(1, k)), bound_(candidateBound), store_(Layout(k_)) {}
 
-VariantLayout VariantIndex::Layout(int32_t k, bool oneKind) {
+VariantLayout VariantIndex::Layout(int32_t k) {
   k = std::max(1, k);
-  return {k + 2, PieceLeast(k, oneKind) + k, PieceMost(k) - k};
+  return {k + 2, PieceLeast(k) + k, PieceMost(k) - k};
 }
 
 uint32_t VariantIndex::Add(const VariantGrid& grid) { return store_.Add(grid); }
@@ -159,8 +156,13 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const bool bandedA = Banded(piecesA);
   std::vector<uint64_t>& near = scratch.pieces.near;
   near.clear();
-  if (Pieced(piecesA)) PiecesNear(a, allowed, scratch.pieces, st);
-  if (!bandedA && near.empty()) return found;
+  // Keys that met more levels than were kept make the query say it met the bound, once
+  // it has checked the levels kept and searched its bands.
+  const bool crowded = Pieced(piecesA) && PiecesNear(a, allowed, scratch.pieces, st);
+  if (!bandedA && near.empty()) {
+    st.boundHit = st.boundHit || crowded;
+    return found;
+  }
   Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment
   // can come from several pairs, but not from many more than the bound allows.
@@ -513,6 +515,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     i = end;
   }
+  st.boundHit = st.boundHit || crowded;
   return found;
 }
 

@@ -43,16 +43,15 @@ struct VariantQueryStats {
 class VariantIndex {
  public:
   // k: the largest distance reported (at least 1). candidateBound: the most candidate
-  // alignments one query checks; past it the query stops and says so. oneKind: every
-  // piece of every level is of one kind (the modes that leave only targets).
-  VariantIndex(int32_t k, size_t candidateBound, bool oneKind = false);
+  // alignments one query checks; past it the query stops and says so.
+  VariantIndex(int32_t k, size_t candidateBound);
 
   // Adds a level's grid; returns its number (0, 1, ... in the order added). Queries look
   // only at levels added before the querying one.
   uint32_t Add(const VariantGrid& grid);
   // The same for a level packed on any thread with Layout(k) (VariantStore::Pack).
   uint32_t AddPacked(const PackedVariant& packed);
-  static VariantLayout Layout(int32_t k, bool oneKind = false);
+  static VariantLayout Layout(int32_t k);
 
   // Chooses the bands of every level added and makes the index, on `threads` threads
   // (the calling one included), then prepares the queries of every level at once
@@ -121,17 +120,11 @@ class VariantIndex {
   // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k or more than
   // PieceMost(k) - k keep bands. Two levels within k differ by at most k pieces, so both
   // are searched one way or both the other.
-  // Under K = 2 a level of 5 pieces enters keys of 4 (all but one; the join's of 3 meet
-  // no entered key, none of 3 pieces being entered): boxes and targets mixed, 4 are rare
-  // enough, and a level of 7 is then searched by its pieces alone. Where every piece is
-  // a target, 4 in a square or a row recur in many levels: there the least is 6.
-  static constexpr int32_t PieceLeast(int32_t k, bool oneKind) {
-    return k == 1 ? 5 : k == 2 ? (oneKind ? 6 : 5) : 1 << 20;
-  }
+  static constexpr int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
   static constexpr int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
-  bool Pieced(int32_t pieces) const { return pieces >= pieceLeast_ && pieces <= PieceMost(k_); }
+  bool Pieced(int32_t pieces) const { return pieces >= PieceLeast(k_) && pieces <= PieceMost(k_); }
   bool Banded(int32_t pieces) const {
-    return pieces < pieceLeast_ + k_ || pieces > PieceMost(k_) - k_;
+    return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
   // The pairs the keys with K pieces left out meet (joined_), looked up in the whole
@@ -152,7 +145,9 @@ class VariantIndex {
   // A query's search by pieces (variant_query_pieces.cpp): the earlier levels the build
   // found its pieces' keys to meet, into scratch.near; then the alignments they give, to
   // `add`.
-  void PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
+  // Returns whether a's keys met more levels than were kept (the query then says it met
+  // the bound, but checks those kept and searches its bands all the same).
+  bool PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                   variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
   void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                        const std::function<const uint8_t*(int32_t)>& profileOf,
@@ -204,7 +199,6 @@ class VariantIndex {
   std::pair<const Band*, const Band*> Bucket(uint32_t key) const;
 
   int32_t k_;
-  int32_t pieceLeast_;
   size_t bound_;
   VariantStore store_;
   // The entries of every level, in parts by the key's top kLeastSlotBits bits, each

@@ -18,7 +18,7 @@ constexpr size_t kCandidateBound = 200000;
 }  // namespace
 
 VariantSearch::VariantSearch(const RunOptions& options)
-    : options_(options), index_(options.variants, kCandidateBound, options.TargetsAlone()) {}
+    : options_(options), index_(options.variants, kCandidateBound) {}
 
 void VariantSearch::PhaseStarted(ScanPhase phase) { phase_ = phase; }
 
@@ -217,7 +217,7 @@ VariantResults VariantSearch::FindPairs() {
   at = std::vector<size_t>();
   // The pairs name their levels by now: the index and the levels' places are done with,
   // and their memory goes back before the reports are written.
-  index_ = VariantIndex(options_.variants, kCandidateBound, options_.TargetsAlone());
+  index_ = VariantIndex(options_.variants, kCandidateBound);
   places_ = VariantPlaces();
   return results;
 }

@@ -317,12 +317,10 @@ Corpus MakeCorpus(const std::vector<Rows>& bases, int k, const FormModes& modes,
 }
 
 // The index and the brute force must find the same pairs, distances and regions.
-// oneKind: the index is told that the pieces are all targets (as under -b and -T).
-void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what,
-                           bool oneKind = false) {
-  VariantIndex index(k, size_t{1} << 40, oneKind);
+void CompareWithBruteForce(const Corpus& corpus, int k, const std::string& what) {
+  VariantIndex index(k, size_t{1} << 40);
   // The same index built on several threads must find the same.
-  VariantIndex threaded(k, size_t{1} << 40, oneKind);
+  VariantIndex threaded(k, size_t{1} << 40);
   for (const VariantForm& form : corpus.forms) {
     index.Add(form.grid);
     threaded.Add(form.grid);
@@ -390,8 +388,7 @@ TEST(VariantIndex, FindsWhatBruteForceFindsOnPlantedVariants) {
     std::vector<Rows> bases = RealLevels(10, rng);
     for (int n = 0; n < 10; ++n) bases.push_back(Generated(rng));
     const Corpus corpus = MakeCorpus(bases, s.k, s.modes, rng);
-    CompareWithBruteForce(corpus, s.k, s.name,
-                          s.modes.strip == StripMode::kBoxes || s.modes.check == CheckMode::kTargets);
+    CompareWithBruteForce(corpus, s.k, s.name);
   }
 }
 
@@ -413,12 +410,9 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
     rows.push_back(rows[0]);
     bases.push_back(rows);
   }
-  // Under K = 2 the least count of pieces searched by them is lower where the pieces
-  // are of more than one kind: both ends of the range.
-  const std::pair<int, bool> settings[] = {{1, false}, {2, false}, {2, true}, {3, false}};
-  for (const auto& [k, oneKind] : settings) {
+  for (int k : {1, 2, 3}) {
     const Corpus corpus = MakeCorpus(bases, k, {}, rng);
-    VariantIndex index(k, 1000, oneKind);
+    VariantIndex index(k, 1000);
     for (const VariantForm& form : corpus.forms) index.Add(form.grid);
     index.Build();
     std::set<int32_t> kept;
@@ -432,8 +426,7 @@ TEST(VariantIndex, FindsPairsAmongLevelsTooShortForBands) {
         ways.insert({index.ByPieces(level), index.ByBands(level)});
       EXPECT_EQ(ways.size(), 3u) << "K=" << k << ": not every way met";
     }
-    CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k) + (oneKind ? " one kind" : ""),
-                          oneKind);
+    CompareWithBruteForce(corpus, k, "short K=" + std::to_string(k));
   }
 }
 
@@ -571,6 +564,47 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
 
 // A level whose keys with two pieces left out meet more levels than the bound: it says
 // so, and the pairs within the bound are still found.
+// Levels of 6 pieces, searched both ways under K = 2, sharing 5 of them: their keys of
+// all but one piece meet more levels than the bound keeps. Such a level says it met the
+// bound, but its bands still find every pair the brute force finds.
+TEST(VariantIndex, KeysPastTheBoundLeaveTheBandsTheirPairs) {
+  std::mt19937 rng(5);
+  Corpus corpus;
+  for (int n = 0; n < 120 && corpus.forms.size() < 80; ++n) {
+    Rows rows{"#########", "#  $ $  #", "#   *   #", "#  . .  #", "#       #", "#       #",
+              "#########"};
+    rows[4][1] = '@';
+    for (int e = 0; e < 3; ++e) {
+      char& square = rows[4 + rng() % 2][2 + rng() % 6];
+      if (square == ' ') square = e == 0 ? "$."[rng() % 2] : '#';
+    }
+    Made made = MakeForm(rows);
+    if (made.form.grid.width == 0) continue;
+    corpus.forms.push_back(std::move(made.form));
+    corpus.names.push_back("room " + std::to_string(n));
+  }
+  VariantIndex index(2, 24);
+  for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+  index.Build();
+  size_t crowded = 0;
+  for (uint32_t a = 0; a < corpus.forms.size(); ++a) {
+    if (!index.ByPieces(a) || !index.ByBands(a)) continue;
+    VariantQueryStats stats;
+    std::map<uint32_t, int32_t> got;
+    for (const VariantPair& p : index.Query(a, [](uint32_t) { return true; }, &stats)) got[p.b] = p.distance;
+    if (!stats.boundHit || stats.alignments >= 24) continue;  // past the alignments' bound
+    ++crowded;
+    for (uint32_t b = 0; b < a; ++b) {
+      if (!index.ByBands(b)) continue;
+      const Reference want = BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, 2);
+      if (want.distance > 2) continue;
+      ASSERT_TRUE(got.count(b)) << corpus.names[a] << " against " << corpus.names[b];
+      EXPECT_EQ(got[b], want.distance);
+    }
+  }
+  EXPECT_GT(crowded, 0u) << "no level's keys met more than the bound";
+}
+
 TEST(VariantIndex, JoinOfTwoPiecesLeftOutStopsAtTheBound) {
   const Rows full{"##########", "#@$.$.$. #", "#        #", "# $.$.$. #", "##########"};
   std::vector<VariantForm> forms{MakeForm(full).form};
