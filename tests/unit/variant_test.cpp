@@ -686,6 +686,19 @@ TEST(VariantForm, NormalisersCropIsTheDecodedForm) {
   std::mt19937 rng(11);
   std::vector<Rows> levels = RealLevels(40, rng);
   for (int n = 0; n < 200; ++n) levels.push_back(Generated(rng));
+  // Rooms wider than eight squares, whose rows the hand-over writes in several words.
+  for (int n = 0; n < 100; ++n) {
+    const size_t w = 9 + rng() % 40;
+    Rows rows{std::string(w + 2, '#')};
+    for (int r = 0; r < 3; ++r) {
+      std::string row = "#";
+      for (size_t c = 0; c < w; ++c) row += "   #$.*"[rng() % 7];
+      rows.push_back(row + "#");
+    }
+    rows[1 + rng() % 3][1 + rng() % w] = '@';
+    rows.push_back(rows[0]);
+    levels.push_back(rows);
+  }
   auto modes = [](StripMode strip, CheckMode check) {
     FormModes m;
     m.strip = strip;
@@ -708,7 +721,7 @@ TEST(VariantForm, NormalisersCropIsTheDecodedForm) {
       ++handed;
       const std::string what = Text(decoded.grid) + " mode " + std::to_string(static_cast<int>(m.check));
       EXPECT_EQ(Text(crop.grid), Text(decoded.grid)) << what;
-      EXPECT_EQ(crop.grid.cells, decoded.grid.cells) << what;
+      EXPECT_EQ(crop.grid.cells, decoded.grid.cells) << what;  // the man's square too
       EXPECT_EQ(crop.grid.man, decoded.grid.man) << what;
       EXPECT_EQ(crop.cropLeft, decoded.cropLeft) << what;
       EXPECT_EQ(crop.cropTop, decoded.cropTop) << what;
