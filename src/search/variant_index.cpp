@@ -156,13 +156,8 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const bool bandedA = Banded(piecesA);
   std::vector<uint64_t>& near = scratch.pieces.near;
   near.clear();
-  // Keys that met more levels than were kept make the query say it met the bound, once
-  // it has checked the levels kept and searched its bands.
-  const bool crowded = Pieced(piecesA) && PiecesNear(a, allowed, scratch.pieces, st);
-  if (!bandedA && near.empty()) {
-    st.boundHit = st.boundHit || crowded;
-    return found;
-  }
+  if (Pieced(piecesA)) PiecesNear(a, allowed, scratch.pieces, st);
+  if (!bandedA && near.empty()) return found;
   Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment
   // can come from several pairs, but not from many more than the bound allows.
@@ -515,7 +510,6 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     i = end;
   }
-  st.boundHit = st.boundHit || crowded;
   return found;
 }
 

@@ -145,9 +145,7 @@ class VariantIndex {
   // A query's search by pieces (variant_query_pieces.cpp): the earlier levels the build
   // found its pieces' keys to meet, into scratch.near; then the alignments they give, to
   // `add`.
-  // Returns whether a's keys met more levels than were kept (the query then says it met
-  // the bound, but checks those kept and searches its bands all the same).
-  bool PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
+  void PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                   variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
   void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                        const std::function<const uint8_t*(int32_t)>& profileOf,

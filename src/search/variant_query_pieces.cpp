@@ -14,16 +14,15 @@ using namespace variant_query;
 // those with K left out the join met) is the key of B's with its own on them left out,
 // or with pieces on both levels' changed squares, their places agree. The build found
 // the earlier levels so met whose sketches are within k; those allowed are `near`.
-bool VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
+void VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& allowed,
                               PieceScratch& scratch, VariantQueryStats& st) const {
   std::vector<uint64_t>& near = scratch.near;
-  bool crowded = false;
   if (a >= metFirst_ && a < metLast_ && !metStart_.empty()) {
     const size_t l = a - metFirst_;
     for (uint32_t at = metStart_[l]; at != metStart_[l + 1]; ++at) {
       if (allowed(LevelOf(met_[at]))) near.push_back(met_[at]);
     }
-    crowded = std::binary_search(metCrowded_.begin(), metCrowded_.end(), a);
+    if (std::binary_search(metCrowded_.begin(), metCrowded_.end(), a)) st.boundHit = true;
     // Queries mostly go by rising level: where the next level's earlier levels stand in
     // the store is asked for now, so that it is in by the time that query reads it.
     if (a + 1 < metLast_) {
@@ -44,12 +43,11 @@ bool VariantIndex::PiecesNear(uint32_t a, const std::function<bool(uint32_t)>& a
   for (; it != joined_.end() && it->later == a + 1; ++it) {
     __builtin_prefetch(store_.OffsetAddress(it->earlier));
   }
-  crowded = crowded || std::binary_search(crowded_.begin(), crowded_.end(), a);
+  if (std::binary_search(crowded_.begin(), crowded_.end(), a)) st.boundHit = true;
   st.bucketEntries += near.size();
   std::sort(near.begin(), near.end());
   near.erase(std::unique(near.begin(), near.end()), near.end());
   for (uint64_t x : near) __builtin_prefetch(store_.OffsetAddress(LevelOf(x)));
-  return crowded;
 }
 
 namespace {

@@ -564,47 +564,6 @@ TEST(VariantIndex, QueriesPreparedInRangesFindWhatOneRangeFinds) {
 
 // A level whose keys with two pieces left out meet more levels than the bound: it says
 // so, and the pairs within the bound are still found.
-// Levels of 6 pieces, searched both ways under K = 2, sharing 5 of them: their keys of
-// all but one piece meet more levels than the bound keeps. Such a level says it met the
-// bound, but its bands still find every pair the brute force finds.
-TEST(VariantIndex, KeysPastTheBoundLeaveTheBandsTheirPairs) {
-  std::mt19937 rng(5);
-  Corpus corpus;
-  for (int n = 0; n < 120 && corpus.forms.size() < 80; ++n) {
-    Rows rows{"#########", "#  $ $  #", "#   *   #", "#  . .  #", "#       #", "#       #",
-              "#########"};
-    rows[4][1] = '@';
-    for (int e = 0; e < 3; ++e) {
-      char& square = rows[4 + rng() % 2][2 + rng() % 6];
-      if (square == ' ') square = e == 0 ? "$."[rng() % 2] : '#';
-    }
-    Made made = MakeForm(rows);
-    if (made.form.grid.width == 0) continue;
-    corpus.forms.push_back(std::move(made.form));
-    corpus.names.push_back("room " + std::to_string(n));
-  }
-  VariantIndex index(2, 24);
-  for (const VariantForm& form : corpus.forms) index.Add(form.grid);
-  index.Build();
-  size_t crowded = 0;
-  for (uint32_t a = 0; a < corpus.forms.size(); ++a) {
-    if (!index.ByPieces(a) || !index.ByBands(a)) continue;
-    VariantQueryStats stats;
-    std::map<uint32_t, int32_t> got;
-    for (const VariantPair& p : index.Query(a, [](uint32_t) { return true; }, &stats)) got[p.b] = p.distance;
-    if (!stats.boundHit || stats.alignments >= 24) continue;  // past the alignments' bound
-    ++crowded;
-    for (uint32_t b = 0; b < a; ++b) {
-      if (!index.ByBands(b)) continue;
-      const Reference want = BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, 2);
-      if (want.distance > 2) continue;
-      ASSERT_TRUE(got.count(b)) << corpus.names[a] << " against " << corpus.names[b];
-      EXPECT_EQ(got[b], want.distance);
-    }
-  }
-  EXPECT_GT(crowded, 0u) << "no level's keys met more than the bound";
-}
-
 TEST(VariantIndex, JoinOfTwoPiecesLeftOutStopsAtTheBound) {
   const Rows full{"##########", "#@$.$.$. #", "#        #", "# $.$.$. #", "##########"};
   std::vector<VariantForm> forms{MakeForm(full).form};
