@@ -65,11 +65,12 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     struct Form {
       VariantForm form;
     };
-    VariantForm& form = ThreadScratch<Form>().form;
-    VariantFormOut variant{&form, false};
+    VariantFormOut variant;
+    if (modes.variantForms) variant.form = &ThreadScratch<Form>().form;
     PrepareForm(*level, modes, ManChoice::kWithMan, out.normal,
-                modes.variantForms ? &variant : nullptr);
-    if (modes.variantForms) {
+                variant.form != nullptr ? &variant : nullptr);
+    if (variant.form != nullptr) {
+      VariantForm& form = *variant.form;
       if (!variant.made) {
         MakeVariantFormInto(out.normal.form, static_cast<char>(modes.form.check), form);
       }
