@@ -43,28 +43,34 @@ timed() {
   tail -n 1 "$work/time.txt" | awk '{print $1, $2 + $3, $4}'
 }
 
+# Each K twice: the listing alone, which matches no level (no output shows the duplicate
+# search's verdicts), and the listing with the progress line (sent to /dev/null), whose
+# last line counts the duplicates: the duplicate search and the variant search both.
 names=(plain)
-for k in "${ks[@]}"; do names+=("--variants=$k"); done
+options=("--no-progress")
+for k in "${ks[@]}"; do
+  names+=("--variants=$k" "--variants=$k +dups")
+  options+=("--no-progress --variants=$k" "--progress --variants=$k")
+done
 declare -a walls cpus peaks
 for ((r = 0; r < runs; r++)); do
   for ((i = 0; i < ${#names[@]}; i++)); do
-    extra=()
-    [ "$i" -gt 0 ] && extra=("${names[i]}")
-    read -r wall cpu kb < <(timed "$bin" -c "-c$folder" --quiet --no-progress "${extra[@]}")
+    read -r -a extra <<< "${options[i]}"
+    read -r wall cpu kb < <(timed "$bin" -c "-c$folder" --quiet "${extra[@]}")
     walls[i]+="$wall "
     cpus[i]+="$cpu "
     peaks[i]+="$kb "
   done
 done
 echo "plenvik -c on $folder, $runs alternating runs each (fastest; ratios to the plain run)"
-printf '%-14s %8s %8s %8s %8s %8s %8s\n' command wall_s cpu_s peakMB wall_x cpu_x mem_x
+printf '%-20s %8s %8s %8s %8s %8s %8s\n' command wall_s cpu_s peakMB wall_x cpu_x mem_x
 least() { tr ' ' '\n' <<< "$1" | grep . | sort -g | head -n 1; }
 most() { tr ' ' '\n' <<< "$1" | grep . | sort -g | tail -n 1; }
 bw=$(least "${walls[0]}") bc=$(least "${cpus[0]}") bm=$(most "${peaks[0]}")
 for ((i = 0; i < ${#names[@]}; i++)); do
   awk -v n="${names[i]}" -v w="$(least "${walls[i]}")" -v c="$(least "${cpus[i]}")" \
     -v m="$(most "${peaks[i]}")" -v bw="$bw" -v bc="$bc" -v bm="$bm" 'BEGIN{
-    printf "%-14s %8.2f %8.2f %8.0f %8.2f %8.2f %8.2f\n", n, w, c, m / 1024, w / (bw > 0 ? bw : 1e-9),
+    printf "%-20s %8.2f %8.2f %8.0f %8.2f %8.2f %8.2f\n", n, w, c, m / 1024, w / (bw > 0 ? bw : 1e-9),
       c / (bc > 0 ? bc : 1e-9), m / (bm > 0 ? bm : 1e-9) }'
 done
 

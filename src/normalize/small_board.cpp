@@ -88,6 +88,7 @@ bool NormalizeOnBoard(const CLevel& level, int32_t start, char checkMode, char c
     v.cropLeft = left;
     v.cropTop = top;
     variant->made = true;
+    if (variant->formOnly) return true;
   }
   // The man's position in each orientation, by its code.
   const int64_t men[8] = {

@@ -66,9 +66,12 @@ struct VariantForm {
 // Where a normalisation that has the cleaned crop at hand leaves it as the variant form
 // (MakeVariantForm's, without decoding the signature): `made` says it did (the bit
 // boards of small levels do; the byte grid does not).
+// With `formOnly` no canonical form is wanted: where the normaliser makes the variant
+// form, it stops there, and the canonical form it returns has no signature.
 struct VariantFormOut {
   VariantForm* form = nullptr;
   bool made = false;
+  bool formOnly = false;
 };
 
 // The variant form from a canonical form (made under checkMode: the strip of boxes or

@@ -263,10 +263,13 @@ int RunSequence(int argc, char** argv, const RunLimits& limits, Losses& losses) 
   ErrorLog errors(!ReferenceNamed(args), PathsNamed(args));
   sinks.Add(errors);
   // Last, so that it draws once the report's lines of a level are out.
-  ProgressReport progress(
-      requests.progress == 1 || (requests.progress == -1 && StandardErrorIsTerminal()),
-      limits.progressQuietStart);
+  const bool showProgress =
+      requests.progress == 1 || (requests.progress == -1 && StandardErrorIsTerminal());
+  ProgressReport progress(showProgress, limits.progressQuietStart);
   sinks.Add(progress);
+  // The variants listing alone shows no verdict of the duplicate search (the progress
+  // line's last line counts them): then levels are neither matched nor stored.
+  s.matchLevels = messages.toStandardOutput || json || html || extract || showProgress;
   ReportSink& sink = sinks;
 
   Search search(limits.storeForm);

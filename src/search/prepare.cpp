@@ -67,6 +67,7 @@ std::unique_ptr<PreparedFile> PrepareLevelFile(const std::string& fullName,
     };
     VariantFormOut variant;
     if (modes.variantForms) variant.form = &ThreadScratch<Form>().form;
+    variant.formOnly = !modes.canonicalForms;
     PrepareForm(*level, modes, ManChoice::kWithMan, out.normal,
                 variant.form != nullptr ? &variant : nullptr);
     if (variant.form != nullptr) {

@@ -26,6 +26,9 @@ struct PrepareModes {
   bool manRemovedCopies = false;  // -m
   bool wantIds = false;
   bool variantForms = false;  // --variants
+  // Whether the canonical forms are wanted (for matching or IDs): else, where the
+  // normaliser makes the variant form, it stops there.
+  bool canonicalForms = true;
   VariantLayout variantLayout;  // how the variant forms are packed
   bool wantProblems = false;
 
@@ -33,9 +36,10 @@ struct PrepareModes {
   PrepareModes(const RunOptions& options, bool ids, bool problems = false)
       : form{options.stripMode, options.checkMode, options.cleanedDumpMode,
              options.normalizedDumpMode},
-        manRemovedCopies(options.reportManMoved && !options.idsOnly),
+        manRemovedCopies(options.reportManMoved && !options.idsOnly && options.matchLevels),
         wantIds(ids),
         variantForms(options.variants > 0),
+        canonicalForms(options.matchLevels || ids),
         variantLayout(VariantIndex::Layout(options.variants)),
         wantProblems(problems) {}
 };

@@ -42,6 +42,10 @@ struct RunOptions {
   bool idsOnly = false;
   // --jobs=N: threads that read and normalise; 0: the processors the process may use.
   int32_t jobs = 0;
+  // Whether levels are matched and stored: off when no output shows the duplicate
+  // search's verdicts (the variants listing alone), so that only the variant forms are
+  // made.
+  bool matchLevels = true;
 
   // Whether levels are compared with something taken off or only in part.
   bool Loose() const { return stripMode != StripMode::kNone || checkMode != CheckMode::kWhole; }

@@ -100,7 +100,8 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
   sink.FileStarted({fullName, file.LevelCount(), s.commandLinePhase ? nullptr : &displayName,
                     file.digest, file.levels, problems ? &file.dropped : nullptr});
 
-  const bool compare = (s.commandLinePhase || s.checkReference) && !s.idsOnly;
+  const bool store = !s.idsOnly && s.matchLevels;
+  const bool compare = (s.commandLinePhase || s.checkReference) && store;
   MatchContext context{run,  s,        *stores.levelIndex, *stores.manlessIndex,
                        sink};
   for (int i = 0; i < static_cast<int>(file.levels.size()); ++i) {
@@ -119,7 +120,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
     constexpr size_t kAhead = 4;
     if (const size_t ahead = static_cast<size_t>(i) + kAhead; ahead < prepared.levels.size()) {
       const PreparedLevel& next = prepared.levels[ahead];
-      if (next.normal.entry.key.signature) run.levelIndex->Prefetch(next.normal.entry);
+      if (store && next.normal.entry.key.signature) run.levelIndex->Prefetch(next.normal.entry);
     }
     PreparedLevel& p = prepared.levels[static_cast<size_t>(i)];
     if (!p.normal.dump.empty()) sink.Dump(p.normal.dump);
@@ -142,7 +143,7 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
     }
     // The stores keep copies of the entries: from here on the level's own entry is the
     // stored one (the match events of later levels point at it).
-    if (!s.idsOnly) firstEntry = StoreEntry(entry, false, stores, displayName, turn);
+    if (store) firstEntry = StoreEntry(entry, false, stores, displayName, turn);
     if (against) run.groupAgainst[firstEntry] = against;
 
     if (p.hasCopy) {
@@ -150,9 +151,9 @@ void ProcessPreparedFile(PreparedFile& prepared, ScanTurn& turn) {
       if (!p.copy.dump.empty()) sink.Dump(p.copy.dump);
       LevelEntry* copy = &p.copy.entry;
       copy->levelNumber = i;
-      bool store = true;
-      if (compare) store = MatchEntry(*copy, p.copy.form, *level, true, *firstEntry, context).store;
-      if (store) StoreEntry(copy, true, stores, displayName, turn);
+      bool kept = true;
+      if (compare) kept = MatchEntry(*copy, p.copy.form, *level, true, *firstEntry, context).store;
+      if (kept) StoreEntry(copy, true, stores, displayName, turn);
     }
     sink.LevelDone({*level, i, status, problem, firstEntry, id, found,
                     p.variant.size > 0 ? &p.variant : nullptr});

@@ -37,15 +37,20 @@ void VariantStore::Pack(const VariantGrid& grid, const VariantLayout& layout,
   int32_t pieces = 0;
   int32_t open = 0;
   int32_t rows = 0;
-  for (int32_t r = 0; r < grid.height; ++r) {
-    const uint8_t* row = grid.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.width);
+  const int32_t width = grid.width;
+  const int32_t height = grid.height;
+  const uint8_t* cells = grid.cells.data();
+  uint8_t* columnsOpen = columnCounts.data();
+  // Below 255 rows no column's count can pass 255: they are added up unchecked.
+  const bool capped = height > UINT8_MAX;
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* row = cells + static_cast<size_t>(r) * static_cast<size_t>(width);
     int32_t inRow = 0;
-    for (int32_t c = 0; c < grid.width; ++c) {
-      const bool isOpen = row[c] != kVariantWall;
+    for (int32_t c = 0; c < width; ++c) {
+      const uint8_t isOpen = row[c] != kVariantWall;
       inRow += isOpen;
-      pieces += IsPiece(row[c]);
-      uint8_t& column = columnCounts[static_cast<size_t>(c)];
-      column = static_cast<uint8_t>(column + (isOpen && column != UINT8_MAX));
+      pieces += static_cast<uint8_t>(row[c] - 1) < kVariantWall - 1;  // IsPiece
+      if (!capped || columnsOpen[c] != UINT8_MAX) columnsOpen[c] = static_cast<uint8_t>(columnsOpen[c] + isOpen);
     }
     open += inRow;
     rows += inRow != 0;
@@ -65,7 +70,6 @@ void VariantStore::Pack(const VariantGrid& grid, const VariantLayout& layout,
   out.resize(out.size() + bytes, 0);
   uint8_t* to = out.data() + packed.at;
   uint8_t* squares = to + head;
-  const uint8_t* cells = grid.cells.data();
   for (size_t i = 0; i + 1 < count; i += 2) {
     squares[i / 2] = static_cast<uint8_t>(cells[i] | cells[i + 1] << 4);
   }
@@ -148,30 +152,13 @@ void VariantStore::Unpack(uint32_t level, VariantGrid& grid) const {
   grid.man = s.man;
   const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
   grid.cells.resize(count);
-  for (size_t i = 0; i < count; ++i) grid.cells[i] = (s.squares[i / 2] >> ((i & 1) * 4)) & 0xF;
-}
-
-void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {
-  static_assert(std::endian::native == std::endian::little, "squares are read as words");
-  pieces.clear();
-  const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-  // 16 squares a word: a piece is a nibble with bit 0 or 1 set and bit 2 clear (floor
-  // is 0, wall 4). The block's spare bytes let the last word be read whole.
-  constexpr uint64_t kLow = 0x1111111111111111;
-  for (size_t first = 0; first < count; first += 16) {
-    uint64_t word;
-    std::memcpy(&word, s.squares + first / 2, sizeof word);
-    if (count - first < 16) word &= (uint64_t{1} << (4 * (count - first))) - 1;
-    uint64_t marks = (word | word >> 1) & ~(word >> 2) & kLow;
-    while (marks != 0) {
-      const int32_t bit = std::countr_zero(marks);
-      marks &= marks - 1;
-      const size_t i = first + static_cast<size_t>(bit / 4);
-      const int32_t r = static_cast<int32_t>(i / static_cast<size_t>(s.width));
-      pieces.push_back({r, static_cast<int32_t>(i) - r * s.width,
-                        static_cast<int32_t>(word >> bit & 0xF)});
-    }
+  // Two squares a byte, the first in its low nibble.
+  uint8_t* cells = grid.cells.data();
+  for (size_t i = 0; i < count / 2; ++i) {
+    cells[2 * i] = s.squares[i] & 0xF;
+    cells[2 * i + 1] = s.squares[i] >> 4;
   }
+  if (count % 2 != 0) cells[count - 1] = s.squares[count / 2] & 0xF;
 }
 
 namespace {
@@ -181,16 +168,47 @@ namespace {
 // nibbles' low bits of ~word >> 2 mark the open squares.
 constexpr int32_t kRun = 15;
 constexpr uint64_t kLow = 0x1111111111111111;
-uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
+// The nibbles of squares column to column + count - 1 of row r (count at most kRun).
+uint64_t RunNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
   const size_t first =
       static_cast<size_t>(r) * static_cast<size_t>(s.width) + static_cast<size_t>(column);
   uint64_t word;
   std::memcpy(&word, s.squares + first / 2, sizeof word);
-  word >>= (first & 1) * 4;
-  return (~word >> 2) & kLow & ((uint64_t{1} << (4 * count)) - 1);
+  return word >> (first & 1) * 4 & ((uint64_t{1} << (4 * count)) - 1);
+}
+
+uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t count) {
+  return (~RunNibbles(s, r, column, count) >> 2) & kLow & ((uint64_t{1} << (4 * count)) - 1);
 }
 
 }  // namespace
+
+void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {
+  static_assert(std::endian::native == std::endian::little, "squares are read as words");
+  pieces.clear();
+  const size_t count = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+  // 16 squares a word: a piece is a nibble with bit 0 or 1 set and bit 2 clear (floor
+  // is 0, wall 4). The block's spare bytes let the last word be read whole. Pieces come
+  // in reading order, so their row is counted up, not divided out.
+  int32_t r = 0;
+  size_t rowStart = 0;
+  for (size_t first = 0; first < count; first += 16) {
+    uint64_t word;
+    std::memcpy(&word, s.squares + first / 2, sizeof word);
+    if (count - first < 16) word &= (uint64_t{1} << (4 * (count - first))) - 1;
+    uint64_t marks = (word | word >> 1) & ~(word >> 2) & kLow;
+    while (marks != 0) {
+      const int32_t bit = std::countr_zero(marks);
+      marks &= marks - 1;
+      const size_t i = first + static_cast<size_t>(bit / 4);
+      while (i >= rowStart + static_cast<size_t>(s.width)) {
+        ++r;
+        rowStart += static_cast<size_t>(s.width);
+      }
+      pieces.push_back({r, static_cast<int32_t>(i - rowStart), static_cast<int32_t>(word >> bit & 0xF)});
+    }
+  }
+}
 
 void VariantStore::RowProfile(const StoredLevel& s, uint8_t* rows) {
   static_assert(std::endian::native == std::endian::little, "squares are read as words");

@@ -669,8 +669,11 @@ TEST(VariantForm, NormalisersCropIsTheDecodedForm) {
                                 modes(StripMode::kNone, CheckMode::kFreeSquares)};
   int handed = 0;
   for (const FormModes& m : settings) {
-    for (Rows rows : levels) {
+    for (const Rows& drawn : levels) {
+      Rows rows = drawn;
+      Rows twice = drawn;  // the builder takes its rows
       std::unique_ptr<CLevel> level = BuildLevel(rows, 1);
+      std::unique_ptr<CLevel> again = BuildLevel(twice, 1);
       if (!level || level->manPos < 0) continue;
       VariantForm crop;
       VariantFormOut out{&crop, false};
@@ -684,6 +687,19 @@ TEST(VariantForm, NormalisersCropIsTheDecodedForm) {
       EXPECT_EQ(crop.grid.man, decoded.grid.man) << what;
       EXPECT_EQ(crop.cropLeft, decoded.cropLeft) << what;
       EXPECT_EQ(crop.cropTop, decoded.cropTop) << what;
+      // Asked for the variant form alone, the normaliser stops once it is made: the same
+      // form and the same counts the scan reports, and no signature.
+      VariantForm only;
+      VariantFormOut alone{&only, false, true};
+      const CanonicalForm bare = StripAndNormalize(*again, m, ManChoice::kWithMan, &alone);
+      EXPECT_TRUE(alone.made) << what;
+      EXPECT_EQ(only.grid.cells, crop.grid.cells) << what;
+      EXPECT_EQ(only.grid.man, crop.grid.man) << what;
+      EXPECT_EQ(only.cropLeft, crop.cropLeft) << what;
+      EXPECT_EQ(only.cropTop, crop.cropTop) << what;
+      EXPECT_EQ(bare.boxBalance, canonical.boxBalance) << what;
+      EXPECT_EQ(bare.manMoved, canonical.manMoved) << what;
+      EXPECT_EQ(bare.key.signature, nullptr) << what;
     }
   }
   EXPECT_GT(handed, 400);
