@@ -37,17 +37,27 @@ void VariantIndex::BuildPieces(int threads) {
   size_t total = 0;
   std::vector<size_t> keyed(static_cast<size_t>(std::max(0, PieceMost(k_))) + 1, 0);
   std::vector<bool> looked(keyed.size(), false);
+  joinLow_ = false;
+  const int32_t low = PieceLeast(k_) - 1;  // the levels one piece short of the range
+  size_t lowLevels = 0;
   for (uint32_t id = 0; id < store_.Count(); ++id) {
     const int32_t n = store_.Pieces(id);
+    lowLevels += n == low ? 1 : 0;
     if (!Pieced(n)) continue;
     keyed[static_cast<size_t>(n)] += 1;
     if (k_ == 2) keyed[static_cast<size_t>(n) - 1] += static_cast<size_t>(n);
     total += (k_ == 2 ? static_cast<size_t>(n) : 0) + 2;
     looked[static_cast<size_t>(n - k_)] = true;
   }
+  // The levels one short of the range enter their whole keys where the join's keys stand
+  // apart and some level looks keys of as many pieces up (see JoinedLow).
+  const bool lowLooked = low >= 1 && lowLevels != 0 && looked[static_cast<size_t>(low)];
+  if (lowLooked) keyed[static_cast<size_t>(low)] += lowLevels;
   size_t joinKeys = 0;
   for (size_t m = 0; m < keyed.size(); ++m) joinKeys += looked[m] ? keyed[m] : 0;
   const bool joinApart = joinKeys <= total / 4;
+  joinLow_ = joinApart && lowLooked;
+  if (lowLooked && !joinLow_) keyed[static_cast<size_t>(low)] -= lowLevels;
   if (joinApart && joinKeys != 0) joinTable_.Reserve(joinKeys);
   const LevelBlocks blocks{1024, store_.Count()};
   OrderedWorkPlan plan = blocks.Plan(threads);
@@ -66,14 +76,15 @@ void VariantIndex::BuildPieces(int threads) {
       const auto [first, last] = blockLevels(block);
       for (uint32_t id = first; id < last; ++id) {
         const int32_t n = store_.Pieces(id);
-        if (!Pieced(n) || !(looked[static_cast<size_t>(n)] || (k_ == 2 && looked[static_cast<size_t>(n) - 1]))) continue;
+        const bool joinedLow = JoinedLow(n);
+        if (!joinedLow && (!Pieced(n) || !(looked[static_cast<size_t>(n)] || (k_ == 2 && looked[static_cast<size_t>(n) - 1])))) continue;
         VariantStore::PiecesOf(store_.At(id), pieces);
         keys.Of(pieces, false);
-        if (looked[static_cast<size_t>(n)]) {
+        if (joinedLow || looked[static_cast<size_t>(n)]) {
           madeKeys[block].push_back(keys.Whole());
           made[block].push_back({PieceTable::kWhole, id});
         }
-        for (size_t i = 0; k_ == 2 && looked[static_cast<size_t>(n) - 1] && i < pieces.size(); ++i) {
+        for (size_t i = 0; k_ == 2 && !joinedLow && looked[static_cast<size_t>(n) - 1] && i < pieces.size(); ++i) {
           madeKeys[block].push_back(keys.Without(i));
           made[block].push_back({PieceTable::WithoutPiece(i), id});
         }

@@ -156,7 +156,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   const bool bandedA = Banded(piecesA);
   std::vector<uint64_t>& near = scratch.pieces.near;
   near.clear();
-  if (Pieced(piecesA)) PiecesNear(a, allowed, scratch.pieces, st);
+  if (Pieced(piecesA) || JoinedLow(piecesA)) PiecesNear(a, allowed, scratch.pieces, st);
   if (!bandedA && near.empty()) return found;
   Unpack(a, base);
   // Candidates are gathered before the bound is counted, each once: the same alignment

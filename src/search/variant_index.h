@@ -115,16 +115,23 @@ class VariantIndex {
   // Bytes the index holds.
   size_t MemoryBytes() const;
 
- private:
   // Levels with at least PieceLeast(k) and at most PieceMost(k) pieces enter the keys of
-  // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k or more than
-  // PieceMost(k) - k keep bands. Two levels within k differ by at most k pieces, so both
-  // are searched one way or both the other.
+  // their pieces (K of 1 or 2); those with fewer than PieceLeast(k) + k (but see
+  // JoinedLow) or more than PieceMost(k) - k keep bands. Two levels within k differ by
+  // at most k pieces, so both are searched one way or both the other.
   static constexpr int32_t PieceLeast(int32_t k) { return k <= 2 ? k + 4 : 1 << 20; }
   static constexpr int32_t PieceMost(int32_t k) { return k == 1 ? 200 : k == 2 ? 24 : 0; }
+
+ private:
   bool Pieced(int32_t pieces) const { return pieces >= PieceLeast(k_) && pieces <= PieceMost(k_); }
+  // With joinLow_, the levels one piece short of the range (searched by bands) enter the
+  // key of all their pieces in the join's table, and read the pairs it joins: a level
+  // of PieceLeast(k) + k - 1 pieces within k of one of PieceLeast(k) - 1 has its k
+  // pieces more on the changed squares, so its key with those left out is the other's
+  // whole key, and it is searched by its pieces alone.
+  bool JoinedLow(int32_t pieces) const { return joinLow_ && pieces == PieceLeast(k_) - 1; }
   bool Banded(int32_t pieces) const {
-    return pieces < PieceLeast(k_) + k_ || pieces > PieceMost(k_) - k_;
+    return pieces < PieceLeast(k_) + k_ - (joinLow_ ? 1 : 0) || pieces > PieceMost(k_) - k_;
   }
   void BuildPieces(int threads);
   // The pairs the keys with K pieces left out meet (joined_), looked up in the whole
@@ -224,6 +231,7 @@ class VariantIndex {
   // by its pieces has), again, where they are few: the join's lookups then read a small
   // table, not the whole.
   PieceTable joinTable_;
+  bool joinLow_ = false;  // see JoinedLow
   size_t pieceKeys_ = 0;
   std::vector<size_t> largestPieceBuckets_;
   // What the queries of the levels metFirst_ to metLast_ - 1 read of the keys: the

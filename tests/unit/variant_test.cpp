@@ -473,6 +473,100 @@ TEST(VariantIndex, FindsPairsWhosePiecesOnlyChangeKind) {
   }
 }
 
+// Levels one piece short of the range searched by pieces, against levels with K more
+// pieces: where most levels have many pieces (so that the join's keys stand apart), the
+// short ones enter their whole keys in the join's table, and the others, within K of
+// them only with K pieces more on the changed squares, are searched by their pieces
+// alone. The pairs must still all be found.
+TEST(VariantIndex, FindsPairsAcrossTheLowEndOfThePiecesRange) {
+  std::mt19937 rng(53);
+  for (int k : {1, 2}) {
+    const int32_t low = VariantIndex::PieceLeast(k) - 1;
+    auto pieceCount = [](const VariantGrid& g) {
+      std::vector<Piece> pieces;
+      PiecesOf(g, pieces);
+      return static_cast<int32_t>(pieces.size());
+    };
+    // A room of 6 by 8 squares with about `pieces` pieces drawn in it.
+    auto room = [&](int pieces) {
+      Rows rows{"##########"};
+      for (int r = 0; r < 6; ++r) rows.push_back("#        #");
+      rows.push_back(rows[0]);
+      for (int p = 0; p < pieces; ++p) rows[1 + rng() % 6][1 + rng() % 8] = "$.*"[rng() % 3];
+      for (int w = 0; w < 6; ++w) rows[1 + rng() % 6][1 + rng() % 8] = '#';
+      rows[1 + rng() % 6][1 + rng() % 8] = '@';
+      return rows;
+    };
+    Corpus corpus;
+    auto add = [&](const Rows& rows, const std::string& name) {
+      Made made = MakeForm(rows);
+      if (made.form.grid.width == 0) return -1;
+      corpus.forms.push_back(std::move(made.form));
+      corpus.names.push_back(name);
+      return pieceCount(corpus.forms.back().grid);
+    };
+    // Rooms of 12 pieces each: keys of 12 - k pieces come only from the few others.
+    for (int n = 0, tries = 0; n < 60 && tries < 5000; ++tries) {
+      Rows rows = room(16);
+      Made made = MakeForm(rows);
+      if (made.form.grid.width == 0 || pieceCount(made.form.grid) != 12) continue;
+      add(rows, "full " + std::to_string(n));
+      // A copy with its walls edited and as many pieces, turned at random.
+      for (int again = 0; again < 20; ++again) {
+        Rows edited = rows;
+        for (int e = 0; e < k; ++e) {
+          char& square = edited[1 + rng() % 6][1 + rng() % 8];
+          if (square == ' ' || square == '#') square = square == ' ' ? '#' : ' ';
+        }
+        Made copy = MakeForm(edited);
+        if (copy.form.grid.width == 0 || pieceCount(copy.form.grid) != 12) continue;
+        add(Rows(TurnedAtRandom(edited, rng)), "full " + std::to_string(n) + " edited");
+        break;
+      }
+      ++n;
+    }
+    // Rooms of low + k pieces, each with a copy that has k pieces taken off (a box or a
+    // target made floor), turned at random.
+    int planted = 0;
+    for (int tries = 0; planted < 25 && tries < 5000; ++tries) {
+      const Rows base = room(low + k + 2);
+      Made made = MakeForm(base);
+      if (made.form.grid.width == 0 || pieceCount(made.form.grid) != low + k) continue;
+      Rows variant = base;
+      for (int taken = 0, at = 0; taken < k && at < 1000; ++at) {
+        char& square = variant[1 + rng() % 6][1 + rng() % 8];
+        if (square != '$' && square != '.') continue;
+        square = ' ';
+        ++taken;
+      }
+      const std::string name = "room " + std::to_string(planted);
+      add(base, name);
+      add(Rows(TurnedAtRandom(variant, rng)), name + " less " + std::to_string(k));
+      ++planted;
+    }
+    ASSERT_EQ(planted, 25) << "K=" << k;
+    VariantIndex index(k, 1000);
+    for (const VariantForm& form : corpus.forms) index.Add(form.grid);
+    index.Build();
+    size_t across = 0;
+    for (uint32_t a = 0; a < corpus.forms.size(); ++a) {
+      const int32_t piecesA = pieceCount(corpus.forms[a].grid);
+      if (piecesA == low + k) {
+        EXPECT_FALSE(index.ByBands(a)) << "K=" << k << ": " << corpus.names[a];
+      }
+      for (uint32_t b = 0; b < a; ++b) {
+        const int32_t piecesB = pieceCount(corpus.forms[b].grid);
+        if (std::min(piecesA, piecesB) == low && std::max(piecesA, piecesB) == low + k &&
+            BruteForce(corpus.forms[a].grid, corpus.forms[b].grid, k).distance <= k) {
+          ++across;
+        }
+      }
+    }
+    EXPECT_GE(across, 10u) << "K=" << k << ": too few pairs across the end of the range";
+    CompareWithBruteForce(corpus, k, "low end K=" + std::to_string(k));
+  }
+}
+
 TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   const Rows rows{"#######", "#@ $ .#", "#  $ .#", "#     #", "#######"};
   VariantIndex index(2, 100);
