@@ -148,7 +148,6 @@ void VariantIndex::BuildPieces(int threads) {
   joinTable_.Clear();
   pieceTable_.Finish(plan.threads);
   pieceKeys_ = pieceTable_.Count();
-  largestPieceBuckets_ = pieceTable_.Largest(8);
   // Where the keys the join looks up are many, it reads the whole table, once made.
   if (!joinApart && total != 0) JoinLeftOut(threads, keyed);
   std::sort(joined_.begin(), joined_.end());
@@ -161,7 +160,7 @@ void VariantIndex::BuildPieces(int threads) {
   }
   // What the queries read of the keys is met from the keys that some other entry has;
   // the others go back to the host.
-  pieceTable_.Prune();
+  largestPieceBuckets_ = pieceTable_.Prune(8);
   ReturnFreedMemory();
   std::sort(crowded_.begin(), crowded_.end());
   crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());

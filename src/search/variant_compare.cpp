@@ -121,7 +121,11 @@ bool RegionsOverlap(const VariantGrid& a, const std::vector<uint8_t>& regionA, c
 
 std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGrid& b,
                                           const VariantAlignment& alignment) {
-  const VariantGrid turned = Orient(a.grid, alignment.orientation);
+  return ChangedSquares(a, Orient(a.grid, alignment.orientation), b, alignment);
+}
+
+std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGrid& turned,
+                                          const VariantGrid& b, const VariantAlignment& alignment) {
   const int32_t dy = alignment.dy;
   const int32_t dx = alignment.dx;
   std::vector<VariantChange> changes;

@@ -43,6 +43,9 @@ struct VariantChange {
 // The squares that differ at the alignment, in reading order of A's drawing.
 std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGrid& b,
                                           const VariantAlignment& alignment);
+// The same with A's grid already turned to the alignment's orientation.
+std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGrid& turnedA,
+                                          const VariantGrid& b, const VariantAlignment& alignment);
 
 // The differences in words, as A (the later level) differs from B: boxes and targets
 // added, removed or moved, squares walled, walls opened or moved, and the man starting

@@ -165,7 +165,19 @@ std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(u
   return {first, stop};
 }
 
-void PieceTable::Prune() {
+std::vector<size_t> PieceTable::Prune(size_t largest) {
+  // The largest sets of one key kept in a heap, smallest on top.
+  std::vector<size_t> sizes;
+  auto keep = [&](size_t size) {
+    if (sizes.size() < largest) {
+      sizes.push_back(size);
+      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+    } else if (largest != 0 && size > sizes.front()) {
+      std::pop_heap(sizes.begin(), sizes.end(), std::greater<>());
+      sizes.back() = size;
+      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+    }
+  };
   // On one thread, each part's own memory let go before the next part's is taken, so
   // that the kept entries stand where the entries let go stood.
   count_ = 0;
@@ -174,6 +186,7 @@ void PieceTable::Prune() {
     for (size_t start = 0; start < part.size();) {
       size_t end = start + 1;
       while (end < part.size() && part[end].Key() == part[start].Key()) ++end;
+      keep(end - start);
       if (end - start >= 2) {
         for (size_t i = start; i < end; ++i) part[kept++] = part[i];
       }
@@ -185,37 +198,14 @@ void PieceTable::Prune() {
   }
   slots_ = std::vector<uint32_t>();
   present_ = std::vector<uint64_t>();
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  return sizes;
 }
 
 size_t PieceTable::MemoryBytes() const {
   size_t bytes = slots_.capacity() * sizeof(uint32_t) + present_.capacity() * sizeof(uint64_t);
   for (const auto& part : parts_) bytes += part.capacity() * sizeof(Entry);
   return bytes;
-}
-
-std::vector<size_t> PieceTable::Largest(size_t count) const {
-  // The largest `count` kept in a heap, smallest on top.
-  std::vector<size_t> sizes;
-  auto keep = [&](size_t size) {
-    if (sizes.size() < count) {
-      sizes.push_back(size);
-      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
-    } else if (count != 0 && size > sizes.front()) {
-      std::pop_heap(sizes.begin(), sizes.end(), std::greater<>());
-      sizes.back() = size;
-      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
-    }
-  };
-  for (const auto& part : parts_) {
-    for (size_t i = 0; i < part.size();) {
-      size_t j = i;
-      while (j < part.size() && part[j].Key() == part[i].Key()) ++j;
-      keep(j - i);
-      i = j;
-    }
-  }
-  std::sort(sizes.begin(), sizes.end(), std::greater<>());
-  return sizes;
 }
 
 void PieceTable::Clear() {

@@ -116,8 +116,9 @@ class PieceTable {
   // The entries of part p, by key (its bits below the part's), then as Find's.
   const std::vector<Entry>& Part(size_t p) const { return parts_[p]; }
   // Lets go the entries whose keys no other entry has: they meet nothing. Find and
-  // MayHave are not to be called after.
-  void Prune();
+  // MayHave are not to be called after. Returns the sizes of the `largest` largest sets
+  // of entries of one key as they stood, largest first.
+  std::vector<size_t> Prune(size_t largest = 0);
   // Asks for the slot of a key, then (once the slot is in) for its first entries.
   void Prefetch(uint64_t key) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[key >> (64 - slotBits_)]);
@@ -129,8 +130,6 @@ class PieceTable {
   }
   size_t Count() const { return count_; }
   size_t MemoryBytes() const;
-  // The sizes of the `count` largest sets of entries of one key, largest first.
-  std::vector<size_t> Largest(size_t count) const;
   void Clear();
 
  private:

@@ -170,6 +170,8 @@ VariantResults VariantSearch::FindPairs() {
   describe.prepare = [&](size_t k) {
     const size_t end = std::min(found.size(), (k + 1) * kBlock);
     VariantForm formA;
+    VariantGrid turnedA[8];  // formA turned, made when first needed
+    bool turned[8] = {};
     VariantGrid gridB;
     uint32_t lastA = UINT32_MAX;
     VariantPlace placeA;
@@ -191,11 +193,17 @@ VariantResults VariantSearch::FindPairs() {
         formA.cropLeft = placeA.cropLeft;
         formA.cropTop = placeA.cropTop;
         lastA = f.a;
+        std::fill(std::begin(turned), std::end(turned), false);
+      }
+      const int32_t o = f.pair.alignment.orientation;
+      if (!turned[o]) {
+        OrientInto(formA.grid, o, turnedA[o]);
+        turned[o] = true;
       }
       VariantRecord& record = results.pairs[at[i]];
       record.distance = f.pair.distance;
       index_.GridInto(f.pair.b, gridB);
-      record.changes = ChangedSquares(formA, gridB, f.pair.alignment);
+      record.changes = ChangedSquares(formA, turnedA[o], gridB, f.pair.alignment);
       record.sameRegion = f.pair.sameRegion;
       const VariantPlace b = places_.At(f.pair.b);
       record.placement = {f.pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,
