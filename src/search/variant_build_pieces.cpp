@@ -119,6 +119,7 @@ void VariantIndex::BuildPieces(int threads) {
       PieceKeys keys;
       JoinScratch scratch;
       const auto [first, last] = blockLevels(block);
+      out[block].made.reserve(static_cast<size_t>(last - first) * (k_ == 2 ? 10 : 2));
       for (uint32_t id = first; id < last; ++id) {
         const int32_t n = store_.Pieces(id);
         if (!Pieced(n)) continue;
@@ -176,16 +177,19 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
   const size_t from = pairs.size();
   std::vector<uint64_t>& lookups = scratch.lookups;
   std::vector<uint32_t>& lefts = scratch.lefts;
-  lookups.clear();
-  lefts.clear();
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  const size_t n = pieces.size();
+  lookups.resize(k_ == 1 ? n : n * (n - 1) / 2);
+  lefts.resize(lookups.size());
+  uint64_t* lookup = lookups.data();
+  uint32_t* left = lefts.data();
+  for (size_t i = 0; i < n; ++i) {
     if (k_ == 1) {
-      lookups.push_back(keys.Without(i));
-      lefts.push_back(PieceTable::WithoutPiece(i));
+      *lookup++ = keys.Without(i);
+      *left++ = PieceTable::WithoutPiece(i);
     }
-    for (size_t j = i + 1; j < pieces.size() && k_ == 2; ++j) {
-      lookups.push_back(keys.Without(i, j));
-      lefts.push_back(PieceTable::WithoutPieces(i, j));
+    for (size_t j = i + 1; j < n && k_ == 2; ++j) {
+      *lookup++ = keys.Without(i, j);
+      *left++ = PieceTable::WithoutPieces(i, j);
     }
   }
   // Most keys of a small table's are absent: one bit tells (the bits asked for first,

@@ -39,12 +39,6 @@ const TermTable& Terms() {
 
 uint64_t SingleTerm(uint64_t kind) { return MixKey(0x5BD1E995ULL + kind); }
 
-// kinds: 0 to 15, or 16 for the places alone.
-uint64_t TermOf(uint64_t near, uint64_t far, uint64_t kinds, const TermTable& table) {
-  if (far < kSmall) return table.terms[(near * kSmall + far) * 17 + kinds];
-  return Term(near, far, kinds == 16 ? kPlaceOnly << 4 : kinds);
-}
-
 }  // namespace
 
 void PiecesOf(const VariantGrid& grid, std::vector<Piece>& pieces) {
@@ -63,33 +57,44 @@ void PieceKeys::Of(const std::vector<Piece>& pieces, bool places, bool pairTerms
   pairTerms_.resize(pairTerms ? n * n : 0);
   single_.resize(n);
   pairs_.assign(n, 0);
-  whole_ = 0;
-  places_ = 0;
   uint64_t singles[4];
   for (uint64_t kind = 0; kind < 4; ++kind) singles[kind] = SingleTerm(kind);
+  const Piece* piece = pieces.data();
+  uint64_t* single = single_.data();
+  uint64_t* pairSums = pairs_.data();
+  uint64_t* terms = pairTerms ? pairTerms_.data() : nullptr;
+  uint64_t whole = 0;
+  uint64_t placeSum = 0;
   for (size_t i = 0; i < n; ++i) {
-    const Piece a = pieces[i];
-    single_[i] = singles[a.kind & 3];
-    whole_ += single_[i];
+    const Piece a = piece[i];
+    single[i] = singles[a.kind & 3];
+    whole += single[i];
     uint64_t own = 0;  // the terms of i's pairs with the pieces after it
     for (size_t j = i + 1; j < n; ++j) {
-      const Piece b = pieces[j];
+      const Piece b = piece[j];
       const uint32_t dr = static_cast<uint32_t>(std::abs(a.row - b.row));
       const uint32_t dc = static_cast<uint32_t>(std::abs(a.col - b.col));
       const uint64_t near = std::min(dr, dc);
       const uint64_t far = std::max(dr, dc);
       const uint64_t kinds = static_cast<uint64_t>(std::min(a.kind, b.kind) << 2 | std::max(a.kind, b.kind));
-      const uint64_t t = far < kSmall ? table.terms[(near * kSmall + far) * 17 + kinds]
-                                      : Term(near, far, kinds);
+      uint64_t t;
+      if (far < kSmall) {
+        const uint64_t* at = table.terms + (near * kSmall + far) * 17;
+        t = at[kinds];
+        if (places) placeSum += at[16];
+      } else {
+        t = Term(near, far, kinds);
+        if (places) placeSum += Term(near, far, kPlaceOnly << 4);
+      }
       own += t;
-      pairs_[j] += t;
-      if (pairTerms) pairTerms_[i * n + j] = t;
-      if (places) places_ += TermOf(near, far, 16, table);
+      pairSums[j] += t;
+      if (terms != nullptr) terms[i * n + j] = t;
     }
-    pairs_[i] += own;
-    whole_ += own;
+    pairSums[i] += own;
+    whole += own;
   }
-  if (places) places_ += static_cast<uint64_t>(n) * SingleTerm(kPlaceOnly);
+  whole_ = whole;
+  places_ = places ? placeSum + static_cast<uint64_t>(n) * SingleTerm(kPlaceOnly) : 0;
 }
 
 void PieceTable::Reserve(size_t entries) {
