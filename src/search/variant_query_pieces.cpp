@@ -115,19 +115,28 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
   VariantStore::PiecesOf(store_.At(a), scratch.piecesA);
   const std::vector<Piece>& own = scratch.piecesA;
   // A's pieces turned to each orientation searched, and the sums of their rows and of
-  // their columns.
+  // their columns, made when an orientation is first tried (the spreads rule most out).
   int64_t rowsA[8] = {};
   int64_t colsA[8] = {};
-  for (int32_t o = 0; o < 8; ++o) {
-    if (same[o] != o) continue;
+  bool turned[8] = {};
+  auto turnedOf = [&](int32_t o) -> const std::vector<Piece>& {
     std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+    if (turned[o]) return turnedPieces;
+    turned[o] = true;
     turnedPieces = own;
+    // As OrientSquare turns a square.
+    const bool across = (o & 4) != 0;
+    const int32_t lastRow = (across ? base.width : base.height) - 1;
+    const int32_t lastColumn = (across ? base.height : base.width) - 1;
     for (Piece& p : turnedPieces) {
-      OrientSquare(base.width, base.height, o, p.row, p.col);
+      if (across) std::swap(p.row, p.col);
+      if ((o & 1) != 0) p.row = lastRow - p.row;
+      if ((o & 2) != 0) p.col = lastColumn - p.col;
       rowsA[o] += p.row;
       colsA[o] += p.col;
     }
-  }
+    return turnedPieces;
+  };
   Moments momentsA;
   for (const Piece& p : own) momentsA.Add(p);
   std::vector<Piece>& other = scratch.piecesB;
@@ -248,7 +257,7 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
       bool going = true;
       for (int32_t o = 0; o < 8 && going; ++o) {
         if (same[o] != o || !within[(o & 4) != 0] || !(Oriented(spreadA, o) == spreadB)) continue;
-        const std::vector<Piece>& turnedPieces = scratch.turnedPieces[o];
+        const std::vector<Piece>& turnedPieces = turnedOf(o);
         int64_t sumRowsA = rowsA[o];
         int64_t sumColsA = colsA[o];
         for (size_t t = 0; t < leftA.count; ++t) {
