@@ -50,8 +50,29 @@ void VariantIndex::BuildPieces(int threads) {
     looked[static_cast<size_t>(n - k_)] = true;
   }
   // The levels one short of the range enter their whole keys where the join's keys stand
-  // apart and some level looks keys of as many pieces up (see JoinedLow).
-  const bool lowLooked = low >= 1 && lowLevels != 0 && looked[static_cast<size_t>(low)];
+  // apart and some level looks keys of as many pieces up (see JoinedLow), unless many of
+  // them share one (a generated collection built on one pattern): the join would then
+  // meet its bound where the bands would find the pairs.
+  bool lowLooked = low >= 1 && lowLevels != 0 && looked[static_cast<size_t>(low)];
+  if (lowLooked) {
+    std::vector<uint64_t> lowKeys;
+    std::vector<Piece> pieces;
+    PieceKeys keys;
+    for (uint32_t id = 0; id < store_.Count(); ++id) {
+      if (store_.Pieces(id) != low) continue;
+      VariantStore::PiecesOf(store_.At(id), pieces);
+      keys.Of(pieces, false);
+      lowKeys.push_back(keys.Whole());
+    }
+    std::sort(lowKeys.begin(), lowKeys.end());
+    constexpr size_t kLowShared = 64;
+    for (size_t i = 0; i < lowKeys.size() && lowLooked;) {
+      size_t j = i;
+      while (j < lowKeys.size() && lowKeys[j] == lowKeys[i]) ++j;
+      lowLooked = j - i <= kLowShared;
+      i = j;
+    }
+  }
   if (lowLooked) keyed[static_cast<size_t>(low)] += lowLevels;
   size_t joinKeys = 0;
   for (size_t m = 0; m < keyed.size(); ++m) joinKeys += looked[m] ? keyed[m] : 0;

@@ -567,6 +567,81 @@ TEST(VariantIndex, FindsPairsAcrossTheLowEndOfThePiecesRange) {
   }
 }
 
+// Many levels one short of the range built on one pattern of pieces (a generated
+// collection) must not make the levels K pieces above them meet the join's bound: those
+// are then searched by bands as well, and find their pairs.
+TEST(VariantIndex, LevelsOneShortSharingAPatternCrowdNoJoin) {
+  std::mt19937 rng(61);
+  auto draw = [](const std::vector<std::pair<int, int>>& walls, bool more) {
+    Rows rows{"##########"};
+    for (int r = 0; r < 8; ++r) rows.push_back("#        #");
+    rows.push_back(rows[0]);
+    for (const auto& [r, c] : walls) rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = '#';
+    // Two boxes, two targets and a box on its target; two pieces more for `more`.
+    rows[3][3] = rows[3][6] = '$';
+    rows[6][4] = rows[6][6] = '.';
+    rows[4][5] = '*';
+    if (more) {
+      rows[2][7] = '$';
+      rows[7][2] = '.';
+    }
+    rows[8][8] = '@';
+    return rows;
+  };
+  // Walls on squares no piece stands by, so that no box freezes.
+  auto walls = [&] {
+    std::vector<std::pair<int, int>> w;
+    while (w.size() < 4) {
+      const int r = 1 + static_cast<int>(rng() % 8);
+      const int c = 1 + static_cast<int>(rng() % 8);
+      if (r >= 2 && r <= 7 && c >= 2 && c <= 7) continue;
+      if (r == 8 && c == 8) continue;
+      w.emplace_back(r, c);
+    }
+    return w;
+  };
+  std::vector<VariantGrid> forms;
+  // Rooms of 12 pieces (so that the join's keys stand apart), 80 of 5 pieces on one
+  // pattern, and 4 of 7 pieces, each on the walls of one of those.
+  for (int n = 0, tries = 0; n < 300 && tries < 20000; ++tries) {
+    Rows rows{"##########"};
+    for (int r = 0; r < 8; ++r) rows.push_back("#        #");
+    rows.push_back(rows[0]);
+    for (int p = 0; p < 12; ++p) rows[2 + rng() % 6][2 + rng() % 6] = p % 2 ? '$' : '.';
+    rows[1][1] = '@';
+    Made made = MakeForm(rows);
+    std::vector<Piece> pieces;
+    PiecesOf(made.form.grid, pieces);
+    if (made.form.grid.width == 0 || pieces.size() != 12) continue;
+    forms.push_back(made.form.grid);
+    ++n;
+  }
+  ASSERT_EQ(forms.size(), 300u);
+  std::vector<std::vector<std::pair<int, int>>> shared;
+  for (int n = 0; n < 80; ++n) {
+    shared.push_back(walls());
+    forms.push_back(MakeForm(draw(shared.back(), false)).form.grid);
+  }
+  std::vector<uint32_t> seven;
+  for (int n = 0; n < 4; ++n) {
+    seven.push_back(static_cast<uint32_t>(forms.size()));
+    forms.push_back(MakeForm(draw(shared[static_cast<size_t>(20 * n)], true)).form.grid);
+  }
+  VariantIndex index(2, 50);
+  for (const VariantGrid& g : forms) index.Add(g);
+  index.Build();
+  for (size_t n = 0; n < seven.size(); ++n) {
+    const uint32_t a = seven[n];
+    VariantQueryStats stats;
+    const std::vector<VariantPair> found = index.Query(a, [](uint32_t) { return true; }, &stats);
+    EXPECT_FALSE(stats.boundHit) << "room of 7 pieces " << n;
+    const uint32_t twin = 300 + static_cast<uint32_t>(20 * n);
+    const auto it = std::find_if(found.begin(), found.end(), [&](const VariantPair& p) { return p.b == twin; });
+    ASSERT_TRUE(it != found.end()) << "room of 7 pieces " << n << " missed its twin";
+    EXPECT_EQ(it->distance, BruteForce(forms[a], forms[twin], 2).distance);
+  }
+}
+
 TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   const Rows rows{"#######", "#@ $ .#", "#  $ .#", "#     #", "#######"};
   VariantIndex index(2, 100);
