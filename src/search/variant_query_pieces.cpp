@@ -124,14 +124,8 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     if (turned[o]) return turnedPieces;
     turned[o] = true;
     turnedPieces = own;
-    // As OrientSquare turns a square.
-    const bool across = (o & 4) != 0;
-    const int32_t lastRow = (across ? base.width : base.height) - 1;
-    const int32_t lastColumn = (across ? base.height : base.width) - 1;
     for (Piece& p : turnedPieces) {
-      if (across) std::swap(p.row, p.col);
-      if ((o & 1) != 0) p.row = lastRow - p.row;
-      if ((o & 2) != 0) p.col = lastColumn - p.col;
+      OrientSquare(base.width, base.height, o, p.row, p.col);
       rowsA[o] += p.row;
       colsA[o] += p.col;
     }

@@ -49,7 +49,7 @@ void VariantStore::Pack(const VariantGrid& grid, const VariantLayout& layout,
     for (int32_t c = 0; c < width; ++c) {
       const uint8_t isOpen = row[c] != kVariantWall;
       inRow += isOpen;
-      pieces += static_cast<uint8_t>(row[c] - 1) < kVariantWall - 1;  // IsPiece
+      pieces += IsPiece(row[c]);
       if (!capped || columnsOpen[c] != UINT8_MAX) columnsOpen[c] = static_cast<uint8_t>(columnsOpen[c] + isOpen);
     }
     open += inRow;
