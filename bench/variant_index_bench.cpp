@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   std::vector<size_t> perDistance(static_cast<size_t>(k) + 1, 0);
-  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0,
+  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0, squareRejects = 0,
          keys = 0;
   const auto all = [](uint32_t) { return true; };
   // In ranges, as a run queries them: each range's earlier levels met by keys of pieces
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
       alignments += stats.alignments;
       entries += stats.bucketEntries;
       rejects += stats.profileRejects;
+      squareRejects += stats.squareRejects;
       keys += stats.keys;
       fallback += stats.fallbackLevels;
     }
@@ -118,9 +119,9 @@ int main(int argc, char** argv) {
     std::printf("variant pairs at distance %d: %zu\n", d, perDistance[static_cast<size_t>(d)]);
   std::printf(
       "keys looked up %zu, bucket entries read %zu, turned away by the counts per row and column "
-      "%zu, alignments "
-      "checked %zu, levels checked at every offset %zu, bound hits %zu\n",
-      keys, entries, rejects, alignments, fallback, boundHits);
+      "%zu, by the squares a word a row %zu, alignments checked %zu, levels checked at every "
+      "offset %zu, bound hits %zu\n",
+      keys, entries, rejects, squareRejects, alignments, fallback, boundHits);
   std::printf("largest buckets:");
   for (size_t size : index.LargestBuckets(8)) std::printf(" %zu", size);
   std::printf("\nlargest keys of pieces:");

@@ -27,25 +27,6 @@ char VariantSquareChar(uint8_t square) {
   }
 }
 
-void OrientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column) {
-  int32_t w = width;
-  int32_t h = height;
-  if ((o & 4) != 0) {
-    std::swap(row, column);
-    std::swap(w, h);
-  }
-  if ((o & 1) != 0) row = h - 1 - row;
-  if ((o & 2) != 0) column = w - 1 - column;
-}
-
-void UnorientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column) {
-  const int32_t w = (o & 4) != 0 ? height : width;  // the oriented grid's size
-  const int32_t h = (o & 4) != 0 ? width : height;
-  if ((o & 2) != 0) column = w - 1 - column;
-  if ((o & 1) != 0) row = h - 1 - row;
-  if ((o & 4) != 0) std::swap(row, column);
-}
-
 VariantGrid Orient(const VariantGrid& grid, int32_t o) {
   VariantGrid out;
   OrientInto(grid, o, out);

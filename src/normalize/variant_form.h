@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "normalize/canonical_form.h"
@@ -42,11 +43,26 @@ VariantGrid Orient(const VariantGrid& grid, int32_t o);
 void OrientInto(const VariantGrid& grid, int32_t o, VariantGrid& out);
 
 // Where square (row, column) of a grid of the given size lands in orientation o.
-void OrientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column);
+inline void OrientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column) {
+  int32_t w = width;
+  int32_t h = height;
+  if ((o & 4) != 0) {
+    std::swap(row, column);
+    std::swap(w, h);
+  }
+  if ((o & 1) != 0) row = h - 1 - row;
+  if ((o & 2) != 0) column = w - 1 - column;
+}
 
 // Where square (row, column) of a grid in orientation o came from in the grid itself
 // (width and height are those of the grid before orienting).
-void UnorientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column);
+inline void UnorientSquare(int32_t width, int32_t height, int32_t o, int32_t& row, int32_t& column) {
+  const int32_t w = (o & 4) != 0 ? height : width;  // the oriented grid's size
+  const int32_t h = (o & 4) != 0 ? width : height;
+  if ((o & 2) != 0) column = w - 1 - column;
+  if ((o & 1) != 0) row = h - 1 - row;
+  if ((o & 4) != 0) std::swap(row, column);
+}
 
 // The squares the man reaches without pushing (floor and target squares joined to his
 // own), one byte per square, 1 for reached. All zero without a man, or when his square

@@ -201,16 +201,16 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
   const size_t n = pieces.size();
   lookups.resize(k_ == 1 ? n : n * (n - 1) / 2);
   lefts.resize(lookups.size());
-  uint64_t* lookup = lookups.data();
   uint32_t* left = lefts.data();
-  for (size_t i = 0; i < n; ++i) {
-    if (k_ == 1) {
-      *lookup++ = keys.Without(i);
+  if (k_ == 1) {
+    for (size_t i = 0; i < n; ++i) {
+      lookups[i] = keys.Without(i);
       *left++ = PieceTable::WithoutPiece(i);
     }
-    for (size_t j = i + 1; j < n && k_ == 2; ++j) {
-      *lookup++ = keys.Without(i, j);
-      *left++ = PieceTable::WithoutPieces(i, j);
+  } else {
+    keys.WithoutEveryTwo(lookups.data());
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = i + 1; j < n; ++j) *left++ = PieceTable::WithoutPieces(i, j);
     }
   }
   // Most keys of a small table's are absent: one bit tells (the bits asked for first,

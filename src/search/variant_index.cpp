@@ -42,6 +42,7 @@ struct QueryScratch {
   VariantGrid base;
   VariantGrid turned[8];
   std::vector<uint8_t> profiles[8];  // of each turned grid: its rows', then its columns'
+  std::vector<uint64_t> rowWords[8];  // of each turned grid (VariantStore::RowWords)
   std::vector<Probe> probes;
   std::vector<uint32_t> hits;  // probes whose key some entry may have
   std::vector<Match> matches;  // entries of earlier levels under those keys
@@ -207,9 +208,21 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     return profile.data();
   };
+  // A turned to o as words of rows (VariantStore::RowWords), where it is narrow enough
+  // for DistanceAt (else null), made when first needed.
+  bool worded[8];
+  auto wordsOf = [&](int32_t o) -> const uint64_t* {
+    if (((o & 4) != 0 ? base.height : base.width) > VariantStore::kRowSquares) return nullptr;
+    if (!worded[o]) {
+      VariantStore::RowWords(turnedOf(o), scratch.rowWords[o]);
+      worded[o] = true;
+    }
+    return scratch.rowWords[o].data();
+  };
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
     made[o] = false;  // turned when first needed
+    worded[o] = false;
     scratch.profiles[o].clear();  // made when a candidate needs it
     same[o] = o;
     for (int32_t p = 0; p < o; ++p) {
@@ -225,7 +238,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   for (int32_t o = 0; o < 8; ++o) transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
   // The alignments the pieces give with each level near.
   if (!near.empty()) {
-    PieceCandidates(a, base, same, profileOf, add, scratch.pieces, scratch.profileB, st);
+    PieceCandidates(a, base, same, profileOf, wordsOf, add, scratch.pieces, scratch.profileB, st);
   }
 
   // Keys are free of flips (see FlippedPairKey): A is cut in orientations 0 and 4 alone,
@@ -376,10 +389,9 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         BandHeight(rowsB, probe.n) != probe.h || !allowed(band.level)) {
       continue;
     }
-    // B's counts of rows, and of columns when an alignment passes the rows'.
-    profileB.resize(static_cast<size_t>(s.height + s.width));
-    uint8_t* pb = profileB.data();
-    VariantStore::RowProfile(s, pb);
+    // B's counts of rows, and of columns when an alignment passes the rows', made when
+    // first needed.
+    uint8_t* pb = nullptr;
     bool columnsMade = false;
     int32_t topB;
     int32_t leftB;
@@ -395,11 +407,27 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       const Candidate c = s.direction == 1
                               ? Candidate{band.level, transposed[o], along, across, false}
                               : Candidate{band.level, same[o], across, along, false};
-      // The counts of non-wall squares per row and per column turn most alignments
-      // away before a square is read.
+      // Where both are narrow, the squares themselves, a word a row; else the counts of
+      // non-wall squares per row and per column turn most alignments away before a
+      // square is read.
       const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
+      if (VariantStore::DistanceFits(widthA, s, c.dx)) {
+        if (const uint64_t* words = wordsOf(c.o)) {
+          if (VariantStore::DistanceAt(words, heightA, widthA, s, c.dy, c.dx, k_) > k_) {
+            ++st.squareRejects;
+            continue;
+          }
+          if (!add(c)) break;
+          continue;
+        }
+      }
       const uint8_t* pa = profileOf(c.o);
+      if (pb == nullptr) {
+        profileB.resize(static_cast<size_t>(s.height + s.width));
+        pb = profileB.data();
+        VariantStore::RowProfile(s, pb);
+      }
       if (ProfileGap(pa, heightA, pb, s.height, c.dy) > k_) {
         ++st.profileRejects;
         continue;

@@ -35,6 +35,7 @@ struct VariantQueryStats {
   size_t keys = 0;            // keys of windows and of pairs of windows looked up
   size_t bucketEntries = 0;   // entries read from the buckets of those keys
   size_t profileRejects = 0;  // alignments the counts per row and column turned away
+  size_t squareRejects = 0;   // alignments of pieces their squares, a word a row, turned away
   size_t alignments = 0;      // candidate alignments checked square by square
   size_t fallbackLevels = 0;  // levels checked at every offset (too few rows for bands)
   bool boundHit = false;      // the candidate bound stopped the query early
@@ -156,6 +157,7 @@ class VariantIndex {
                   variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
   void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                        const std::function<const uint8_t*(int32_t)>& profileOf,
+                       const std::function<const uint64_t*(int32_t)>& wordsOf,
                        const std::function<bool(const variant_query::Candidate&)>& add,
                        variant_query::PieceScratch& scratch, std::vector<uint8_t>& profileB,
                        VariantQueryStats& st) const;

@@ -97,6 +97,18 @@ void PieceKeys::Of(const std::vector<Piece>& pieces, bool places, bool pairTerms
   places_ = places ? placeSum + static_cast<uint64_t>(n) * SingleTerm(kPlaceOnly) : 0;
 }
 
+void PieceKeys::WithoutEveryTwo(uint64_t* __restrict out) const {
+  const size_t n = single_.size();
+  const uint64_t* __restrict single = single_.data();
+  const uint64_t* __restrict pairs = pairs_.data();
+  const uint64_t* __restrict terms = pairTerms_.data();
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t without = whole_ - single[i] - pairs[i];
+    const uint64_t* __restrict row = terms + i * n;
+    for (size_t j = i + 1; j < n; ++j) *out++ = without - single[j] - pairs[j] + row[j];
+  }
+}
+
 void PieceTable::Reserve(size_t entries) {
   const size_t share = entries >> kPartBits;
   for (auto& part : parts_) {

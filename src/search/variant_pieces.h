@@ -38,12 +38,11 @@ class PieceKeys {
   uint64_t Whole() const { return whole_; }
   // Without piece i.
   uint64_t Without(size_t i) const { return whole_ - single_[i] - pairs_[i]; }
-  // Without pieces i and j (i < j; the terms made with `pairTerms`).
-  uint64_t Without(size_t i, size_t j) const {
-    return whole_ - single_[i] - single_[j] - pairs_[i] - pairs_[j] + pairTerms_[i * single_.size() + j];
-  }
   // The key of the squares the pieces stand on, what they are left out.
   uint64_t Places() const { return places_; }
+  // Without pieces i and j, for every i < j in that order, into `out`: n(n - 1) / 2 keys
+  // (the terms made with `pairTerms`; the pair's term is counted off twice, so added back).
+  void WithoutEveryTwo(uint64_t* out) const;
 
 
  private:

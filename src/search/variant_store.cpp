@@ -183,6 +183,41 @@ uint64_t OpenNibbles(const StoredLevel& s, int32_t r, int32_t column, int32_t co
 
 }  // namespace
 
+void VariantStore::RowWords(const VariantGrid& grid, std::vector<uint64_t>& rows) {
+  rows.assign(static_cast<size_t>(grid.height), 0);
+  for (int32_t r = 0; r < grid.height; ++r) {
+    const uint8_t* row = grid.cells.data() + static_cast<size_t>(r) * static_cast<size_t>(grid.width);
+    uint64_t word = 0;
+    for (int32_t c = grid.width; c-- > 0;) word = word << 4 | row[c];
+    rows[static_cast<size_t>(r)] = word;
+  }
+}
+
+int32_t VariantStore::DistanceAt(const uint64_t* rowsA, int32_t height, int32_t width,
+                                 const StoredLevel& b, int32_t dy, int32_t dx, int32_t most) {
+  // Each row of the two laid side by side is one word of nibbles from the leftmost
+  // column of either, the squares outside a level wall (4). Two squares' values (0 to 4)
+  // differ where their xor has one of its low three bits set.
+  auto squares = [](int32_t n) { return n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (4 * n)) - 1; };
+  const int32_t left = std::min(0, dx);
+  const uint64_t walls = 0x4444444444444444 & squares(std::max(b.width, dx + width) - left);
+  const int32_t shiftB = -4 * left;
+  const int32_t shiftA = 4 * (dx - left);
+  const uint64_t besideB = walls & ~(squares(b.width) << shiftB);
+  const uint64_t besideA = walls & ~(squares(width) << shiftA);
+  const int32_t bottom = std::max(b.height, dy + height);
+  int32_t count = 0;
+  for (int32_t r = std::min(0, dy); r < bottom; ++r) {
+    const uint64_t rowB = r >= 0 && r < b.height ? RunNibbles(b, r, 0, b.width) << shiftB | besideB : walls;
+    const int32_t i = r - dy;
+    const uint64_t rowA = i >= 0 && i < height ? rowsA[i] << shiftA | besideA : walls;
+    const uint64_t x = rowA ^ rowB;
+    count += std::popcount((x | x >> 1 | x >> 2) & kLow);
+    if (count > most) break;
+  }
+  return count;
+}
+
 void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {
   static_assert(std::endian::native == std::endian::little, "squares are read as words");
   pieces.clear();

@@ -6,6 +6,7 @@
 // 64 levels (that first block).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -180,6 +181,20 @@ class VariantStore {
   }
   // A level's pieces in reading order, read from its packed squares.
   static void PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces);
+  // A grid's rows as words of 16 squares, a nibble each as the store keeps them (square
+  // c at bits 4c), for DistanceAt; the grid at most kRowSquares wide.
+  static constexpr int32_t kRowSquares = 16;
+  static void RowWords(const VariantGrid& grid, std::vector<uint64_t>& rows);
+  // Whether A (its rows by RowWords, `height` of them, `width` squares each) laid on B
+  // with A's square (r, c) on B's (r + dy, c + dx) fits DistanceAt: both levels, side by
+  // side as laid, at most kRowSquares wide, and B's rows at most 15.
+  static bool DistanceFits(int32_t width, const StoredLevel& b, int32_t dx) {
+    return b.width <= 15 && std::max(b.width, dx + width) - std::min(0, dx) <= kRowSquares;
+  }
+  // The squares A and B differ in so laid (squares outside a level count as wall), as
+  // AlignmentDistance counts them; once past `most`, some count past it.
+  static int32_t DistanceAt(const uint64_t* rowsA, int32_t height, int32_t width,
+                            const StoredLevel& b, int32_t dy, int32_t dx, int32_t most);
   // The non-wall squares of each row and of each column, at most 255 (Profile's counts),
   // worked out from the packed squares.
   static void RowProfile(const StoredLevel& s, uint8_t* rows);

@@ -1,8 +1,9 @@
 // The packed forms the variant search keeps per level: a level's squares, size, man,
 // live rows and columns, bands and band places must read back as they were written,
 // for narrow headers and wide ones (a side past 255), across blocks, and the profile
-// worked out from the packed squares must be the one made from the grid; a level's
-// place in its file must read back from the differences the run keeps.
+// worked out from the packed squares must be the one made from the grid, and so must the
+// distance counted a word a row; a level's place in its file must read back from the
+// differences the run keeps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "normalize/variant_form.h"
+#include "search/variant_compare.h"
 #include "search/variant_places.h"
 #include "search/variant_store.h"
 #include "search/variant_windows.h"
@@ -111,6 +113,56 @@ TEST(VariantStore, LevelsReadBackAsWritten) {
     VariantStore::ProfileOf(s, packed.data(), packed.data() + g.height);
     EXPECT_EQ(packed, made);
   }
+}
+
+TEST(VariantStore, DistanceByRowWordsIsTheSquaresDistance) {
+  // Every offset where the two, side by side, are at most 16 squares wide, B in every
+  // width the store reads a row of in one word (1 to 15) and stored after levels of odd
+  // size (its rows straddling bytes); A up to 16 wide. Each count is checked against the
+  // square by square one, exact up to the limit and past it once past.
+  std::mt19937 rng(11);
+  VariantStore store(2);
+  std::vector<VariantGrid> bs;
+  for (int32_t width = 1; width <= 15; ++width) {
+    store.Add(RandomGrid(rng, 3, 3, false));
+    bs.push_back(RandomGrid(rng, width, 1 + static_cast<int32_t>(rng() % 9), true));
+    store.Add(bs.back());
+  }
+  std::vector<uint64_t> words;
+  size_t checked = 0;
+  for (uint32_t i = 0; i < bs.size(); ++i) {
+    const StoredLevel s = store.At(2 * i + 1);
+    for (int32_t widthA : {1, 4, 9, 16}) {
+      // A close to B (a few squares changed) and unlike it.
+      VariantGrid a = RandomGrid(rng, widthA, 1 + static_cast<int32_t>(rng() % 9), false);
+      if (widthA == bs[i].width) {
+        a = bs[i];
+        a.man = -1;
+        for (int32_t n = 0; n < 3; ++n) a.cells[rng() % a.cells.size()] = static_cast<uint8_t>(rng() % 5);
+      }
+      VariantStore::RowWords(a, words);
+      ASSERT_EQ(words.size(), static_cast<size_t>(a.height));
+      for (int32_t dy = -a.height - 1; dy <= s.height + 1; ++dy) {
+        for (int32_t dx = -a.width - 1; dx <= s.width + 1; ++dx) {
+          if (!VariantStore::DistanceFits(a.width, s, dx)) continue;
+          SCOPED_TRACE(testing::Message() << "A " << a.width << " x " << a.height << ", B "
+                                          << s.width << " x " << s.height << " at " << dy << ", " << dx);
+          const int32_t exact = AlignmentDistance(a, bs[i], dy, dx, 1000);
+          EXPECT_EQ(VariantStore::DistanceAt(words.data(), a.height, a.width, s, dy, dx, 1000), exact);
+          for (int32_t most : {0, 2}) {
+            const int32_t d = VariantStore::DistanceAt(words.data(), a.height, a.width, s, dy, dx, most);
+            if (exact <= most) {
+              EXPECT_EQ(d, exact);
+            } else {
+              EXPECT_GT(d, most);
+            }
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000u);
 }
 
 TEST(VariantPlaces, PlacesReadBackAcrossFilesAndMarks) {

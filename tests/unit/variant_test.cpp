@@ -643,8 +643,10 @@ TEST(VariantIndex, LevelsOneShortSharingAPatternCrowdNoJoin) {
 }
 
 TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
+  // 40 copies of a level: the last meets 39 earlier ones, an alignment each, past a
+  // bound of 20.
   const Rows rows{"#######", "#@ $ .#", "#  $ .#", "#     #", "#######"};
-  VariantIndex index(2, 100);
+  VariantIndex index(2, 20);
   const VariantForm form = MakeForm(rows).form;
   for (int n = 0; n < 40; ++n) index.Add(form.grid);
   index.Build();
@@ -652,8 +654,8 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
   const auto pairs = index.Query(
       39, [](uint32_t) { return true; }, &stats);
   EXPECT_TRUE(stats.boundHit);
-  EXPECT_LE(stats.alignments, 100u);
-  EXPECT_LE(pairs.size(), 39u);
+  EXPECT_LE(stats.alignments, 20u);
+  EXPECT_LE(pairs.size(), 20u);
   VariantIndex unbounded(2, 100000);
   for (int n = 0; n < 40; ++n) unbounded.Add(form.grid);
   unbounded.Build();
@@ -664,7 +666,7 @@ TEST(VariantIndex, BoundStopsAQueryAndSaysSo) {
                 .size(),
             39u);
   EXPECT_FALSE(all.boundHit);
-  EXPECT_GT(all.alignments, 100u);
+  EXPECT_GT(all.alignments, 20u);
   VariantQueryStats early;
   EXPECT_EQ(index
                 .Query(
