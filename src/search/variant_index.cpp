@@ -475,17 +475,30 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   }
 
   // Check every candidate square by square, level by level.
+  // A level is unpacked only where a count needs its squares one by one, or a pair its
+  // man's region.
   std::vector<uint8_t> regions[8];
   bool regionMade[8] = {};
+  std::vector<VariantAlignment> ties;
   for (size_t i = 0; i < candidates.size();) {
     const uint32_t id = candidates[i].b;
     size_t end = i;
     while (end < candidates.size() && candidates[end].b == id) ++end;
-    Unpack(id, b);
+    const StoredLevel s = store_.At(id);
+    bool unpacked = false;
+    auto unpackB = [&] {
+      if (!unpacked) Unpack(id, b);
+      unpacked = true;
+    };
     int32_t bestDistance = k_ + 1;
-    std::vector<VariantAlignment> ties;
+    ties.clear();
     auto consider = [&](int32_t o, int32_t dy, int32_t dx) {
-      const int32_t d = AlignmentDistance(turnedOf(o), b, dy, dx, bestDistance);
+      const VariantGrid& g = turnedOf(o);
+      const uint64_t* words = VariantStore::DistanceFits(g.width, s, dx) ? wordsOf(o) : nullptr;
+      if (words == nullptr) unpackB();
+      const int32_t d = words != nullptr
+                            ? VariantStore::DistanceAt(words, g.height, g.width, s, dy, dx, bestDistance)
+                            : AlignmentDistance(g, b, dy, dx, bestDistance);
       if (d > bestDistance || d > k_) return;
       if (d < bestDistance) ties.clear();
       bestDistance = d;
@@ -498,6 +511,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
         continue;
       }
       // Every offset whose rows' and columns' profiles are within k (see above).
+      unpackB();
       const VariantGrid& g = turnedOf(cand.o);
       const uint8_t* pa = profileOf(cand.o);
       std::vector<uint8_t>& profileB = scratch.profileB;
@@ -519,6 +533,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     if (bestDistance <= k_ && !ties.empty()) {
       std::sort(ties.begin(), ties.end());
       ties.erase(std::unique(ties.begin(), ties.end()), ties.end());
+      unpackB();
       const std::vector<uint8_t> regionB = ManRegion(b);
       // Without a man on either side the man plays no part: the regions count as met.
       VariantPair pair{id, bestDistance, ties.front(), base.man < 0 || b.man < 0};
