@@ -172,17 +172,21 @@ void VariantIndex::BuildPieces(int threads) {
   pieceKeys_ = pieceTable_.Count();
   // Where the keys the join looks up are many, it reads the whole table, once made.
   if (!joinApart && total != 0) JoinLeftOut(threads, keyed);
-  std::sort(joined_.begin(), joined_.end());
-  joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
+  // The pairs joined are sorted by later level, with where each group of levels starts,
+  // while the keys that only one entry has are let go on the other threads: what the
+  // queries read of the keys is met from the keys that some other entry has, and the
+  // others go back to the host.
+  auto sortJoined = [this] {
+    std::sort(joined_.begin(), joined_.end());
+    joined_.erase(std::unique(joined_.begin(), joined_.end()), joined_.end());
+    joinedGroups_.assign(store_.Count() / kJoinedGroup + 2, static_cast<uint32_t>(joined_.size()));
+    for (size_t i = joined_.size(); i-- > 0;) joinedGroups_[joined_[i].later / kJoinedGroup] = static_cast<uint32_t>(i);
+    for (size_t g = joinedGroups_.size() - 1; g-- > 0;) {
+      joinedGroups_[g] = std::min(joinedGroups_[g], joinedGroups_[g + 1]);
+    }
+  };
+  largestPieceBuckets_ = pieceTable_.Prune(8, threads, sortJoined);
   joined_.shrink_to_fit();
-  joinedGroups_.assign(store_.Count() / kJoinedGroup + 2, static_cast<uint32_t>(joined_.size()));
-  for (size_t i = joined_.size(); i-- > 0;) joinedGroups_[joined_[i].later / kJoinedGroup] = static_cast<uint32_t>(i);
-  for (size_t g = joinedGroups_.size() - 1; g-- > 0;) {
-    joinedGroups_[g] = std::min(joinedGroups_[g], joinedGroups_[g + 1]);
-  }
-  // What the queries read of the keys is met from the keys that some other entry has;
-  // the others go back to the host.
-  largestPieceBuckets_ = pieceTable_.Prune(8);
   ReturnFreedMemory();
   std::sort(crowded_.begin(), crowded_.end());
   crowded_.erase(std::unique(crowded_.begin(), crowded_.end()), crowded_.end());

@@ -182,40 +182,63 @@ std::pair<const PieceTable::Entry*, const PieceTable::Entry*> PieceTable::Find(u
   return {first, stop};
 }
 
-std::vector<size_t> PieceTable::Prune(size_t largest) {
-  // The largest sets of one key kept in a heap, smallest on top.
-  std::vector<size_t> sizes;
-  auto keep = [&](size_t size) {
-    if (sizes.size() < largest) {
-      sizes.push_back(size);
-      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
-    } else if (largest != 0 && size > sizes.front()) {
-      std::pop_heap(sizes.begin(), sizes.end(), std::greater<>());
-      sizes.back() = size;
-      std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+std::vector<size_t> PieceTable::Prune(size_t largest, int threads, const std::function<void()>& alongside) {
+  // The parts are cut down in place in groups on the threads (the first unit is
+  // `alongside`'s, when given), each group keeping the sizes of its largest sets of one
+  // key; then, on one thread, each part's own memory is let go before the next part's is
+  // taken, so that the kept entries stand where the entries let go stood.
+  constexpr size_t kGroup = 64;
+  const size_t first = alongside ? 1 : 0;
+  std::vector<std::vector<size_t>> largestOf(first + kParts / kGroup);
+  OrderedWorkPlan plan;
+  plan.count = largestOf.size();
+  plan.threads = std::max(1, threads);
+  plan.window = plan.count;
+  plan.prepare = [&](size_t unit) {
+    if (unit < first) {
+      alongside();
+      return;
+    }
+    // The largest sets in a heap, smallest on top.
+    std::vector<size_t>& sizes = largestOf[unit];
+    auto keep = [&](size_t size) {
+      if (sizes.size() < largest) {
+        sizes.push_back(size);
+        std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+      } else if (largest != 0 && size > sizes.front()) {
+        std::pop_heap(sizes.begin(), sizes.end(), std::greater<>());
+        sizes.back() = size;
+        std::push_heap(sizes.begin(), sizes.end(), std::greater<>());
+      }
+    };
+    for (size_t p = (unit - first) * kGroup; p < (unit - first + 1) * kGroup; ++p) {
+      std::vector<Entry>& part = parts_[p];
+      size_t kept = 0;
+      for (size_t start = 0; start < part.size();) {
+        size_t end = start + 1;
+        while (end < part.size() && part[end].Key() == part[start].Key()) ++end;
+        keep(end - start);
+        if (end - start >= 2) {
+          for (size_t i = start; i < end; ++i) part[kept++] = part[i];
+        }
+        start = end;
+      }
+      part.resize(kept);
     }
   };
-  // On one thread, each part's own memory let go before the next part's is taken, so
-  // that the kept entries stand where the entries let go stood.
+  plan.consume = [](size_t) {};
+  RunOrderedWork(plan);
   count_ = 0;
   for (std::vector<Entry>& part : parts_) {
-    size_t kept = 0;
-    for (size_t start = 0; start < part.size();) {
-      size_t end = start + 1;
-      while (end < part.size() && part[end].Key() == part[start].Key()) ++end;
-      keep(end - start);
-      if (end - start >= 2) {
-        for (size_t i = start; i < end; ++i) part[kept++] = part[i];
-      }
-      start = end;
-    }
-    part.resize(kept);
     part.shrink_to_fit();
-    count_ += kept;
+    count_ += part.size();
   }
   slots_ = std::vector<uint32_t>();
   present_ = std::vector<uint64_t>();
+  std::vector<size_t> sizes;
+  for (const std::vector<size_t>& group : largestOf) sizes.insert(sizes.end(), group.begin(), group.end());
   std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  sizes.resize(std::min(sizes.size(), largest));
   return sizes;
 }
 

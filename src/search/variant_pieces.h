@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -116,8 +117,10 @@ class PieceTable {
   const std::vector<Entry>& Part(size_t p) const { return parts_[p]; }
   // Lets go the entries whose keys no other entry has: they meet nothing. Find and
   // MayHave are not to be called after. Returns the sizes of the `largest` largest sets
-  // of entries of one key as they stood, largest first.
-  std::vector<size_t> Prune(size_t largest = 0);
+  // of entries of one key as they stood, largest first. Runs on `threads` threads, with
+  // `alongside` (when given) on one of them meanwhile.
+  std::vector<size_t> Prune(size_t largest = 0, int threads = 1,
+                            const std::function<void()>& alongside = nullptr);
   // Asks for the slot of a key, then (once the slot is in) for its first entries.
   void Prefetch(uint64_t key) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[key >> (64 - slotBits_)]);
