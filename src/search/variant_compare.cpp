@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/thread_scratch.h"
+
 namespace {
 
 inline uint8_t SquareOr(const VariantGrid& g, int32_t r, int32_t c) {
@@ -139,6 +141,27 @@ std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGri
       UnorientSquare(a.grid.width, a.grid.height, alignment.orientation, row, column);
       changes.push_back({row + a.cropTop, column + a.cropLeft, sa, sb});
     }
+  }
+  std::sort(changes.begin(), changes.end());
+  return changes;
+}
+
+std::vector<VariantChange> ChangedSquares(const VariantForm& a, const uint64_t* turnedRows,
+                                          int32_t turnedHeight, int32_t turnedWidth,
+                                          const StoredLevel& b, const VariantAlignment& alignment) {
+  struct Scratch {
+    std::vector<VariantStore::Difference> differences;
+  };
+  std::vector<VariantStore::Difference>& differences = ThreadScratch<Scratch>().differences;
+  VariantStore::DifferencesAt(turnedRows, turnedHeight, turnedWidth, b, alignment.dy, alignment.dx,
+                              differences);
+  std::vector<VariantChange> changes;
+  changes.reserve(differences.size());
+  for (const VariantStore::Difference& d : differences) {
+    int32_t row = d.row;
+    int32_t column = d.col;
+    UnorientSquare(a.grid.width, a.grid.height, alignment.orientation, row, column);
+    changes.push_back({row + a.cropTop, column + a.cropLeft, d.a, d.b});
   }
   std::sort(changes.begin(), changes.end());
   return changes;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "normalize/variant_form.h"
+#include "search/variant_store.h"
 
 // B laid over A turned to `orientation` (see Orient): B's square (r + dy, c + dx) lies on
 // the turned A's square (r, c). Squares outside a grid count as wall.
@@ -46,6 +47,12 @@ std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGri
 // The same with A's grid already turned to the alignment's orientation.
 std::vector<VariantChange> ChangedSquares(const VariantForm& a, const VariantGrid& turnedA,
                                           const VariantGrid& b, const VariantAlignment& alignment);
+
+// The same with B as the store keeps it and the turned A's rows as words
+// (VariantStore::RowWords), where VariantStore::DistanceFits says they fit.
+std::vector<VariantChange> ChangedSquares(const VariantForm& a, const uint64_t* turnedRows,
+                                          int32_t turnedHeight, int32_t turnedWidth,
+                                          const StoredLevel& b, const VariantAlignment& alignment);
 
 // The differences in words, as A (the later level) differs from B: boxes and targets
 // added, removed or moved, squares walled, walls opened or moved, and the man starting

@@ -77,6 +77,8 @@ class VariantIndex {
   // The grid of a level as added (into `grid`, keeping its room).
   VariantGrid Grid(uint32_t level) const;
   void GridInto(uint32_t level, VariantGrid& grid) const { store_.Unpack(level, grid); }
+  // A level as the store keeps it (valid while the index is).
+  StoredLevel Stored(uint32_t level) const { return store_.At(level); }
   // Asks for where a level stands in the store, then (once that is in) for its squares,
   // ahead of Grid.
   void PrefetchPlace(uint32_t level) const { __builtin_prefetch(store_.OffsetAddress(level)); }

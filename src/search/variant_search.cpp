@@ -171,6 +171,7 @@ VariantResults VariantSearch::FindPairs() {
     const size_t end = std::min(found.size(), (k + 1) * kBlock);
     VariantForm formA;
     VariantGrid turnedA[8];  // formA turned, made when first needed
+    std::vector<uint64_t> rowsA[8];  // their rows as words (VariantStore::RowWords)
     bool turned[8] = {};
     VariantGrid gridB;
     uint32_t lastA = UINT32_MAX;
@@ -198,12 +199,21 @@ VariantResults VariantSearch::FindPairs() {
       const int32_t o = f.pair.alignment.orientation;
       if (!turned[o]) {
         OrientInto(formA.grid, o, turnedA[o]);
+        if (turnedA[o].width <= VariantStore::kRowSquares) VariantStore::RowWords(turnedA[o], rowsA[o]);
         turned[o] = true;
       }
       VariantRecord& record = results.pairs[at[i]];
       record.distance = f.pair.distance;
-      index_.GridInto(f.pair.b, gridB);
-      record.changes = ChangedSquares(formA, turnedA[o], gridB, f.pair.alignment);
+      // Narrow levels are compared a word a row, straight from the store.
+      const StoredLevel storedB = index_.Stored(f.pair.b);
+      if (turnedA[o].width <= VariantStore::kRowSquares &&
+          VariantStore::DistanceFits(turnedA[o].width, storedB, f.pair.alignment.dx)) {
+        record.changes = ChangedSquares(formA, rowsA[o].data(), turnedA[o].height, turnedA[o].width,
+                                        storedB, f.pair.alignment);
+      } else {
+        index_.GridInto(f.pair.b, gridB);
+        record.changes = ChangedSquares(formA, turnedA[o], gridB, f.pair.alignment);
+      }
       record.sameRegion = f.pair.sameRegion;
       const VariantPlace b = places_.At(f.pair.b);
       record.placement = {f.pair.alignment, formA.grid.width, formA.grid.height, formA.cropLeft,

@@ -193,11 +193,15 @@ void VariantStore::RowWords(const VariantGrid& grid, std::vector<uint64_t>& rows
   }
 }
 
-int32_t VariantStore::DistanceAt(const uint64_t* rowsA, int32_t height, int32_t width,
-                                 const StoredLevel& b, int32_t dy, int32_t dx, int32_t most) {
-  // Each row of the two laid side by side is one word of nibbles from the leftmost
-  // column of either, the squares outside a level wall (4). Two squares' values (0 to 4)
-  // differ where their xor has one of its low three bits set.
+namespace {
+
+// A and B laid side by side as DistanceAt takes them, a word a row: each row of the two
+// is one word of nibbles from the leftmost column of either (`left`, in B's columns), the
+// squares outside a level wall (4). `row(r, a, b)` is called for each row r (in B's
+// rows) until it returns false.
+template <typename Row>
+void SideBySide(const uint64_t* rowsA, int32_t height, int32_t width, const StoredLevel& b,
+                int32_t dy, int32_t dx, Row row) {
   auto squares = [](int32_t n) { return n >= 16 ? ~uint64_t{0} : (uint64_t{1} << (4 * n)) - 1; };
   const int32_t left = std::min(0, dx);
   const uint64_t walls = 0x4444444444444444 & squares(std::max(b.width, dx + width) - left);
@@ -206,16 +210,46 @@ int32_t VariantStore::DistanceAt(const uint64_t* rowsA, int32_t height, int32_t 
   const uint64_t besideB = walls & ~(squares(b.width) << shiftB);
   const uint64_t besideA = walls & ~(squares(width) << shiftA);
   const int32_t bottom = std::max(b.height, dy + height);
-  int32_t count = 0;
   for (int32_t r = std::min(0, dy); r < bottom; ++r) {
     const uint64_t rowB = r >= 0 && r < b.height ? RunNibbles(b, r, 0, b.width) << shiftB | besideB : walls;
     const int32_t i = r - dy;
     const uint64_t rowA = i >= 0 && i < height ? rowsA[i] << shiftA | besideA : walls;
-    const uint64_t x = rowA ^ rowB;
-    count += std::popcount((x | x >> 1 | x >> 2) & kLow);
-    if (count > most) break;
+    if (!row(r, rowA, rowB)) break;
   }
+}
+
+// The nibbles in which two words differ, as the low bit of each: two squares' values
+// (0 to 4) differ where their xor has one of its low three bits set.
+uint64_t Differing(uint64_t a, uint64_t b) {
+  const uint64_t x = a ^ b;
+  return (x | x >> 1 | x >> 2) & kLow;
+}
+
+}  // namespace
+
+int32_t VariantStore::DistanceAt(const uint64_t* rowsA, int32_t height, int32_t width,
+                                 const StoredLevel& b, int32_t dy, int32_t dx, int32_t most) {
+  int32_t count = 0;
+  SideBySide(rowsA, height, width, b, dy, dx, [&](int32_t, uint64_t rowA, uint64_t rowB) {
+    count += std::popcount(Differing(rowA, rowB));
+    return count <= most;
+  });
   return count;
+}
+
+void VariantStore::DifferencesAt(const uint64_t* rowsA, int32_t height, int32_t width,
+                                 const StoredLevel& b, int32_t dy, int32_t dx,
+                                 std::vector<Difference>& out) {
+  out.clear();
+  const int32_t left = std::min(0, dx);
+  SideBySide(rowsA, height, width, b, dy, dx, [&](int32_t r, uint64_t rowA, uint64_t rowB) {
+    for (uint64_t marks = Differing(rowA, rowB); marks != 0; marks &= marks - 1) {
+      const int32_t shift = std::countr_zero(marks);
+      out.push_back({r - dy, shift / 4 + left - dx, static_cast<uint8_t>(rowA >> shift & 0xF),
+                     static_cast<uint8_t>(rowB >> shift & 0xF)});
+    }
+    return true;
+  });
 }
 
 void VariantStore::PiecesOf(const StoredLevel& s, std::vector<Piece>& pieces) {

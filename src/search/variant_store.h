@@ -195,6 +195,18 @@ class VariantStore {
   // AlignmentDistance counts them; once past `most`, some count past it.
   static int32_t DistanceAt(const uint64_t* rowsA, int32_t height, int32_t width,
                             const StoredLevel& b, int32_t dy, int32_t dx, int32_t most);
+  // The squares so laid that differ, by row then column of A (whose square (r, c) they
+  // are, in A's rows and columns: outside A where B's square lies beyond it), with what
+  // each holds.
+  struct Difference {
+    int32_t row = 0;
+    int32_t col = 0;
+    uint8_t a = 0;
+    uint8_t b = 0;
+  };
+  static void DifferencesAt(const uint64_t* rowsA, int32_t height, int32_t width,
+                            const StoredLevel& b, int32_t dy, int32_t dx,
+                            std::vector<Difference>& out);
   // The non-wall squares of each row and of each column, at most 255 (Profile's counts),
   // worked out from the packed squares.
   static void RowProfile(const StoredLevel& s, uint8_t* rows);

@@ -119,7 +119,8 @@ TEST(VariantStore, DistanceByRowWordsIsTheSquaresDistance) {
   // Every offset where the two, side by side, are at most 16 squares wide, B in every
   // width the store reads a row of in one word (1 to 15) and stored after levels of odd
   // size (its rows straddling bytes); A up to 16 wide. Each count is checked against the
-  // square by square one, exact up to the limit and past it once past.
+  // square by square one, exact up to the limit and past it once past, and the squares
+  // that differ against those of the grids (A turned, its drawing's rows and columns).
   std::mt19937 rng(11);
   VariantStore store(2);
   std::vector<VariantGrid> bs;
@@ -133,13 +134,22 @@ TEST(VariantStore, DistanceByRowWordsIsTheSquaresDistance) {
   for (uint32_t i = 0; i < bs.size(); ++i) {
     const StoredLevel s = store.At(2 * i + 1);
     for (int32_t widthA : {1, 4, 9, 16}) {
-      // A close to B (a few squares changed) and unlike it.
+      // A close to B (a few squares changed) and unlike it, turned at random from a
+      // level cropped at random.
       VariantGrid a = RandomGrid(rng, widthA, 1 + static_cast<int32_t>(rng() % 9), false);
       if (widthA == bs[i].width) {
         a = bs[i];
         a.man = -1;
         for (int32_t n = 0; n < 3; ++n) a.cells[rng() % a.cells.size()] = static_cast<uint8_t>(rng() % 5);
       }
+      const int32_t o = static_cast<int32_t>(rng() % 8);
+      // The orientation undone once more gives the level a turns from: o's inverse.
+      int32_t undo = 0;
+      while (Orient(Orient(a, undo), o).cells != a.cells || Orient(Orient(a, undo), o).width != a.width) ++undo;
+      VariantForm form;
+      form.grid = Orient(a, undo);
+      form.cropLeft = static_cast<int32_t>(rng() % 3);
+      form.cropTop = static_cast<int32_t>(rng() % 3);
       VariantStore::RowWords(a, words);
       ASSERT_EQ(words.size(), static_cast<size_t>(a.height));
       for (int32_t dy = -a.height - 1; dy <= s.height + 1; ++dy) {
@@ -157,6 +167,10 @@ TEST(VariantStore, DistanceByRowWordsIsTheSquaresDistance) {
               EXPECT_GT(d, most);
             }
           }
+          // The changed squares, read a word a row from the store, are those of the grids.
+          const VariantAlignment alignment{o, dy, dx};
+          EXPECT_EQ(ChangedSquares(form, words.data(), a.height, a.width, s, alignment),
+                    ChangedSquares(form, a, bs[i], alignment));
           ++checked;
         }
       }
