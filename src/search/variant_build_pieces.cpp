@@ -15,7 +15,28 @@ struct VariantIndex::JoinScratch {
   std::vector<uint64_t> lookups;
   std::vector<uint32_t> lefts;  // the pieces each lookup leaves out
   std::vector<std::pair<uint32_t, const PieceTable::Entry*>> found;  // lookup, entry
+  std::vector<uint8_t> profile;  // the joining level's counts of rows, then of columns
+  std::vector<uint8_t> changed;  // the same with some squares walled
+  // Of the pieces left out that met some level: the sketches of the joining level with
+  // each subset of their squares walled (by the subset's bits).
+  struct Walled {
+    uint32_t left = 0;
+    uint64_t sketches[4] = {};
+  };
+  std::vector<Walled> walled;
 };
+
+namespace {
+
+// A sketch's counts of rows and of columns exchanged (laid the other way across).
+uint64_t Across(uint64_t bits) {
+  constexpr int32_t kLineBits = 4 * kSketchLines;
+  constexpr uint64_t kLines = (uint64_t{1} << kLineBits) - 1;
+  return (bits & ~(kLines | kLines << kLineBits)) | (bits & kLines) << kLineBits |
+         (bits >> kLineBits & kLines);
+}
+
+}  // namespace
 
 void VariantIndex::BuildPieces(int threads) {
   static_assert(PieceMost(1) <= static_cast<int32_t>(PieceTable::kMostPieces) &&
@@ -250,11 +271,76 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
       if (found.size() > foundBound) break;
     }
   }
+  // At an alignment within k that this join gives, the changed squares are the k
+  // pieces this level's key leaves out (each on a changed square, and k of them), so the
+  // other level is this one with some of those squares walled and the rest open: its
+  // sketch is that of this level's counts with the walled squares' rows and columns one
+  // less, for some subset of them, laid one way or the other. The counts are made once
+  // the first pair's sketches are within k (where a count may stand at its cap, 255,
+  // the test is not made).
+  bool profiled = false;
+  bool exact = false;
+  std::vector<JoinScratch::Walled>& walled = scratch.walled;
+  walled.clear();
+  const StoredLevel own = store_.At(id);
+  auto walledOf = [&](uint32_t left) -> const uint64_t* {
+    for (const JoinScratch::Walled& w : walled) {
+      if (w.left == left) return w.sketches;
+    }
+    size_t squares[2] = {};
+    size_t count = 0;
+    if (left >= PieceTable::kWithoutTwo) {
+      squares[count++] = (left - PieceTable::kWithoutTwo) / 32;
+      squares[count++] = (left - PieceTable::kWithoutTwo) % 32;
+    } else {
+      squares[count++] = left - PieceTable::kWithout;
+    }
+    JoinScratch::Walled& w = walled.emplace_back();
+    w.left = left;
+    std::vector<uint8_t>& changed = scratch.changed;
+    for (uint32_t subset = 0; subset < (1u << count); ++subset) {
+      changed = scratch.profile;
+      for (size_t t = 0; t < count; ++t) {
+        if ((subset >> t & 1) == 0) continue;
+        --changed[static_cast<size_t>(pieces[squares[t]].row)];
+        --changed[static_cast<size_t>(own.height + pieces[squares[t]].col)];
+      }
+      w.sketches[subset] =
+          MakeCountSketch(changed.data(), own.height, changed.data() + own.height, own.width).bits;
+    }
+    return w.sketches;
+  };
   size_t examined = 0;
   for (const auto& [l, e] : found) {
     // The pair's sketches must be within k, one way across or the other.
-    const uint32_t within = WithinBits(sketch, store_.Sketch(e->level));
+    const CountSketch other = store_.Sketch(e->level);
+    uint32_t within = WithinBits(sketch, other);
     if (within == 0) continue;
+    // The other level has as many open squares as this one less those walled (where
+    // neither count is at its cap), at most k.
+    const int32_t fewer = open - other.OpenCapped();
+    if (open < 127 && (fewer < 0 || fewer > k_)) continue;
+    if (!profiled) {
+      profiled = true;
+      std::vector<uint8_t>& profile = scratch.profile;
+      profile.resize(static_cast<size_t>(own.height + own.width));
+      VariantStore::ProfileOf(own, profile.data(), profile.data() + own.height);
+      exact = std::find(profile.begin(), profile.end(), uint8_t{UINT8_MAX}) == profile.end() &&
+              MakeCountSketch(profile.data(), own.height, profile.data() + own.height, own.width).bits ==
+                  (sketch.bits & ~VariantStore::kSketchColumnsBit);
+    }
+    if (exact) {
+      const uint64_t bits = other.bits & ~VariantStore::kSketchColumnsBit;
+      const uint64_t* sketches = walledOf(lefts[l]);
+      const uint32_t subsets = lefts[l] >= PieceTable::kWithoutTwo ? 4 : 2;
+      uint32_t met = 0;
+      for (uint32_t subset = 0; subset < subsets; ++subset) {
+        if (sketches[subset] == bits) met |= kRowsWithin;
+        if (Across(sketches[subset]) == bits) met |= kAcrossWithin;
+      }
+      within &= met;
+      if (within == 0) continue;
+    }
     if (++examined > examineBound) break;
     // Which pieces of each level the keys that met leave out.
     if (e->level < id) {

@@ -236,12 +236,12 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     // whether it holds. The entries (and the join's pairs) say which S and T met.
     Moments momentsB;
     for (const Piece& q : other) momentsB.Add(q);
-    // Whether the sketches are within k, rows on rows and rows on columns (the keys
-    // met say: alike for all of one level's).
-    const bool within[2] = {(met[0] & kRowsWithin) != 0, (met[0] & kAcrossWithin) != 0};
     LeftOut leftA;
     LeftOut leftB;
     for (uint32_t both : met) {
+      // Whether the sketches allow the pair, rows on rows and rows on columns (each
+      // meeting says: the join's say so for its own pieces left out).
+      const bool within[2] = {(both & kRowsWithin) != 0, (both & kAcrossWithin) != 0};
       if (!leftOut(both >> 16 & kWhichMask, n, leftA) ||
           !leftOut(both & kWhichMask, other.size(), leftB)) {
         continue;

@@ -473,6 +473,31 @@ TEST(VariantIndex, FindsPairsWhosePiecesOnlyChangeKind) {
   }
 }
 
+// A room of targets in a ring, as symmetric as a level gets, and the same with two of
+// them walled (their boxes left out, as -b leaves them): the join meets the pair under
+// many pairs of targets left out, each saying which orientations its own changed
+// squares allow. The pair must be found whichever of them the query reads first, turned
+// and mirrored too.
+TEST(VariantIndex, FindsSymmetricLevelsTheJoinMeetsUnderManyPiecesLeftOut) {
+  const Rows ring{" #########", "##       ##", "# ....... #", "# .    #. #", "# . #   . #",
+                  "# .  @  . #", "# .   # . #", "# .#    . #", "# ....... #", "##       ##",
+                  " #########"};
+  const Rows walled{" #########", "##       ##", "# ....... #", "# .    ## #", "# . #   . #",
+                    "# .  @  . #", "# .   # . #", "# ##    . #", "# ....... #", "##       ##",
+                    " #########"};
+  Corpus corpus;
+  for (const auto& [rows, name] : {std::pair{walled, "walled"}, std::pair{ring, "ring"}}) {
+    for (int32_t o : {0, 3, 6}) {
+      Made made = MakeForm(rows);
+      ASSERT_TRUE(made.level);
+      made.form.grid = Orient(made.form.grid, o);
+      corpus.forms.push_back(made.form);
+      corpus.names.push_back(std::string(name) + " turned " + std::to_string(o));
+    }
+  }
+  CompareWithBruteForce(corpus, 2, "symmetric");
+}
+
 // Levels one piece short of the range searched by pieces, against levels with K more
 // pieces: where most levels have many pieces (so that the join's keys stand apart), the
 // short ones enter their whole keys in the join's table, and the others, within K of
