@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   std::vector<size_t> perDistance(static_cast<size_t>(k) + 1, 0);
-  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0, squareRejects = 0,
-         keys = 0;
+  size_t duplicates = 0, boundHits = 0, alignments = 0, entries = 0, fallback = 0, rejects = 0,
+         squareRejects = 0, keys = 0;
   const auto all = [](uint32_t) { return true; };
   // In ranges, as a run queries them: each range's earlier levels met by keys of pieces
   // made before its queries.

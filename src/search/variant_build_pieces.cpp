@@ -26,18 +26,6 @@ struct VariantIndex::JoinScratch {
   std::vector<Walled> walled;
 };
 
-namespace {
-
-// A sketch's counts of rows and of columns exchanged (laid the other way across).
-uint64_t Across(uint64_t bits) {
-  constexpr int32_t kLineBits = 4 * kSketchLines;
-  constexpr uint64_t kLines = (uint64_t{1} << kLineBits) - 1;
-  return (bits & ~(kLines | kLines << kLineBits)) | (bits & kLines) << kLineBits |
-         (bits >> kLineBits & kLines);
-}
-
-}  // namespace
-
 void VariantIndex::BuildPieces(int threads) {
   static_assert(PieceMost(1) <= static_cast<int32_t>(PieceTable::kMostPieces) &&
                 PieceMost(2) <= static_cast<int32_t>(PieceTable::kMostPieces));
@@ -275,9 +263,9 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
   // pieces this level's key leaves out (each on a changed square, and k of them), so the
   // other level is this one with some of those squares walled and the rest open: its
   // sketch is that of this level's counts with the walled squares' rows and columns one
-  // less, for some subset of them, laid one way or the other. The counts are made once
-  // the first pair's sketches are within k (where a count may stand at its cap, 255,
-  // the test is not made).
+  // less, for some subset of them, laid one way or the other. The counts (those the
+  // level's sketch was made from) are read once the first pair's sketches are within k
+  // (where a count may stand at its cap, 255, the test is not made).
   bool profiled = false;
   bool exact = false;
   std::vector<JoinScratch::Walled>& walled = scratch.walled;
@@ -325,9 +313,7 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
       std::vector<uint8_t>& profile = scratch.profile;
       profile.resize(static_cast<size_t>(own.height + own.width));
       VariantStore::ProfileOf(own, profile.data(), profile.data() + own.height);
-      exact = std::find(profile.begin(), profile.end(), uint8_t{UINT8_MAX}) == profile.end() &&
-              MakeCountSketch(profile.data(), own.height, profile.data() + own.height, own.width).bits ==
-                  (sketch.bits & ~VariantStore::kSketchColumnsBit);
+      exact = std::find(profile.begin(), profile.end(), uint8_t{UINT8_MAX}) == profile.end();
     }
     if (exact) {
       const uint64_t bits = other.bits & ~VariantStore::kSketchColumnsBit;
@@ -336,7 +322,7 @@ bool VariantIndex::JoinLevel(uint32_t id, const std::vector<Piece>& pieces, cons
       uint32_t met = 0;
       for (uint32_t subset = 0; subset < subsets; ++subset) {
         if (sketches[subset] == bits) met |= kRowsWithin;
-        if (Across(sketches[subset]) == bits) met |= kAcrossWithin;
+        if (SketchAcross(sketches[subset]) == bits) met |= kAcrossWithin;
       }
       within &= met;
       if (within == 0) continue;

@@ -208,16 +208,20 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     }
     return profile.data();
   };
-  // A turned to o as words of rows (VariantStore::RowWords), where it is narrow enough
-  // for DistanceAt (else null), made when first needed.
+  // The distance of A turned to o laid on B at (dy, dx), counted a word a row where the
+  // two side by side are narrow enough (DistanceFits; A's rows as words made when first
+  // needed), else -1.
   bool worded[8];
-  auto wordsOf = [&](int32_t o) -> const uint64_t* {
-    if (((o & 4) != 0 ? base.height : base.width) > VariantStore::kRowSquares) return nullptr;
+  auto narrowDistance = [&](int32_t o, const StoredLevel& s, int32_t dy, int32_t dx,
+                            int32_t most) -> int32_t {
+    const int32_t width = (o & 4) != 0 ? base.height : base.width;
+    if (!VariantStore::DistanceFits(width, s, dx)) return -1;
     if (!worded[o]) {
       VariantStore::RowWords(turnedOf(o), scratch.rowWords[o]);
       worded[o] = true;
     }
-    return scratch.rowWords[o].data();
+    const int32_t height = (o & 4) != 0 ? base.width : base.height;
+    return VariantStore::DistanceAt(scratch.rowWords[o].data(), height, width, s, dy, dx, most);
   };
   int32_t same[8];
   for (int32_t o = 0; o < 8; ++o) {
@@ -238,7 +242,7 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
   for (int32_t o = 0; o < 8; ++o) transposed[o] = same[((o ^ 4) & 4) | (o & 1) << 1 | (o >> 1 & 1)];
   // The alignments the pieces give with each level near.
   if (!near.empty()) {
-    PieceCandidates(a, base, same, profileOf, wordsOf, add, scratch.pieces, scratch.profileB, st);
+    PieceCandidates(a, base, same, profileOf, narrowDistance, add, scratch.pieces, scratch.profileB, st);
   }
 
   // Keys are free of flips (see FlippedPairKey): A is cut in orientations 0 and 4 alone,
@@ -410,18 +414,17 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
       // Where both are narrow, the squares themselves, a word a row; else the counts of
       // non-wall squares per row and per column turn most alignments away before a
       // square is read.
+      const int32_t distance = narrowDistance(c.o, s, c.dy, c.dx, k_);
+      if (distance > k_) {
+        ++st.squareRejects;
+        continue;
+      }
+      if (distance >= 0) {
+        if (!add(c)) break;
+        continue;
+      }
       const int32_t heightA = (c.o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (c.o & 4) != 0 ? base.height : base.width;
-      if (VariantStore::DistanceFits(widthA, s, c.dx)) {
-        if (const uint64_t* words = wordsOf(c.o)) {
-          if (VariantStore::DistanceAt(words, heightA, widthA, s, c.dy, c.dx, k_) > k_) {
-            ++st.squareRejects;
-            continue;
-          }
-          if (!add(c)) break;
-          continue;
-        }
-      }
       const uint8_t* pa = profileOf(c.o);
       if (pb == nullptr) {
         profileB.resize(static_cast<size_t>(s.height + s.width));
@@ -493,12 +496,11 @@ std::vector<VariantPair> VariantIndex::Query(uint32_t a,
     int32_t bestDistance = k_ + 1;
     ties.clear();
     auto consider = [&](int32_t o, int32_t dy, int32_t dx) {
-      const VariantGrid& g = turnedOf(o);
-      const uint64_t* words = VariantStore::DistanceFits(g.width, s, dx) ? wordsOf(o) : nullptr;
-      if (words == nullptr) unpackB();
-      const int32_t d = words != nullptr
-                            ? VariantStore::DistanceAt(words, g.height, g.width, s, dy, dx, bestDistance)
-                            : AlignmentDistance(g, b, dy, dx, bestDistance);
+      int32_t d = narrowDistance(o, s, dy, dx, bestDistance);
+      if (d < 0) {
+        unpackB();
+        d = AlignmentDistance(turnedOf(o), b, dy, dx, bestDistance);
+      }
       if (d > bestDistance || d > k_) return;
       if (d < bestDistance) ties.clear();
       bestDistance = d;

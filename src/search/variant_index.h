@@ -17,6 +17,10 @@
 namespace variant_query {
 struct Candidate;
 struct PieceScratch;
+// The distance of the querying level turned to o laid on a stored one at (dy, dx),
+// counted a word a row where the two are narrow enough, else -1 (counting stops past
+// `most`): o, the stored level, dy, dx, most.
+using NarrowDistance = std::function<int32_t(int32_t, const StoredLevel&, int32_t, int32_t, int32_t)>;
 }  // namespace variant_query
 
 // One pair found: the earlier level b, the distance, the alignment that gives it (B laid
@@ -159,7 +163,7 @@ class VariantIndex {
                   variant_query::PieceScratch& scratch, VariantQueryStats& st) const;
   void PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                        const std::function<const uint8_t*(int32_t)>& profileOf,
-                       const std::function<const uint64_t*(int32_t)>& wordsOf,
+                       const variant_query::NarrowDistance& narrowDistance,
                        const std::function<bool(const variant_query::Candidate&)>& add,
                        variant_query::PieceScratch& scratch, std::vector<uint8_t>& profileB,
                        VariantQueryStats& st) const;

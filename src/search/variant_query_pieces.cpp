@@ -108,7 +108,7 @@ Spread Oriented(const Spread& s, int32_t o) {
 // Each level near is checked at every alignment its pieces may give.
 void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const int32_t* same,
                                    const std::function<const uint8_t*(int32_t)>& profileOf,
-                                   const std::function<const uint64_t*(int32_t)>& wordsOf,
+                                   const NarrowDistance& narrowDistance,
                                    const std::function<bool(const Candidate&)>& add,
                                    PieceScratch& scratch, std::vector<uint8_t>& profileB,
                                    VariantQueryStats& st) const {
@@ -189,17 +189,14 @@ void VariantIndex::PieceCandidates(uint32_t a, const VariantGrid& base, const in
     // B's counts of columns are made only once an alignment passes those of rows.
     auto offer = [&](int32_t o, int32_t dy, int32_t dx) {
       // Where both are narrow, the squares themselves, a word a row.
+      const int32_t distance = narrowDistance(o, s, dy, dx, k_);
+      if (distance > k_) {
+        ++st.squareRejects;
+        return true;
+      }
+      if (distance >= 0) return add({id, o, dy, dx, false});
       const int32_t heightA = (o & 4) != 0 ? base.width : base.height;
       const int32_t widthA = (o & 4) != 0 ? base.height : base.width;
-      if (VariantStore::DistanceFits(widthA, s, dx)) {
-        if (const uint64_t* words = wordsOf(o)) {  // (null where A is too wide)
-          if (VariantStore::DistanceAt(words, heightA, widthA, s, dy, dx, k_) > k_) {
-            ++st.squareRejects;
-            return true;
-          }
-          return add({id, o, dy, dx, false});
-        }
-      }
       if (!profileMade) {
         profileB.resize(static_cast<size_t>(s.height + s.width));
         VariantStore::RowProfile(s, profileB.data());

@@ -206,8 +206,7 @@ VariantResults VariantSearch::FindPairs() {
       record.distance = f.pair.distance;
       // Narrow levels are compared a word a row, straight from the store.
       const StoredLevel storedB = index_.Stored(f.pair.b);
-      if (turnedA[o].width <= VariantStore::kRowSquares &&
-          VariantStore::DistanceFits(turnedA[o].width, storedB, f.pair.alignment.dx)) {
+      if (VariantStore::DistanceFits(turnedA[o].width, storedB, f.pair.alignment.dx)) {
         record.changes = ChangedSquares(formA, rowsA[o].data(), turnedA[o].height, turnedA[o].width,
                                         storedB, f.pair.alignment);
       } else {

@@ -142,16 +142,10 @@ constexpr int32_t kSketchBits = 4 * kSketchLines;
 uint64_t LargestCounts(const uint8_t* counts, int32_t n) {
   static_assert(kSketchLines < 15);
   uint64_t seen = 0;
-  if (n < 16) {
-    // No nibble can overflow; those past kSketchLines are cut below.
-    for (int32_t i = 0; i < n; ++i) seen += uint64_t{1} << (4 * std::min<int32_t>(counts[i], 15));
-    seen &= ~uint64_t{15};
-  } else {
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t shift = 4 * std::min<int32_t>(counts[i], 15);
-      if (shift == 0) continue;
-      if ((seen >> shift & 15) < kSketchLines) seen += uint64_t{1} << shift;
-    }
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t shift = 4 * std::min<int32_t>(counts[i], 15);
+    if (shift == 0) continue;
+    if ((seen >> shift & 15) < kSketchLines) seen += uint64_t{1} << shift;
   }
   uint64_t out = 0;
   int32_t put = 0;

@@ -156,6 +156,14 @@ inline bool SketchesWithin(CountSketch a, CountSketch b, bool across, int32_t k)
   return gap(a.bits & kLines, bRows & kLines) <= k &&
          gap(a.bits >> kLineBits & kLines, bColumns & kLines) <= k;
 }
+// A sketch's bits with its counts of rows and of columns exchanged: the sketch of the
+// grid turned across (transposed).
+inline uint64_t SketchAcross(uint64_t bits) {
+  constexpr int32_t kLineBits = 4 * kSketchLines;
+  constexpr uint64_t kLines = (uint64_t{1} << kLineBits) - 1;
+  return (bits & ~(kLines | kLines << kLineBits)) | (bits & kLines) << kLineBits |
+         (bits >> kLineBits & kLines);
+}
 // The same for some alignment, A's rows on B's rows or on B's columns.
 inline bool SketchesWithinEitherWay(CountSketch a, CountSketch b, int32_t k) {
   return SketchesWithin(a, b, false, k) || SketchesWithin(a, b, true, k);
